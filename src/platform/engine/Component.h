@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Task.h"
+
+class GameObject;
+class Transform;
+class Engine;
+
+// Lets a type's declared fields remap the references of a copy (see Instantiate).
+struct RemapVisitor {
+    const RefRemap& remap;
+    template <class T>
+    void operator()(const char*, Ref<T>& r) const {
+        remap.Remap(r);
+    }
+    template <class T>
+    void operator()(const char*, std::vector<Ref<T>>& v) const {
+        for (auto& r : v) remap.Remap(r);
+    }
+    template <class T>
+    void operator()(const char* name, std::vector<T>& v) const {
+        if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); })
+            for (auto& e : v) (*this)(name, e);
+    }
+    template <class T>
+    void operator()(const char*, T& value) const {
+        if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); }) {
+            RemapVisitor inner{remap};
+            value.Fields(inner);
+        }
+    }
+};
+
+template <class T>
+void RemapFieldsOf(T& obj, const RefRemap& remap) {
+    if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); }) {
+        RemapVisitor v{remap};
+        obj.Fields(v);
+    }
+}
+
+// Declares a component type: its name, how it is copied by Instantiate (copy construction, then the
+// references among its declared fields are pointed into the copy), and how its references remap.
+#define FX_COMPONENT(Type)                                                                      \
+public:                                                                                         \
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Type>(*this); } \
+    void RemapRefs(const RefRemap& remap) override { RemapFieldsOf(*this, remap); }             \
+    std::string_view TypeName() const override { return #Type; }
+
+// Something attached to a scene object. Owned by its object.
+class Component : public Object {
+public:
+    Component() = default;
+    // A copy belongs to no object until attached.
+    Component(const Component& o) : Object(o) {}
+    ~Component() override = default;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform& transform() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Copy used by Instantiate; none for types that cannot be copied.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+    virtual void RemapRefs(const RefRemap&) {}
+    virtual std::string_view TypeName() const { return "Component"; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* gameObject_ = nullptr;
+};
+
+// A component with lifecycle hooks, an enabled flag and cooperative tasks.
+class Behaviour : public Component {
+public:
+    Behaviour() = default;
+    Behaviour(const Behaviour& o) : Component(o), enabled_(o.enabled_) {}
+    ~Behaviour() override;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    // Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Starts `task` at once (it runs up to its first suspension inside this call). Fails with an
+    // error line and an inert handle when the object is not active in the hierarchy.
+    TaskHandle StartCoroutine(Task task);
+    void StopCoroutine(const TaskHandle& handle);
+    void StopAllCoroutines();
+    std::size_t RunningTaskCount() const;
+
+protected:
+    // Hooks, in the order the engine calls them.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    // The engine calls Update only on behaviours that override it.
+    virtual void Update() { overridesUpdate_ = false; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend struct TaskState;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enabledHookRan_ = false;  // OnEnable ran and OnDisable has not yet
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroyed_ = false;
+    bool overridesUpdate_ = true;
+    int updateSlot_ = -1;
+    std::vector<std::shared_ptr<TaskState>> tasks_;
+};

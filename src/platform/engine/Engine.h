@@ -1,0 +1,183 @@
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AsyncOperation.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/Task.h"
+#include "engine/Time.h"
+
+class AssetBundle;
+
+// The engine: scenes, object lifecycle, tasks and the frame loop. One is current at a time
+// (the app's, or a test's); the free functions and SceneManager go to the current one.
+//
+// Frame order:
+//   1. input hooks (platform events and pointer input)
+//   2. poll hooks (network)
+//   3. Start of behaviours that have not started
+//   4. Update of behaviours that override it
+//   5. tasks waiting for the next frame, for seconds or for a condition (web requests, loads)
+//   6. scene-load and unload completions
+//   7. render hooks
+//   8. end-of-frame tasks
+//   9. deferred destroys
+class Engine {
+public:
+    enum class Phase { Input, Poll, Render };
+
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SystemClock>());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current();
+    static Engine& Get();  // the current engine; aborts when there is none
+
+    // Runs one frame.
+    void Frame();
+    // Manual clock only: advances it by `dt`, then runs a frame.
+    void Step(double dt = 1.0 / 60.0);
+    // Runs frames until `condition` holds, at most `maxFrames`; true when it held.
+    bool RunUntil(const std::function<bool()>& condition, int maxFrames = 1000, double dt = 1.0 / 60.0);
+
+    Clock& clock() { return *clock_; }
+    ManualClock* manualClock() { return dynamic_cast<ManualClock*>(clock_.get()); }
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    long frameCount() const { return frameCount_; }
+
+    // Hooks run each frame in their phase; returns an id for RemoveHook.
+    int AddHook(Phase phase, std::function<void()> fn);
+    void RemoveHook(int id);
+
+    // True while anything waits on time or work (tasks, loads, pending destroys): a window that is
+    // otherwise idle may skip redrawing when this is false.
+    bool HasPendingWork() const;
+
+    // --- scenes ---
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    Scene* LoadScene(const std::string& name);
+    std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
+    Scene* GetSceneByName(const std::string& name) const;
+    Scene* activeScene() const { return activeScene_; }
+    void SetActiveScene(Scene* s) { activeScene_ = s; }
+    std::vector<Scene*> LoadedScenes() const;
+    Scene& persistentScene() { return *persistent_; }
+    // Bundles make their scenes loadable while they are loaded.
+    void AddBundle(AssetBundle* bundle);
+    void RemoveBundle(AssetBundle* bundle);
+    // A scene created empty and loaded at once (tests and tools).
+    Scene& CreateScene(const std::string& name);
+
+    // --- objects (the free functions call these) ---
+    GameObject* CreateObject(std::string_view name, GameObject* parent, Scene* scene);
+    void Destroy(GameObject* obj);
+    void Destroy(Component* c);
+    void DestroyImmediate(GameObject* obj);
+    void DestroyImmediate(Component* c);
+    GameObject* Instantiate(const GameObject& original, GameObject* parent, const Component* find = nullptr,
+                            Component** found = nullptr);
+    void DontDestroyOnLoad(GameObject* obj);
+
+    // Awake/OnEnable of objects created while a batch is open run when the outermost batch closes,
+    // so a builder can wire fields before the hooks see them.
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+
+    // --- lifecycle plumbing used by GameObject and Behaviour ---
+    void OnComponentAttached(Component* c);
+    void OnActiveChanged(GameObject* obj, bool wasActive);
+    void OnEnabledChanged(Behaviour* b);
+
+    // --- tasks (used by the awaitables and Behaviour) ---
+    TaskHandle Start(Behaviour* owner, Task task);
+    void Stop(const std::shared_ptr<TaskState>& state);
+    void ScheduleNextFrame(TaskState* root, std::coroutine_handle<> h);
+    void ScheduleEndOfFrame(TaskState* root, std::coroutine_handle<> h);
+    void ScheduleAt(TaskState* root, std::coroutine_handle<> h, double time);
+    void ScheduleWhen(TaskState* root, std::coroutine_handle<> h, std::function<bool()> condition);
+
+private:
+    struct Waiting {
+        std::weak_ptr<TaskState> state;
+        std::coroutine_handle<> handle;
+        double time = 0;
+        std::function<bool()> condition;
+        long frame = 0;
+    };
+    struct PendingLoad {
+        std::string name;
+        std::shared_ptr<AsyncOperation> op;
+        long requestedFrame;
+        bool unload;
+    };
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+
+    void RunHooks(Phase phase);
+    void RunStarts();
+    void RunUpdates();
+    void RunTasks();
+    void RunEndOfFrame();
+    void RunLoads();
+    void RunDestroys();
+    void Resume(const Waiting& w);
+    void FinishIfDone(const std::shared_ptr<TaskState>& s);
+    void WakeObject(GameObject* obj);
+    void WakeBehaviour(Behaviour* b);
+    void EnableBehaviour(Behaviour* b);
+    void DisableBehaviour(Behaviour* b);
+    void DeactivateTree(GameObject* obj);
+    void ActivateTree(GameObject* obj);
+    void DestroyTree(GameObject* obj);
+    void DestroyComponentNow(Component* c);
+    void RemoveFromUpdates(Behaviour* b);
+    std::unique_ptr<GameObject> Detach(GameObject* obj);
+    Scene* BuildScene(const std::string& name);
+    void UnloadNow(Scene* scene);
+
+    std::unique_ptr<Clock> clock_;
+    double startTime_ = 0, time_ = 0;
+    float deltaTime_ = 0;
+    long frameCount_ = 0;
+    bool inTaskPhase_ = false, inEndOfFrame_ = false;
+    int batchDepth_ = 0;
+    std::vector<Component*> batchQueue_;
+    std::vector<Ref<Behaviour>> startQueue_;
+    std::vector<Behaviour*> updates_;
+    std::vector<Waiting> nextFrame_, endOfFrame_, timed_, conditions_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::vector<Hook> hooks_;
+    int lastHookId_ = 0;
+    std::map<std::string, SceneBuilder> builders_;
+    std::vector<AssetBundle*> bundles_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> persistent_;
+    Scene* activeScene_ = nullptr;
+    std::vector<PendingLoad> pendingLoads_;
+    Engine* previous_ = nullptr;
+};
+
+// The state of one started task (internal to the engine; TaskHandle watches it).
+struct TaskState {
+    Engine* engine = nullptr;
+    Behaviour* owner = nullptr;
+    std::shared_ptr<ObjectLife> ownerLife;
+    Task::Handle root;
+    bool running = false;
+    bool stopRequested = false;
+    bool finished = false;
+    ~TaskState();
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Helpers shared by the tests: temporary folders, free loopback ports, child processes.
+namespace testsupport {
+
+// A fresh folder under the system temp dir, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& p) const { return path_ / p; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreePort();
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& p);
+
+// Runs argv with posix_spawn (no shell); stdout and stderr go to `logFile` when given.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = "",
+                 const std::vector<std::string>& extraEnv = {});
+    ~ChildProcess();  // SIGTERM, then waits
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
+    // Sends SIGTERM and waits; returns the exit status (or -signal).
+    int Stop();
+    // Waits for it to end by itself, up to `seconds`; nullopt on time-out.
+    std::optional<int> Wait(double seconds);
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs argv to completion and returns its exit code; its output is appended to `output`.
+int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Polls until something accepts connections on 127.0.0.1:port, up to `seconds`.
+bool WaitForPort(int port, double seconds = 10.0);
+
+// The project's source and build folders (given to every test program by the build).
+std::filesystem::path SourceDir();
+std::filesystem::path BinaryDir();
+
+}  // namespace testsupport
