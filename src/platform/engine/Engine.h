@@ -13,7 +13,6 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 
-class AssetBundle;
 
 // The engine: scenes, object lifecycle, tasks and the frame loop. One is current at a time
 // (the app's, or a test's); the free functions and SceneManager go to the current one.
@@ -65,6 +64,9 @@ public:
     void RegisterScene(const std::string& name, SceneBuilder builder);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     Scene* LoadScene(const std::string& name);
+    bool HasScene(const std::string& name) const;
+    // Unloads at once (a bundle being unloaded with its objects).
+    void UnloadSceneImmediate(Scene* scene);
     std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
     Scene* GetSceneByName(const std::string& name) const;
     Scene* activeScene() const { return activeScene_; }
@@ -72,8 +74,8 @@ public:
     std::vector<Scene*> LoadedScenes() const;
     Scene& persistentScene() { return *persistent_; }
     // Bundles make their scenes loadable while they are loaded.
-    void AddBundle(AssetBundle* bundle);
-    void RemoveBundle(AssetBundle* bundle);
+    void AddBundle(SceneSource* bundle);
+    void RemoveBundle(SceneSource* bundle);
     // A scene created empty and loaded at once (tests and tools).
     Scene& CreateScene(const std::string& name);
 
@@ -96,6 +98,7 @@ public:
     void OnComponentAttached(Component* c);
     void OnActiveChanged(GameObject* obj, bool wasActive);
     void OnEnabledChanged(Behaviour* b);
+    void RemoveFromUpdatesOf(Behaviour* b) { RemoveFromUpdates(b); }
 
     // --- tasks (used by the awaitables and Behaviour) ---
     TaskHandle Start(Behaviour* owner, Task task);
@@ -162,7 +165,7 @@ private:
     std::vector<Hook> hooks_;
     int lastHookId_ = 0;
     std::map<std::string, SceneBuilder> builders_;
-    std::vector<AssetBundle*> bundles_;
+    std::vector<SceneSource*> bundles_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> persistent_;
     Scene* activeScene_ = nullptr;
@@ -171,7 +174,7 @@ private:
 };
 
 // The state of one started task (internal to the engine; TaskHandle watches it).
-struct TaskState {
+struct TaskState : std::enable_shared_from_this<TaskState> {
     Engine* engine = nullptr;
     Behaviour* owner = nullptr;
     std::shared_ptr<ObjectLife> ownerLife;

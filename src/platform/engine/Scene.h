@@ -8,7 +8,15 @@
 #include "engine/AsyncOperation.h"
 #include "engine/GameObject.h"
 
-class AssetBundle;
+// Something that can build named scenes: a loaded content bundle. While it is added to the engine
+// (Engine::AddBundle) its scenes load like any other.
+class Scene;
+class SceneSource {
+public:
+    virtual ~SceneSource() = default;
+    virtual bool HasScene(const std::string& name) const = 0;
+    virtual void BuildScene(const std::string& name, Scene& into) = 0;
+};
 
 // A loaded scene: its root objects, in order.
 class Scene {
@@ -25,7 +33,7 @@ public:
     // A root object by name (active or not), or null.
     GameObject* FindRoot(std::string_view name) const;
     // The bundle this scene was loaded from, or null for scenes built by code.
-    AssetBundle* bundle() const { return bundle_; }
+    SceneSource* bundle() const { return bundle_; }
 
 private:
     friend class Engine;
@@ -33,7 +41,7 @@ private:
     friend class Transform;
     std::string name_;
     bool loaded_ = false;
-    AssetBundle* bundle_ = nullptr;
+    SceneSource* bundle_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> roots_;
 };
 
