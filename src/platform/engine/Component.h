@@ -51,7 +51,8 @@ void RemapFieldsOf(T& obj, const RefRemap& remap) {
 public:                                                                                         \
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Type>(*this); } \
     void RemapRefs(const RefRemap& remap) override { RemapFieldsOf(*this, remap); }             \
-    std::string_view TypeName() const override { return #Type; }
+    std::string_view TypeName() const override { return #Type; }                              \
+    static constexpr std::string_view StaticTypeName() { return #Type; }
 
 // Something attached to a scene object. Owned by its object.
 class Component : public Object {
