@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/AsyncOperation.h"
+
+class WebClient;
+
+// One HTTP(S) request, driven by the current WebClient on the engine's frame loop.
+//
+//   auto req = WebRequest::Get(url);
+//   req->SetRequestHeader("device_token", id);
+//   co_await req->SendWebRequest();
+//   if (req->result() == WebRequest::Result::Success) Use(req->text());
+//
+// - Completion is detected in the engine's poll phase; a task awaiting the request resumes in the
+//   task phase of that frame or a later one. Sending never blocks a frame.
+// - Result: Success for a 2xx status; ProtocolError for any other status (responseCode() holds it,
+//   text() the body the server sent); ConnectionError when no response was completed (refused,
+//   resolve or TLS failure, aborted, unsupported protocol, the file could not be written, no
+//   WebClient). error() explains any failure; text() is empty after a ConnectionError.
+// - Only http and https are spoken, redirects are followed (at most 5) within those two, and TLS
+//   peers are verified against the system store or the WebClient's CA file.
+// - There is no time-out: callers decide how long to wait, and Abort() when they stop waiting.
+// - Dropping the last shared_ptr of a request in flight cancels its transfer quietly (no completion
+//   callbacks); Abort() cancels it and completes it as a ConnectionError "Request aborted".
+// - Logs carry the method, the URL without user info, query or fragment, and the status; never
+//   header values or bodies.
+class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
+public:
+    enum class Result { InProgress, Success, ConnectionError, ProtocolError };
+
+    static std::shared_ptr<WebRequest> Get(std::string url);
+    // `contentType` is sent as the Content-Type header (SetRequestHeader may replace it).
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+
+    ~WebRequest() override;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    // Sets (or replaces, matching the name case-insensitively) a request header. Only before sending.
+    // A name that is not an HTTP token or a value holding CR, LF or NUL makes the request fail as a
+    // ConnectionError when sent, so nothing can smuggle extra header lines.
+    void SetRequestHeader(std::string name, std::string value);
+
+    // Streams a 2xx body into `path` instead of memory: it is written to a temporary file beside
+    // `path`, flushed and renamed over it on success, and removed on any failure, so `path` holds
+    // either its earlier content or the whole new body. Non-2xx bodies still go to text(). The
+    // folder must exist. Only before sending.
+    void DownloadToFile(std::filesystem::path path);
+
+    // Starts the transfer on the current WebClient; returns this request to be awaited. Sending a
+    // second time does nothing.
+    AsyncOperation& SendWebRequest();
+
+    // Cancels the transfer and completes the request as a ConnectionError "Request aborted" (does
+    // nothing once it is done).
+    void Abort();
+
+    Result result() const { return result_; }
+    // The last HTTP status received (0 when none was).
+    long responseCode() const { return responseCode_; }
+    std::string error() const { return error_; }
+    // The response body (empty when it went to a file, or after a ConnectionError).
+    const std::string& text() const { return response_; }
+    std::string_view data() const { return response_; }
+    // Bytes of the final response body received, in memory or in the file.
+    std::uint64_t downloadedBytes() const { return received_; }
+    // 0..1: 0 until the body size is known, 1 once done.
+    float downloadProgress() const { return progress(); }
+
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+
+    // `url` as it may be logged: scheme, host, port and path only (user info, query and fragment carry
+    // secrets such as signatures).
+    static std::string LoggableUrl(std::string_view url);
+
+private:
+    friend class WebClient;
+    enum class State { NotSent, InFlight, Done };
+    enum class BodyMode { Undecided, Memory, File };
+
+    WebRequest(std::string method, std::string url);
+
+    // Builds the curl handle; on failure returns the error text.
+    std::optional<std::string> Prepare(const std::string& caFile);
+    void OnTransferDone(int curlCode);
+    void Finish(Result result, std::string error, bool logOutcome = true);
+    void ReleaseHandle();
+    void DiscardTempFile();
+    bool OpenTempFile();
+    std::optional<std::string> CommitTempFile();
+    std::string LogPrefix() const;
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t, std::int64_t);
+
+    std::string method_, url_, postBody_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    std::string headerError_;
+    std::optional<std::filesystem::path> filePath_;
+
+    State state_ = State::NotSent;
+    Result result_ = Result::InProgress;
+    long responseCode_ = 0;
+    std::string error_, response_, statusLine_;
+    std::uint64_t received_ = 0;
+
+    WebClient* client_ = nullptr;  // set while the transfer is in the client's multi handle
+    void* easy_ = nullptr;         // CURL*
+    void* headerList_ = nullptr;   // curl_slist*
+    std::array<char, 256> errorBuffer_{};
+
+    BodyMode bodyMode_ = BodyMode::Undecided;
+    std::filesystem::path tempPath_;
+    int fd_ = -1;
+    std::string writeError_;  // why the body could not be stored, when it could not
+};
