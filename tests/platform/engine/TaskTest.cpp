@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/Debug.h"
+#include "EngineProbe.h"
+
+namespace {
+
+// Counts live instances so tests can see what a stopped task released.
+struct Held {
+    static inline int live = 0;
+    Held() { ++live; }
+    ~Held() { --live; }
+};
+
+class Tasks : public ::testing::Test, public EngineFixture {
+protected:
+    GameObject* go = GameObject::Create("Owner", scene);
+    TaskOwner* owner = go->AddComponent<TaskOwner>();
+    std::vector<std::string> log;
+    long framesAtStart = Task::LiveFrames();
+
+    void TearDown() override {
+        DestroyImmediate(go);
+        EXPECT_EQ(Task::LiveFrames(), framesAtStart) << "a coroutine frame leaked";
+    }
+};
+
+Task Record(std::vector<std::string>& log, std::string name) {
+    log.push_back(name + ":start");
+    co_await NextFrame{};
+    log.push_back(name + ":frame" + std::to_string(Time::frameCount()));
+}
+
+TEST_F(Tasks, RunsAtOnceToFirstSuspension) {
+    owner->StartCoroutine(Record(log, "a"));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:start"}));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:start", "a:frame1"}));
+}
+
+TEST_F(Tasks, UnstartedTaskNeverRuns) {
+    { Task t = Record(log, "never"); }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Tasks, PhaseOrderWithinAFrame) {
+    struct Updater : Behaviour {
+        FX_COMPONENT(Updater)
+        std::vector<std::string>* log = nullptr;
+        void Update() override { log->push_back("update"); }
+    };
+    auto* u = GameObject::Create("U", scene)->AddComponent<Updater>();
+    u->log = &log;
+    auto eof = [](std::vector<std::string>& l) -> Task {
+        co_await EndOfFrame{};
+        l.push_back("endOfFrame");
+        co_await EndOfFrame{};
+        l.push_back("endOfFrame2");
+    };
+    auto next = [](std::vector<std::string>& l) -> Task {
+        co_await NextFrame{};
+        l.push_back("nextFrame");
+    };
+    int hook = engine.AddHook(Engine::Phase::Render, [this] { log.push_back("render"); });
+    owner->StartCoroutine(eof(log));
+    owner->StartCoroutine(next(log));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"update", "nextFrame", "render", "endOfFrame"}));
+    engine.Step();
+    EXPECT_EQ(log.back(), "endOfFrame2");
+    engine.RemoveHook(hook);
+}
+
+TEST_F(Tasks, SecondsFollowTheManualClock) {
+    auto wait = [](std::vector<std::string>& l) -> Task {
+        co_await Seconds{2.0};
+        l.push_back("t=" + std::to_string(static_cast<int>(Time::time() * 10)));
+    };
+    engine.Step(0.5);  // time 0.5
+    owner->StartCoroutine(wait(log));
+    engine.Step(1.0);  // 1.5
+    engine.Step(0.9);  // 2.4
+    EXPECT_TRUE(log.empty());
+    engine.Step(0.1);  // 2.5
+    EXPECT_EQ(log, (std::vector<std::string>{"t=25"}));
+}
+
+TEST_F(Tasks, ZeroSecondsWaitsAFrame) {
+    auto wait = [](std::vector<std::string>& l) -> Task {
+        co_await Seconds{0};
+        l.push_back("done");
+    };
+    owner->StartCoroutine(wait(log));
+    EXPECT_TRUE(log.empty());
+    engine.Step(0);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+Task Child(std::vector<std::string>& log, int frames) {
+    log.push_back("child:start");
+    for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    log.push_back("child:end");
+}
+
+Task Parent(std::vector<std::string>& log, int frames) {
+    log.push_back("parent:start");
+    co_await Child(log, frames);
+    log.push_back("parent:after");
+}
+
+TEST_F(Tasks, ChildTasksResumeParentWhenTheyEnd) {
+    owner->StartCoroutine(Parent(log, 0));
+    EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "child:end", "parent:after"}));
+    log.clear();
+    owner->StartCoroutine(Parent(log, 2));
+    EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start"}));
+    engine.Step();
+    EXPECT_EQ(log.size(), 2u);
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"parent:start", "child:start", "child:end", "parent:after"}));
+}
+
+TEST_F(Tasks, ManySynchronousChildrenDoNotGrowTheStack) {
+    auto quick = [](int& n) -> Task {
+        ++n;
+        co_return;
+    };
+    auto loop = [&](int& n) -> Task {
+        for (int i = 0; i < 200000; ++i) co_await quick(n);
+    };
+    int n = 0;
+    owner->StartCoroutine(loop(n));
+    EXPECT_EQ(n, 200000);
+}
+
+TEST_F(Tasks, StopFromOutsideReleasesHeldState) {
+    auto holder = [](std::vector<std::string>& l) -> Task {
+        auto h = std::make_unique<Held>();
+        co_await Child(l, 100);
+        l.push_back("unreachable");
+    };
+    TaskHandle handle = owner->StartCoroutine(holder(log));
+    EXPECT_TRUE(handle.running());
+    EXPECT_EQ(Held::live, 1);
+    engine.Step();
+    owner->StopCoroutine(handle);
+    EXPECT_FALSE(handle.running());
+    EXPECT_EQ(Held::live, 0);
+    for (int i = 0; i < 3; ++i) engine.Step();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "unreachable"), 0);
+    owner->StopCoroutine(handle);  // inert
+}
+
+TEST_F(Tasks, StopFromInsideTakesEffectAtSuspension) {
+    struct Self {
+        TaskHandle handle;
+    };
+    auto self = std::make_shared<Self>();
+    auto body = [](TaskOwner* o, std::shared_ptr<Self> s, std::vector<std::string>& l) -> Task {
+        Held h;
+        co_await NextFrame{};
+        o->StopCoroutine(s->handle);
+        l.push_back("ran on after stop");  // code continues until the next suspension
+        co_await NextFrame{};
+        l.push_back("never");
+    };
+    self->handle = owner->StartCoroutine(body(owner, self, log));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"ran on after stop"}));
+    EXPECT_EQ(Held::live, 0);
+    engine.Step();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(Tasks, StopAnotherTaskWhileItWaitsOnAChild) {
+    auto slide = [](std::vector<std::string>& l) -> Task { co_await Child(l, 10); };
+    TaskHandle outer = owner->StartCoroutine(slide(log));
+    auto stopper = [](TaskOwner* o, TaskHandle h) -> Task {
+        co_await NextFrame{};
+        o->StopCoroutine(h);
+    };
+    owner->StartCoroutine(stopper(owner, outer));
+    engine.Step();
+    EXPECT_FALSE(outer.running());
+    EXPECT_EQ(owner->RunningTaskCount(), 0u);
+}
+
+TEST_F(Tasks, DeactivationAndDestroyStopTasksButDisableDoesNot) {
+    auto forever = [](int& n) -> Task {
+        Held h;
+        while (true) {
+            co_await NextFrame{};
+            ++n;
+        }
+    };
+    int n = 0;
+    TaskHandle h = owner->StartCoroutine(forever(n));
+    engine.Step();
+    owner->SetEnabled(false);
+    engine.Step();
+    EXPECT_EQ(n, 2);
+    owner->SetEnabled(true);
+    go->SetActive(false);
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(Held::live, 0);
+    engine.Step();
+    EXPECT_EQ(n, 2);
+    go->SetActive(true);
+    {
+        LogCapture cap;
+        GameObject* hidden = GameObject::Create("Hidden", scene);
+        hidden->SetActive(false);
+        auto* o = hidden->AddComponent<TaskOwner>();
+        EXPECT_FALSE(o->StartCoroutine(forever(n)).running());
+        EXPECT_EQ(cap.Errors().size(), 1u);
+    }
+    h = owner->StartCoroutine(forever(n));
+    Destroy(go);
+    engine.Step();
+    EXPECT_FALSE(h.running());
+    EXPECT_EQ(Held::live, 0);
+    go = GameObject::Create("Owner", scene);  // for TearDown
+}
+
+TEST_F(Tasks, WaitUntilAndAsyncOperation) {
+    auto op = std::make_shared<AsyncOperation>();
+    auto waiter = [](std::shared_ptr<AsyncOperation> o, std::vector<std::string>& l) -> Task {
+        co_await o;
+        l.push_back("done");
+    };
+    owner->StartCoroutine(waiter(op, log));
+    engine.Step();
+    engine.Step();
+    EXPECT_TRUE(log.empty());
+    op->Complete();
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"done"}));
+}
+
+TEST_F(Tasks, ExceptionIsLoggedAndEndsParentToo) {
+    LogCapture cap;
+    auto thrower = []() -> Task {
+        co_await NextFrame{};
+        throw std::runtime_error("boom");
+    };
+    auto parent = [&](std::vector<std::string>& l) -> Task {
+        co_await thrower();
+        l.push_back("after");
+    };
+    TaskHandle h = owner->StartCoroutine(parent(log));
+    engine.Step();
+    EXPECT_FALSE(h.running());
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(cap.Contains("boom"));
+}
+
+TEST_F(Tasks, ResumeOrderFollowsSuspensionOrder) {
+    auto named = [](std::vector<std::string>& l, std::string n, double s) -> Task {
+        co_await Seconds{s};
+        l.push_back(n);
+    };
+    owner->StartCoroutine(named(log, "a", 1));
+    owner->StartCoroutine(named(log, "b", 0.5));
+    owner->StartCoroutine(named(log, "c", 1));
+    engine.Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+}  // namespace
