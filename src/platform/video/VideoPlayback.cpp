@@ -1,0 +1,120 @@
+#include "video/VideoPlayback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/Debug.h"
+
+bool VideoPlayback::Open(const std::string& source) {
+    Close();
+    source_ = source;
+    if (auto reason = VideoDecoder::RefusalReason(source)) {
+        ReportError("Cannot play video: " + *reason);
+        Blank();
+        return false;
+    }
+    decoder_ = std::make_unique<VideoDecoder>(source);
+    return true;
+}
+
+void VideoPlayback::Close() {
+    decoder_.reset();
+    source_.clear();
+    info_.reset();
+    error_.clear();
+    playing_ = false;
+    reachedEnd_ = false;
+    time_ = 0;
+    frame_ = -1;
+    pendingFrame_ = -1;
+    shownTime_ = -1;
+}
+
+void VideoPlayback::Play() {
+    if (!decoder_ || decoder_->state() == VideoDecoder::State::Failed) return;
+    playing_ = true;
+    if (reachedEnd_) {
+        reachedEnd_ = false;
+        Seek(0);
+    }
+}
+
+void VideoPlayback::Seek(double seconds) {
+    time_ = std::max(0.0, seconds);
+    if (info_ && info_->length > 0) time_ = std::min(time_, info_->length);
+    reachedEnd_ = false;
+    pendingFrame_ = -1;
+    frame_ =
+        info_ ? static_cast<long>(std::floor(time_ * info_->frameRate + VideoDecoder::kTimeEpsilon)) : -1;
+    shownTime_ = -1;
+    if (decoder_) decoder_->Seek(time_);
+}
+
+void VideoPlayback::SeekFrame(long frame) {
+    frame = std::max(0L, frame);
+    if (!info_) {
+        // The frame rate comes with the stream; the seek waits for it.
+        pendingFrame_ = frame;
+        frame_ = frame;
+        return;
+    }
+    if (info_->frameCount > 0) frame = std::min(frame, info_->frameCount - 1);
+    Seek(static_cast<double>(frame) / info_->frameRate);
+    frame_ = frame;
+}
+
+void VideoPlayback::Blank() {
+    if (texture) texture->Resize(texture->width(), texture->height());
+}
+
+void VideoPlayback::ReportError(const std::string& text) {
+    error_ = text;
+    Debug::LogError(text);
+}
+
+bool VideoPlayback::Update(double dt) {
+    if (!decoder_) return false;
+    if (!info_) {
+        switch (decoder_->state()) {
+            case VideoDecoder::State::Opening:
+                return false;
+            case VideoDecoder::State::Failed:
+                if (!hasError()) {
+                    ReportError(decoder_->error());
+                    playing_ = false;
+                    Blank();
+                }
+                return false;
+            case VideoDecoder::State::Ready:
+                info_ = decoder_->info();
+                if (pendingFrame_ >= 0) SeekFrame(pendingFrame_);
+                break;
+        }
+    }
+    // A stream that breaks off mid-way still shows what was decoded, then ends.
+    if (!hasError())
+        if (std::string e = decoder_->error(); !e.empty()) ReportError(e);
+
+    if (playing_) time_ += std::max(0.0, dt);
+
+    if (auto f = decoder_->TakeFrame(time_)) {
+        if (!texture) texture = std::make_shared<Texture2D>();
+        shownTime_ = f->time;
+        frame_ = f->index;
+        texture->SetPixels(f->width, f->height, std::move(f->rgba));
+    }
+
+    if (!playing_ || !decoder_->ended()) return false;
+    // Everything has been shown; the clip ends once its last frame has had its time on screen.
+    const double end = shownTime_ >= 0 ? shownTime_ + 1.0 / info_->frameRate : 0;
+    if (time_ + VideoDecoder::kTimeEpsilon < end) return false;
+    if (looping) {
+        Seek(0);
+        return true;
+    }
+    playing_ = false;
+    reachedEnd_ = true;
+    if (shownTime_ >= 0) time_ = end;
+    return true;
+}
