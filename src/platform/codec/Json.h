@@ -1,0 +1,454 @@
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+// JSON mapping of records through their declared fields.
+//
+// A record declares its fields once, in the order they are written:
+//
+//     template <class V> void Fields(V& v) { v("sequneceName", sequneceName); v("sequenceId", sequenceId); }
+//
+// Mapped field types: bool, every integer type (JSON integers only, range-checked), float and double
+// (any JSON number), std::string, enums (as their integer value), std::vector<T> and std::optional<T>
+// of mapped types, records with Fields, and the engine's math types (as {"x":..,"y":..} objects).
+//
+// Fields the JSON visitors skip: types for which JsonSkip<T> is true. Out of the box that is Ref<T>,
+// Event<...>, std::function, smart and raw pointers, and vectors/optionals of those: references and
+// resources are resolved by the scene loader, not by this mapping. Any other type is a compile
+// error rather than a silent gap in a saved file; a project type that should be left out says so
+// with `template <> struct JsonSkip<MyType> : std::true_type {};`.
+//
+// Reading: keys match exactly and case-sensitively; a missing key keeps the current value; unknown
+// keys are ignored; null is accepted only by std::optional (none) and by floating fields (NaN, the
+// value non-finite numbers are written as). Any value of the wrong type fails the whole read with a
+// message naming the field path, e.g. "productList[2].modelList[0].modelName: expected string,
+// found number". Vectors are replaced, not merged; nested records are read into place.
+//
+// Writing: compact, members in declared order, nlohmann's escaping (quotes, backslashes, control
+// characters); UTF-8 passes through, invalid UTF-8 bytes become U+FFFD since JSON text must be
+// UTF-8; floats are written in their shortest form that reads back to the same value.
+
+// Objects keep their members in insertion order, which is what gives the declared-order output.
+using JsonValue = nlohmann::ordered_json;
+
+template <class T>
+struct JsonSkip : std::false_type {};
+template <class T>
+struct JsonSkip<Ref<T>> : std::true_type {};
+template <class... A>
+struct JsonSkip<Event<A...>> : std::true_type {};
+template <class F>
+struct JsonSkip<std::function<F>> : std::true_type {};
+template <class T>
+struct JsonSkip<std::shared_ptr<T>> : std::true_type {};
+template <class T, class D>
+struct JsonSkip<std::unique_ptr<T, D>> : std::true_type {};
+template <class T>
+struct JsonSkip<T*> : std::true_type {};
+template <class T>
+struct JsonSkip<std::vector<T>> : JsonSkip<T> {};
+template <class T>
+struct JsonSkip<std::optional<T>> : JsonSkip<T> {};
+
+// Fields of value types that cannot carry a member Fields (types owned elsewhere).
+template <class T>
+struct JsonExternalFields;
+template <>
+struct JsonExternalFields<Vector2> {
+    template <class V>
+    static void Fields(V& v, Vector2& o) {
+        v("x", o.x);
+        v("y", o.y);
+    }
+};
+template <>
+struct JsonExternalFields<Vector3> {
+    template <class V>
+    static void Fields(V& v, Vector3& o) {
+        v("x", o.x);
+        v("y", o.y);
+        v("z", o.z);
+    }
+};
+template <>
+struct JsonExternalFields<Quaternion> {
+    template <class V>
+    static void Fields(V& v, Quaternion& o) {
+        v("x", o.x);
+        v("y", o.y);
+        v("z", o.z);
+        v("w", o.w);
+    }
+};
+template <>
+struct JsonExternalFields<Color> {
+    template <class V>
+    static void Fields(V& v, Color& o) {
+        v("r", o.r);
+        v("g", o.g);
+        v("b", o.b);
+        v("a", o.a);
+    }
+};
+template <>
+struct JsonExternalFields<Rect> {
+    template <class V>
+    static void Fields(V& v, Rect& o) {
+        v("x", o.x);
+        v("y", o.y);
+        v("width", o.width);
+        v("height", o.height);
+    }
+};
+
+namespace json_detail {
+
+struct Probe {
+    template <class F>
+    void operator()(const char*, F&) {}
+};
+
+template <class T>
+concept HasMemberFields = requires(T& t, Probe& p) {
+    t.Fields(p);
+};
+template <class T>
+concept HasExternalFields = requires(T& t, Probe& p) {
+    JsonExternalFields<T>::Fields(p, t);
+};
+template <class T>
+concept Record = HasMemberFields<T> || HasExternalFields<T>;
+
+template <class V, class T>
+void VisitFields(V& v, T& t) {
+    if constexpr (HasMemberFields<T>)
+        t.Fields(v);
+    else
+        JsonExternalFields<T>::Fields(v, t);
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct Mappable : std::bool_constant<std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                     std::is_same_v<T, std::string> || Record<T>> {};
+template <class T, class A>
+struct Mappable<std::vector<T, A>> : Mappable<T> {};
+template <class T>
+struct Mappable<std::optional<T>> : Mappable<T> {};
+
+// Where a value sits, as a chain on the stack; only rendered when a read fails.
+struct PathNode {
+    const PathNode* parent;
+    const char* name;  // null for an array index
+    std::size_t index;
+};
+std::string RenderPath(const PathNode* node);
+std::string Describe(const nlohmann::ordered_json& j);
+std::string Describe(const nlohmann::json& j);
+
+// Records may nest themselves (a tree of steps); bound the depth so hostile input cannot exhaust
+// the stack.
+inline constexpr int kMaxDepth = 200;
+
+template <class J>
+class Reader {
+public:
+    Reader(bool write, std::string* error) : write_(write), error_(error) {}
+    bool failed() const { return failed_; }
+
+    template <class T>
+    void Value(const J& j, T& out, const PathNode* path) {
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!j.is_boolean()) return TypeError(path, "boolean", j);
+            if (write_) out = j.template get<bool>();
+        } else if constexpr (std::is_enum_v<T>) {
+            std::underlying_type_t<T> raw{};
+            Integer(j, raw, path);
+            if (!failed_ && write_) out = static_cast<T>(raw);
+        } else if constexpr (std::is_integral_v<T>) {
+            Integer(j, out, path);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            if (j.is_null()) {
+                if (write_) out = std::numeric_limits<T>::quiet_NaN();
+                return;
+            }
+            if (!j.is_number()) return TypeError(path, "number", j);
+            double d = j.template get<double>();
+            // Past FLT_MAX plus half an ulp a double no longer rounds to a finite float.
+            constexpr double kFloatLimit = double(std::numeric_limits<float>::max()) + 0x1p103;
+            if (std::is_same_v<T, float> && std::fabs(d) >= kFloatLimit)
+                return Fail(path, "number out of range, found " + Describe(j));
+            if (write_) out = static_cast<T>(d);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!j.is_string()) return TypeError(path, "string", j);
+            if (write_) out = j.template get_ref<const std::string&>();
+        } else if constexpr (IsOptional<T>::value) {
+            if (j.is_null()) {
+                if (write_) out.reset();
+                return;
+            }
+            typename T::value_type v{};
+            Value(j, v, path);
+            if (!failed_ && write_) out = std::move(v);
+        } else if constexpr (IsVector<T>::value) {
+            if (!j.is_array()) return TypeError(path, "array", j);
+            T items;
+            if (write_) items.reserve(j.size());
+            std::size_t i = 0;
+            for (const auto& e : j) {
+                PathNode node{path, nullptr, i++};
+                typename T::value_type v{};
+                Value(e, v, &node);
+                if (failed_) return;
+                if (write_) items.push_back(std::move(v));
+            }
+            if (write_) out = std::move(items);
+        } else if constexpr (Record<T>) {
+            if (!j.is_object()) return TypeError(path, "object", j);
+            if (++depth_ > kMaxDepth) return Fail(path, "nesting too deep");
+            FieldVisitor v{*this, j, path};
+            VisitFields(v, out);
+            --depth_;
+        } else {
+            static_assert(sizeof(T) == 0, "type is not JSON-mappable");
+        }
+    }
+
+private:
+    struct FieldVisitor {
+        Reader& reader;
+        const J& object;
+        const PathNode* path;
+        template <class F>
+        void operator()(const char* name, F& field) {
+            if constexpr (!JsonSkip<F>::value) {
+                static_assert(Mappable<F>::value,
+                              "field type is not JSON-mappable; declare JsonSkip<T> for it to leave it out");
+                if (reader.failed_) return;
+                auto it = object.find(name);
+                if (it == object.end()) return;
+                PathNode node{path, name, 0};
+                reader.Value(*it, field, &node);
+            }
+        }
+    };
+
+    template <class I>
+    void Integer(const J& j, I& out, const PathNode* path) {
+        if (!j.is_number_integer()) return TypeError(path, "integer", j);
+        // Written out rather than std::in_range, which refuses character types.
+        using L = std::numeric_limits<I>;
+        bool fits;
+        I value{};
+        if (j.is_number_unsigned()) {
+            auto u = j.template get<std::uint64_t>();
+            fits = u <= static_cast<std::uint64_t>(L::max());
+            value = static_cast<I>(u);
+        } else {
+            auto s = j.template get<std::int64_t>();
+            if constexpr (std::is_signed_v<I>)
+                fits = s >= static_cast<std::int64_t>(L::min()) && s <= static_cast<std::int64_t>(L::max());
+            else
+                fits = s >= 0 && static_cast<std::uint64_t>(s) <= static_cast<std::uint64_t>(L::max());
+            value = static_cast<I>(s);
+        }
+        if (!fits)
+            return Fail(path, "integer out of range [" + std::to_string(L::min()) + ", " +
+                                  std::to_string(L::max()) + "], found " + Describe(j));
+        if (write_) out = value;
+    }
+
+    void TypeError(const PathNode* path, const char* expected, const J& found) {
+        Fail(path, std::string("expected ") + expected + ", found " + found.type_name());
+    }
+    void Fail(const PathNode* path, const std::string& message) {
+        if (failed_) return;
+        failed_ = true;
+        if (error_) {
+            std::string where = RenderPath(path);
+            *error_ = where.empty() ? message : where + ": " + message;
+        }
+    }
+
+    bool write_;
+    std::string* error_;
+    bool failed_ = false;
+    int depth_ = 0;
+};
+
+inline double ShortestDouble(float f) {
+    // The shortest decimal that reads back as `f`, so 0.1f is written "0.1", not 0.10000000149011612.
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+template <class T>
+JsonValue Write(const T& v);
+
+struct FieldWriter {
+    JsonValue& object;
+    template <class F>
+    void operator()(const char* name, F& field) {
+        if constexpr (!JsonSkip<F>::value) {
+            static_assert(Mappable<F>::value,
+                          "field type is not JSON-mappable; declare JsonSkip<T> for it to leave it out");
+            object[name] = Write(static_cast<const F&>(field));
+        }
+    }
+};
+
+template <class T>
+JsonValue Write(const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return JsonValue(v);
+    } else if constexpr (std::is_enum_v<T>) {
+        return Write(static_cast<std::underlying_type_t<T>>(v));
+    } else if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return JsonValue(static_cast<std::int64_t>(v));
+        else
+            return JsonValue(static_cast<std::uint64_t>(v));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(v)) return JsonValue(nullptr);
+        if constexpr (std::is_same_v<T, float>)
+            return JsonValue(ShortestDouble(v));
+        else
+            return JsonValue(static_cast<double>(v));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return JsonValue(v);
+    } else if constexpr (IsOptional<T>::value) {
+        return v ? Write(*v) : JsonValue(nullptr);
+    } else if constexpr (IsVector<T>::value) {
+        JsonValue a = JsonValue::array();
+        for (const auto& e : v) a.push_back(Write(static_cast<const typename T::value_type&>(e)));
+        return a;
+    } else if constexpr (Record<T>) {
+        JsonValue o = JsonValue::object();
+        FieldWriter w{o};
+        // Fields() is one non-const declaration for every visitor; the writer only reads.
+        VisitFields(w, const_cast<T&>(v));
+        return o;
+    } else {
+        static_assert(sizeof(T) == 0, "type is not JSON-mappable");
+    }
+}
+
+struct CollectVisitor {
+    std::vector<const void*>& fields;
+    template <class F>
+    void operator()(const char*, F& f) {
+        fields.push_back(&f);
+    }
+};
+struct AssignVisitor {
+    const std::vector<const void*>& fields;
+    std::size_t next = 0;
+    template <class F>
+    void operator()(const char*, F& f) {
+        // Both walks run the same Fields() over the same type, so the i-th field has the same type.
+        const F* src = static_cast<const F*>(fields[next++]);
+        if (src != &f) f = *src;
+    }
+};
+
+template <class J>
+concept JsonDocument = std::is_same_v<J, nlohmann::json> || std::is_same_v<J, nlohmann::ordered_json>;
+
+}  // namespace json_detail
+
+class JsonUtility {
+public:
+    // Parses JSON text; none with the parser's message (line and column) when it is malformed.
+    static std::optional<JsonValue> Parse(std::string_view text, std::string* error = nullptr);
+
+    // A fresh T read from `text`; none (and `error` set) on malformed text or a wrongly typed value.
+    template <class T>
+    static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
+        auto j = Parse(text, error);
+        if (!j) return std::nullopt;
+        return FromJsonValue<T>(*j, error);
+    }
+
+    // Reads `text` over an existing object: present keys replace values, missing keys keep them.
+    // On failure `into` is left exactly as it was (every value is checked before any is written).
+    template <class T>
+    static bool FromJsonOverwrite(std::string_view text, T& into, std::string* error = nullptr) {
+        auto j = Parse(text, error);
+        if (!j) return false;
+        return FromJsonValueOverwrite(*j, into, error);
+    }
+
+    template <class T, json_detail::JsonDocument J>
+    static std::optional<T> FromJsonValue(const J& j, std::string* error = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        T value{};
+        json_detail::Reader<J> reader(true, error);
+        reader.Value(j, value, nullptr);
+        if (reader.failed()) return std::nullopt;
+        return value;
+    }
+
+    template <class T, json_detail::JsonDocument J>
+    static bool FromJsonValueOverwrite(const J& j, T& into, std::string* error = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        json_detail::Reader<J> check(false, error);
+        check.Value(j, into, nullptr);
+        if (check.failed()) return false;
+        json_detail::Reader<J> write(true, error);
+        write.Value(j, into, nullptr);
+        return !write.failed();
+    }
+
+    template <class T>
+    static JsonValue ToJsonValue(const T& value) {
+        return json_detail::Write(value);
+    }
+
+    // Compact by default; `prettyPrint` indents by four spaces.
+    template <class T>
+    static std::string ToJson(const T& value, bool prettyPrint = false) {
+        return Dump(ToJsonValue(value), prettyPrint);
+    }
+
+    // JSON text of a value, never throwing (invalid UTF-8 in strings becomes U+FFFD).
+    static std::string Dump(const JsonValue& value, bool prettyPrint = false);
+
+    // Copies every declared field of `from` into `to` with its own assignment (references included,
+    // event listeners not: events copy empty). Used where a copy must follow the declared fields.
+    template <class T>
+    static void CopyFields(const T& from, T& to) {
+        std::vector<const void*> fields;
+        json_detail::CollectVisitor collect{fields};
+        json_detail::VisitFields(collect, const_cast<T&>(from));
+        json_detail::AssignVisitor assign{fields};
+        json_detail::VisitFields(assign, to);
+    }
+};
