@@ -1,0 +1,62 @@
+#include "app/Extensions.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when the bytes there are
+// not one (stray continuation, overlong form, surrogate, past U+10FFFF, cut short).
+std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& out) {
+    const auto b0 = static_cast<std::uint8_t>(s[i]);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t cp;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    out = cp;
+    return len;
+}
+
+}  // namespace
+
+bool Extensions::IsWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string Extensions::RemoveWhitespace(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        std::size_t n = DecodeOne(utf8, i, cp);
+        if (n == 0) {
+            out.push_back(utf8[i]);  // not UTF-8: keep the byte, move on by one
+            ++i;
+            continue;
+        }
+        if (!IsWhiteSpace(cp)) out.append(utf8.substr(i, n));
+        i += n;
+    }
+    return out;
+}
