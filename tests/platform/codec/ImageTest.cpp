@@ -1,0 +1,201 @@
+#include "codec/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::Run;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// A w x h texture whose every pixel encodes its own position, alpha included.
+Texture2D Pattern(int w, int h) {
+    std::vector<std::uint8_t> px;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            px.push_back(std::uint8_t(x * 40));
+            px.push_back(std::uint8_t(y * 60));
+            px.push_back(std::uint8_t(x + y * w));
+            px.push_back(std::uint8_t(255 - x * 10 - y));
+        }
+    Texture2D t;
+    t.SetPixels(w, h, px);
+    return t;
+}
+
+// Top half white, bottom half black: shows which row comes first after a decode.
+Texture2D TopWhite(int w, int h) {
+    Texture2D t(w, h);
+    auto& px = t.mutablePixels();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t v = y < h / 2 ? 255 : 0;
+            std::size_t i = (std::size_t(y) * w + x) * 4;
+            px[i] = px[i + 1] = px[i + 2] = v;
+            px[i + 3] = 255;
+        }
+    return t;
+}
+
+std::string FfmpegImage(const TempDir& dir, const std::vector<std::string>& args, const std::string& name) {
+    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back((dir / name).string());
+    std::string output;
+    if (Run(argv, &output) != 0) ADD_FAILURE() << "ffmpeg failed: " << output;
+    return ReadFile(dir / name);
+}
+
+const std::uint8_t* Pixel(const Texture2D& t, int x, int y) {
+    return &t.pixels()[(std::size_t(y) * t.width() + x) * 4];
+}
+
+std::uint32_t Crc32(const std::string& s) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// A PNG signature and a well-formed IHDR claiming the given size, with no picture data.
+std::string PngHeader(std::uint32_t w, std::uint32_t h) {
+    std::string body = "IHDR" + Be32(w) + Be32(h) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + body + Be32(Crc32(body));
+}
+
+TEST(ImageTest, PngRoundTripKeepsEveryPixelTopRowFirst) {
+    Texture2D original = Pattern(5, 3);
+    std::string png = ImageConversion::EncodeToPNG(original);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    Texture2D decoded(1, 1);
+    const auto before = decoded.version();
+    ASSERT_TRUE(ImageConversion::LoadImage(decoded, png));
+    EXPECT_EQ(decoded.width(), 5);
+    EXPECT_EQ(decoded.height(), 3);
+    EXPECT_EQ(decoded.pixels(), original.pixels());
+    EXPECT_NE(decoded.version(), before);  // renderers must see the change
+
+    auto shared = ImageConversion::Decode(png);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->pixels(), original.pixels());
+}
+
+TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
+    TempDir dir;
+    // A JPEG straight from ffmpeg: a solid colour, within JPEG's loss.
+    {
+        std::string jpg =
+            FfmpegImage(dir, {"-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1"}, "red.jpg");
+        Texture2D t;
+        ASSERT_TRUE(ImageConversion::LoadImage(t, jpg));
+        ASSERT_EQ(t.width(), 8);
+        ASSERT_EQ(t.height(), 8);
+        const auto* p = Pixel(t, 4, 4);
+        EXPECT_GT(p[0], 230);
+        EXPECT_LT(p[1], 30);
+        EXPECT_LT(p[2], 30);
+        EXPECT_EQ(p[3], 255);
+    }
+    // Our PNG turned into a JPEG and a grey PNG by ffmpeg: orientation and channel expansion.
+    WriteFile(dir / "top.png", ImageConversion::EncodeToPNG(TopWhite(16, 16)));
+    for (const auto& [name, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"top.jpg", {}},
+             {"top-gray.png", {"-pix_fmt", "gray"}},
+             {"top-rgb.png", {"-pix_fmt", "rgb24"}}}) {
+        std::vector<std::string> args = {"-i", (dir / "top.png").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string bytes = FfmpegImage(dir, args, name);
+        Texture2D t;
+        ASSERT_TRUE(ImageConversion::LoadImage(t, bytes)) << name;
+        ASSERT_EQ(t.width(), 16) << name;
+        EXPECT_GT(Pixel(t, 8, 1)[0], 200) << name;
+        EXPECT_LT(Pixel(t, 8, 14)[0], 50) << name;
+        EXPECT_EQ(Pixel(t, 8, 14)[3], 255) << name;
+    }
+}
+
+TEST(ImageTest, RefusesBytesThatAreNotAGoodPicture) {
+    TempDir dir;
+    std::string png = ImageConversion::EncodeToPNG(Pattern(6, 6));
+    std::string jpg =
+        FfmpegImage(dir, {"-f", "lavfi", "-i", "color=blue:s=16x16", "-frames:v", "1"}, "b.jpg");
+    std::mt19937 rng(7);
+    std::string noise(512, '\0');
+    for (auto& c : noise) c = char(rng());
+    std::string bmp = "BM" + std::string(60, '\0');
+    std::string gif = "GIF89a" + std::string("\x01\x00\x01\x00\x00\x00\x00", 7) + ";";
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"noise", noise},
+        {"png signature only", png.substr(0, 8)},
+        {"png cut in half", png.substr(0, png.size() / 2)},
+        {"png without its end", png.substr(0, png.size() - 12)},
+        {"png signature then noise", png.substr(0, 8) + noise},
+        {"jpeg cut short", jpg.substr(0, 40)},
+        {"jpeg signature only", jpg.substr(0, 3)},
+        {"bmp", bmp},
+        {"gif", gif},
+        {"huge png header", PngHeader(100000, 100000)},
+        {"zero-width png header", PngHeader(0, 10)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        Texture2D t = Pattern(2, 2);
+        const auto version = t.version();
+        const auto pixels = t.pixels();
+        EXPECT_FALSE(ImageConversion::LoadImage(t, bytes)) << what;
+        EXPECT_EQ(t.width(), 2) << what;
+        EXPECT_EQ(t.version(), version) << what;
+        EXPECT_EQ(t.pixels(), pixels) << what;
+        EXPECT_EQ(ImageConversion::Decode(bytes), nullptr) << what;
+    }
+}
+
+TEST(ImageTest, CorruptedPicturesNeverCrash) {
+    TempDir dir;
+    const std::vector<std::string> goods = {
+        ImageConversion::EncodeToPNG(Pattern(9, 7)),
+        FfmpegImage(dir, {"-f", "lavfi", "-i", "testsrc=s=32x24", "-frames:v", "1"}, "t.jpg"),
+    };
+    std::mt19937 rng(1234);
+    for (const auto& good : goods) {
+        ASSERT_GT(good.size(), 50u);
+        for (int round = 0; round < 300; ++round) {
+            std::string bad = good;
+            int flips = 1 + int(rng() % 8);
+            for (int k = 0; k < flips; ++k) bad[3 + rng() % (bad.size() - 3)] = char(rng());
+            Texture2D t;
+            if (ImageConversion::LoadImage(t, bad)) {
+                EXPECT_EQ(t.pixels().size(), std::size_t(t.width()) * t.height() * 4);
+            } else {
+                EXPECT_EQ(t.width(), 0);
+            }
+        }
+    }
+}
+
+TEST(ImageTest, EncodeRefusesEmptyOrInconsistentTexture) {
+    EXPECT_EQ(ImageConversion::EncodeToPNG(Texture2D()), "");
+    Texture2D broken;
+    broken.SetPixels(4, 4, std::vector<std::uint8_t>(10, 0));
+    EXPECT_EQ(ImageConversion::EncodeToPNG(broken), "");
+}
+
+}  // namespace
