@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// Files served straight from a folder of the content root, with byte ranges so players can stream.
+class StaticFiles {
+public:
+    // `base` must exist; it is made canonical once here.
+    explicit StaticFiles(const std::filesystem::path& base);
+
+    const std::filesystem::path& base() const { return base_; }
+
+    // The regular file that the request path `relative` ("ProductImgage/a.png", already
+    // percent-decoded) names under the base, or none when the path is empty, absolute, has empty,
+    // "." or ".." segments, backslashes or NUL bytes, leaves the base (symbolic links included), or
+    // names no regular file.
+    std::optional<std::filesystem::path> Resolve(std::string_view relative) const;
+
+    // Answers with the file: 200 whole, 206 for one satisfiable range, 416 otherwise; 404 when it
+    // cannot be opened after all.
+    static void Serve(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file);
+
+    static std::string ContentType(const std::filesystem::path& file);
+
+private:
+    std::filesystem::path base_;
+};
