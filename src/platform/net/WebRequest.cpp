@@ -221,8 +221,8 @@ std::size_t WebRequest::OnHeader(char* data, std::size_t size, std::size_t count
     auto* r = static_cast<WebRequest*>(self);
     std::size_t n = size * count;
     std::string_view line(data, n);
-    // A status line starts a new response (after a redirect or an interim 1xx): what came before
-    // belongs to a response nobody asked for.
+    // The last status line is the final response's (curl skips the bodies of redirects it follows);
+    // it becomes the error text of an HTTP error.
     if (line.starts_with("HTTP/")) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
             line.remove_suffix(1);
@@ -231,14 +231,6 @@ std::size_t WebRequest::OnHeader(char* data, std::size_t size, std::size_t count
         } catch (...) {
             return 0;
         }
-        r->response_.clear();
-        r->received_ = 0;
-        r->bodyMode_ = BodyMode::Undecided;
-        if (r->fd_ >= 0 && (::ftruncate(r->fd_, 0) != 0 || ::lseek(r->fd_, 0, SEEK_SET) != 0)) {
-            r->writeError_ = Errno("Cannot write " + r->filePath_->string());
-            return 0;
-        }
-        r->SetProgress(0.0f);
     }
     return n;
 }
