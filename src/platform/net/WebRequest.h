@@ -22,7 +22,8 @@ class WebClient;
 //   if (req->result() == WebRequest::Result::Success) Use(req->text());
 //
 // - Completion is detected in the engine's poll phase; a task awaiting the request resumes in the
-//   task phase of that frame or a later one. Sending never blocks a frame.
+//   task phase of that frame or a later one. Sending never blocks a frame (the one pause is the
+//   flush of a downloaded file to disk when it is complete).
 // - Result: Success for a 2xx status; ProtocolError for any other status (responseCode() holds it,
 //   text() the body the server sent); ConnectionError when no response was completed (refused,
 //   resolve or TLS failure, aborted, unsupported protocol, the file could not be written, no
@@ -57,8 +58,9 @@ public:
     // folder must exist. Only before sending.
     void DownloadToFile(std::filesystem::path path);
 
-    // Starts the transfer on the current WebClient; returns this request to be awaited. Sending a
-    // second time does nothing.
+    // Starts the transfer on the current WebClient; returns this request to be awaited. With no
+    // WebClient it completes at once as a ConnectionError and logs an error line. Sending a second
+    // time does nothing.
     AsyncOperation& SendWebRequest();
 
     // Cancels the transfer and completes the request as a ConnectionError "Request aborted" (does
