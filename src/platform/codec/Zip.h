@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Zip archives over libzip: reading from memory, building in memory, and a guarded extraction.
+// Nothing here throws; failures come back as none / false with a message.
+
+struct zip;
+
+// Bounds for reading archives from outside. Sizes are counted on the bytes actually produced while
+// decompressing, never taken from the archive's own (forgeable) size fields.
+struct ZipLimits {
+    std::uint64_t maxEntries = 10000;
+    std::uint64_t maxEntryBytes = 512ull << 20;  // one entry, uncompressed
+    std::uint64_t maxTotalBytes = 2ull << 30;    // all entries together, uncompressed
+    // Output / compressed size, enforced once an entry has produced more than ratioFloorBytes
+    // (small entries of zeros legitimately compress very well).
+    std::uint64_t maxCompressionRatio = 200;
+    std::uint64_t ratioFloorBytes = 1ull << 20;
+};
+
+struct ZipEntryInfo {
+    std::string name;
+    std::uint64_t size = 0;            // as declared by the archive
+    std::uint64_t compressedSize = 0;  // as declared by the archive
+    bool isDirectory = false;          // name ends with '/'
+    bool isSymlink = false;            // Unix mode bits say symbolic link
+};
+
+class ZipReader {
+public:
+    // Opens an archive held in memory (the reader keeps its own copy). Null with `error` set when the
+    // bytes are not a readable zip.
+    static std::unique_ptr<ZipReader> Open(std::string_view bytes, std::string* error = nullptr);
+    static std::unique_ptr<ZipReader> OpenFile(const std::filesystem::path& file,
+                                               std::string* error = nullptr);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    const std::vector<ZipEntryInfo>& entries() const { return entries_; }
+    // Index of the first entry named exactly `name`, or none.
+    std::optional<std::size_t> Find(std::string_view name) const;
+
+    // The entry's bytes, refused once more than `maxBytes` come out (or on a CRC or data error).
+    std::optional<std::string> Read(std::string_view name, std::uint64_t maxBytes,
+                                    std::string* error = nullptr) const;
+    std::optional<std::string> ReadIndex(std::size_t index, std::uint64_t maxBytes,
+                                         std::string* error = nullptr) const;
+
+    // Streams an entry in chunks to `sink` (false from the sink stops with an error). Stops with an
+    // error once more than `maxBytes` come out or the output outgrows `maxRatio` times the
+    // compressed size past `ratioFloor` bytes. Returns the bytes produced, or none.
+    template <class Sink>
+    std::optional<std::uint64_t> Stream(std::size_t index, std::uint64_t maxBytes, std::uint64_t maxRatio,
+                                        std::uint64_t ratioFloor, Sink&& sink, std::string* error) const;
+
+private:
+    ZipReader() = default;
+    bool Load(std::string* error);
+    using ChunkFn = bool (*)(void* ctx, const char* data, std::size_t n);
+    std::optional<std::uint64_t> StreamImpl(std::size_t index, std::uint64_t maxBytes, std::uint64_t maxRatio,
+                                            std::uint64_t ratioFloor, ChunkFn fn, void* ctx,
+                                            std::string* error) const;
+
+    std::unique_ptr<char[]> buffer_;
+    zip* archive_ = nullptr;
+    std::vector<ZipEntryInfo> entries_;
+};
+
+template <class Sink>
+std::optional<std::uint64_t> ZipReader::Stream(std::size_t index, std::uint64_t maxBytes,
+                                               std::uint64_t maxRatio, std::uint64_t ratioFloor, Sink&& sink,
+                                               std::string* error) const {
+    auto fn = [](void* ctx, const char* data, std::size_t n) -> bool {
+        return (*static_cast<std::remove_reference_t<Sink>*>(ctx))(data, n);
+    };
+    return StreamImpl(index, maxBytes, maxRatio, ratioFloor, fn, &sink, error);
+}
+
+// Builds an archive in memory. Names are stored as given (so tests can build hostile archives).
+class ZipWriter {
+public:
+    void Add(std::string name, std::string bytes, bool compress = true);
+    void AddDirectory(std::string name);
+    // An entry marked as a Unix symbolic link pointing at `target`.
+    void AddSymlink(std::string name, std::string target);
+    // The archive bytes, or none with `error` set.
+    std::optional<std::string> Finish(std::string* error = nullptr) const;
+
+private:
+    enum class Kind { File, Directory, Symlink };
+    struct Item {
+        Kind kind;
+        std::string name;
+        std::string bytes;
+        bool compress;
+    };
+    std::vector<Item> items_;
+};
+
+struct ZipExtractResult {
+    bool ok = false;
+    std::string error;
+    std::vector<std::filesystem::path> files;  // every file written, in archive order
+};
+
+class ZipExtract {
+public:
+    // Unpacks every entry under `targetDir` (created if missing). The archive is refused as a whole
+    // (nothing is written) when an entry name is empty, absolute, has a drive letter, a backslash, a
+    // NUL or a ".." segment, or the entry is a symbolic link, or there are too many entries. While
+    // writing, exceeding a size or ratio limit, a data error or a path that resolves outside the
+    // target (through a link already on disk) stops the extraction and removes what it wrote.
+    static ZipExtractResult ExtractTo(std::string_view zipBytes, const std::filesystem::path& targetDir,
+                                      const ZipLimits& limits = {});
+    // The same for an archive file on disk (a different name, because a std::string argument would
+    // fit both a byte view and a path).
+    static ZipExtractResult ExtractFileTo(const std::filesystem::path& zipFile,
+                                          const std::filesystem::path& targetDir,
+                                          const ZipLimits& limits = {});
+
+    // The reason an entry name cannot be extracted, or empty when it can.
+    static std::string CheckEntryName(std::string_view name);
+
+    static ZipExtractResult ExtractFrom(const ZipReader& reader, const std::filesystem::path& targetDir,
+                                        const ZipLimits& limits);
+};
