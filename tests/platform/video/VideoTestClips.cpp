@@ -6,14 +6,17 @@
 
 namespace videotest {
 
-std::filesystem::path MakeClip(const std::filesystem::path& dir, const std::string& name, int seconds) {
+std::filesystem::path MakeClip(const std::filesystem::path& dir, const std::string& name, int seconds,
+                               bool large) {
     const std::filesystem::path out = dir / name;
     const std::string ext = out.extension().string();
     // Luma 23 + 7n for frame n: full-range RGB then steps by about 8 per frame, and frame 0 is
     // not black, so a cleared texture never reads as a frame.
-    const std::string source = "color=c=black:s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                               ":r=" + std::to_string(kRate) + ":d=" + std::to_string(seconds) +
-                               ",format=yuv420p,geq=lum='23+7*N':cb=128:cr=128";
+    const std::string size = large ? "320x240" : std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string lum = large ? "if(lt(X,W/4),random(1)*255,23+7*N)" : "23+7*N";
+    const std::string source = "color=c=black:s=" + size + ":r=" + std::to_string(kRate) +
+                               ":d=" + std::to_string(seconds) + ",format=yuv420p,geq=lum='" + lum +
+                               "':cb=128:cr=128";
     std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f",
                                      "lavfi",           "-i",           source};
     if (ext == ".webm") {
@@ -60,6 +63,7 @@ SharedClips& SharedClips::Get() {
 SharedClips::SharedClips() {
     mp4 = MakeClip(temp_.path(), "clip.mp4");
     mkv = MakeClip(temp_.path(), "clip.mkv");
+    largeMp4 = MakeClip(temp_.path(), "large.mp4", 3, true);
 }
 
 }  // namespace videotest
