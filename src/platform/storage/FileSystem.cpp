@@ -1,0 +1,232 @@
+#include "storage/FileSystem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "codec/Crypto.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& PathMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<fs::path>& DataPath() {
+    static std::optional<fs::path> p;
+    return p;
+}
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::string Errno(const fs::path& p, const char* what) {
+    return std::string(what) + " '" + p.string() + "': " + std::strerror(errno);
+}
+
+fs::path HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    // No HOME (a service account, a bare environment): ask the user database.
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return fs::temp_directory_path() / ("fixlane-" + std::to_string(getuid()));
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+void FileSystem::SetPersistentDataPath(const fs::path& dir) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(dir, ec);
+    if (ec) abs = dir;
+    fs::create_directories(abs, ec);
+    std::lock_guard lock(PathMutex());
+    DataPath() = abs.lexically_normal();
+}
+
+fs::path FileSystem::persistentDataPath() {
+    std::lock_guard lock(PathMutex());
+    if (!DataPath()) {
+        fs::path p = DefaultPersistentDataPath();
+        std::error_code ec;
+        fs::create_directories(p, ec);
+        DataPath() = p;
+    }
+    return *DataPath();
+}
+
+fs::path FileSystem::DefaultPersistentDataPath() {
+    // XDG base directories: a relative value is invalid and must be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "fixlane";
+    return HomeDirectory() / ".local" / "share" / "fixlane";
+}
+
+fs::path FileSystem::DataFile(std::string_view relative) {
+    while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+    return persistentDataPath() / fs::path(relative);
+}
+
+bool FileSystem::Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+bool FileSystem::FileExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool FileSystem::DirectoryExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::optional<std::string> FileSystem::ReadAllBytes(const fs::path& p, std::string* error,
+                                                    std::uint64_t maxBytes) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, Errno(p, "cannot open"));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(error, "not a regular file '" + p.string() + "'");
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        Fail(error, "file '" + p.string() + "' is larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(error, Errno(p, "cannot read"));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        // The file may grow while it is read; the bound holds for what is actually read.
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            Fail(error, "file '" + p.string() + "' is larger than " + std::to_string(maxBytes) + " bytes");
+            return std::nullopt;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool FileSystem::WriteAllBytes(const fs::path& p, std::string_view bytes, std::string* error) {
+    if (p.empty() || !p.has_filename()) return Fail(error, "not a file path '" + p.string() + "'");
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    fs::path tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tmp = dir / ("." + p.filename().string() + ".tmp-" + Crypto::HexEncode(Crypto::RandomBytes(6)));
+        // 0666 and the process umask give the same permissions a plain create would.
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return Fail(error, Errno(tmp, "cannot create"));
+    }
+    if (fd < 0) return Fail(error, "cannot create a temporary file in '" + dir.string() + "'");
+
+    auto abandon = [&](const std::string& message) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return Fail(error, message);
+    };
+    if (!WriteAll(fd, bytes)) return abandon(Errno(p, "cannot write"));
+    if (::fsync(fd) != 0) return abandon(Errno(p, "cannot flush"));
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon(Errno(p, "cannot close"));
+    if (::rename(tmp.c_str(), p.c_str()) != 0) return abandon(Errno(p, "cannot replace"));
+
+    // The rename is durable only once the directory entry is on disk.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool FileSystem::Delete(const fs::path& p, std::string* error) {
+    if (::unlink(p.c_str()) == 0 || errno == ENOENT) return true;
+    return Fail(error, Errno(p, "cannot delete"));
+}
+
+bool FileSystem::CreateDirectories(const fs::path& p, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    if (fs::is_directory(p, ec)) return true;
+    return Fail(error, "cannot create directory '" + p.string() + "'" + (ec ? ": " + ec.message() : ""));
+}
+
+bool FileSystem::DeleteDirectoryRecursive(const fs::path& p, std::string* error) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(p, ec).lexically_normal();
+    if (p.empty() || ec || abs == abs.root_path())
+        return Fail(error, "refusing to delete '" + p.string() + "'");
+    fs::remove_all(p, ec);
+    if (ec) return Fail(error, "cannot delete '" + p.string() + "': " + ec.message());
+    return true;
+}
+
+bool FileSystem::IsPlainName(std::string_view piece) {
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    return piece.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<fs::path> FileSystem::Confine(const fs::path& root,
+                                            std::initializer_list<std::string_view> pieces) {
+    fs::path out = root;
+    for (std::string_view piece : pieces) {
+        if (!IsPlainName(piece)) return std::nullopt;
+        out /= fs::path(piece);
+    }
+    return out;
+}
+
+std::optional<fs::path> FileSystem::Confine(const fs::path& root, const std::vector<std::string>& pieces) {
+    fs::path out = root;
+    for (const std::string& piece : pieces) {
+        if (!IsPlainName(piece)) return std::nullopt;
+        out /= fs::path(piece);
+    }
+    return out;
+}

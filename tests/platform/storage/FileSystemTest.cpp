@@ -1,0 +1,197 @@
+#include "storage/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+// Sets (or unsets) an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(FileSystemTest, DataDirectoryFromSettingOrXdgDefault) {
+    TempDir dir;
+    FileSystem::SetPersistentDataPath(dir / "data");
+    EXPECT_TRUE(fs::is_directory(dir / "data"));
+    EXPECT_EQ(FileSystem::persistentDataPath(), dir / "data");
+    // A leading slash from a name written in the Unity style must not escape the directory.
+    EXPECT_EQ(FileSystem::DataFile("/ProductsData.json"), dir / "data/ProductsData.json");
+    EXPECT_EQ(FileSystem::DataFile("a/b.json"), dir / "data/a/b.json");
+
+    {
+        EnvVar xdg("XDG_DATA_HOME", "/srv/xdg");
+        EXPECT_EQ(FileSystem::DefaultPersistentDataPath(), fs::path("/srv/xdg/fixlane"));
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", "relative/ignored");
+        EnvVar home("HOME", "/home/tech");
+        EXPECT_EQ(FileSystem::DefaultPersistentDataPath(), fs::path("/home/tech/.local/share/fixlane"));
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", nullptr);
+        EnvVar home("HOME", "/home/tech");
+        EXPECT_EQ(FileSystem::DefaultPersistentDataPath(), fs::path("/home/tech/.local/share/fixlane"));
+    }
+}
+
+TEST(FileSystemTest, ReadWriteRoundTrip) {
+    TempDir dir;
+    const std::string binary("a\0b\xff\n\r", 6);
+    const fs::path file = dir / "f.bin";
+    std::string error;
+    ASSERT_TRUE(FileSystem::WriteAllBytes(file, binary, &error)) << error;
+    EXPECT_EQ(FileSystem::ReadAllBytes(file), binary);
+    EXPECT_TRUE(FileSystem::Exists(file));
+    EXPECT_TRUE(FileSystem::FileExists(file));
+    EXPECT_FALSE(FileSystem::DirectoryExists(file));
+
+    ASSERT_TRUE(FileSystem::WriteAllBytes(file, ""));
+    EXPECT_EQ(FileSystem::ReadAllBytes(file), "");
+    const std::string big(3 << 20, 'z');
+    ASSERT_TRUE(FileSystem::WriteAllBytes(file, big));
+    EXPECT_EQ(FileSystem::ReadAllBytes(file), big);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"f.bin"});  // no temporary left behind
+
+    EXPECT_FALSE(FileSystem::ReadAllBytes(file, &error, big.size() - 1));
+    EXPECT_NE(error.find("larger than"), std::string::npos);
+    EXPECT_FALSE(FileSystem::ReadAllBytes(dir / "missing", &error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(FileSystem::ReadAllBytes(dir.path(), &error));  // a directory
+
+    // The directory must exist: writing does not invent folders.
+    EXPECT_FALSE(FileSystem::WriteAllBytes(dir / "no/such/dir/f", "x", &error));
+    EXPECT_FALSE(fs::exists(dir / "no"));
+    EXPECT_FALSE(FileSystem::WriteAllBytes(dir.path(), "x"));  // the target is a directory
+    EXPECT_TRUE(fs::is_directory(dir.path()));
+}
+
+TEST(FileSystemTest, FailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    const fs::path file = dir / "prefs.json";
+    WriteFile(file, "old contents");
+    // A file-size limit makes the write itself fail part-way, as a full disk would.
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool ok = FileSystem::WriteAllBytes(file, std::string(100000, 'n'), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(file), "old contents");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"prefs.json"});
+}
+
+TEST(FileSystemTest, ReadersNeverSeeAHalfWrittenFile) {
+    TempDir dir;
+    const fs::path file = dir / "swap.bin";
+    const std::string a(256 * 1024, 'a'), b(128 * 1024, 'b');
+    ASSERT_TRUE(FileSystem::WriteAllBytes(file, a));
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            auto got = FileSystem::ReadAllBytes(file);
+            if (!got || !(*got == a || *got == b)) ++bad;
+        }
+    });
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(FileSystem::WriteAllBytes(file, i % 2 ? a : b));
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(FileSystemTest, DeleteAndDirectories) {
+    TempDir dir;
+    std::string error;
+    EXPECT_TRUE(FileSystem::Delete(dir / "missing"));
+    WriteFile(dir / "f", "x");
+    EXPECT_TRUE(FileSystem::Delete(dir / "f"));
+    EXPECT_FALSE(fs::exists(dir / "f"));
+    fs::create_directory(dir / "d");
+    EXPECT_FALSE(FileSystem::Delete(dir / "d", &error));  // a directory is not a file
+    EXPECT_TRUE(fs::exists(dir / "d"));
+
+    ASSERT_TRUE(FileSystem::CreateDirectories(dir / "p/q/r"));
+    EXPECT_TRUE(FileSystem::DirectoryExists(dir / "p/q/r"));
+    EXPECT_TRUE(FileSystem::CreateDirectories(dir / "p/q/r"));  // already there
+    WriteFile(dir / "plain", "x");
+    EXPECT_FALSE(FileSystem::CreateDirectories(dir / "plain/sub", &error));
+
+    // Recursive delete removes links, never what they point at.
+    WriteFile(dir / "outside/keep.txt", "keep");
+    WriteFile(dir / "p/q/r/file", "x");
+    fs::create_directory_symlink(dir / "outside", dir / "p/q/link");
+    ASSERT_TRUE(FileSystem::DeleteDirectoryRecursive(dir / "p", &error)) << error;
+    EXPECT_FALSE(fs::exists(dir / "p"));
+    EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+    EXPECT_TRUE(FileSystem::DeleteDirectoryRecursive(dir / "p"));  // already gone
+    EXPECT_FALSE(FileSystem::DeleteDirectoryRecursive("", &error));
+    EXPECT_FALSE(FileSystem::DeleteDirectoryRecursive("/", &error));
+    EXPECT_FALSE(FileSystem::DeleteDirectoryRecursive("/..", &error));
+}
+
+TEST(FileSystemTest, ConfineAcceptsOnlyPlainNames) {
+    const fs::path root = "/data/root";
+    EXPECT_EQ(FileSystem::Confine(root, {"Laptops", "VornBook14", "model.json"}),
+              fs::path("/data/root/Laptops/VornBook14/model.json"));
+    EXPECT_EQ(FileSystem::Confine(root, {}), root);
+    EXPECT_EQ(FileSystem::Confine(root, std::vector<std::string>{"a.b", "..c", "d.."}),
+              fs::path("/data/root/a.b/..c/d.."));
+    const std::vector<std::string> bad = {
+        "", ".", "..", "a/b", "/abs", "a\\b", std::string("a\0b", 3), "dir/", "/",
+    };
+    for (const auto& piece : bad) {
+        EXPECT_FALSE(FileSystem::IsPlainName(piece)) << piece;
+        EXPECT_FALSE(FileSystem::Confine(root, {std::string_view("ok"), std::string_view(piece)})) << piece;
+        EXPECT_FALSE(FileSystem::Confine(root, std::vector<std::string>{piece})) << piece;
+    }
+}
+
+}  // namespace
