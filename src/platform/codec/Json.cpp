@@ -61,6 +61,16 @@ std::optional<JsonValue> JsonUtility::Parse(std::string_view text, std::string* 
     return std::nullopt;
 }
 
+std::string JsonUtility::WithoutInputText(std::string_view parseError) {
+    constexpr std::string_view kMarker = "; last read: '";
+    const auto start = parseError.find(kMarker);
+    if (start == std::string_view::npos) return std::string(parseError);
+    std::string out(parseError.substr(0, start));
+    const auto expected = parseError.find("'; expected ", start + kMarker.size());
+    if (expected != std::string_view::npos) out += parseError.substr(expected + 1);
+    return out;
+}
+
 std::string JsonUtility::Dump(const JsonValue& value, bool prettyPrint) {
     return value.dump(prettyPrint ? 4 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

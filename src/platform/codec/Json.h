@@ -438,6 +438,10 @@ public:
         return Dump(ToJsonValue(value), prettyPrint);
     }
 
+    // A Parse() error message without the fragment of input text nlohmann quotes ("last read: ..."),
+    // for files that may hold secrets or personal values.
+    static std::string WithoutInputText(std::string_view parseError);
+
     // JSON text of a value, never throwing (invalid UTF-8 in strings becomes U+FFFD).
     static std::string Dump(const JsonValue& value, bool prettyPrint = false);
 

@@ -272,6 +272,19 @@ TEST(JsonTest, MalformedTextGivesParserMessage) {
     }
 }
 
+TEST(JsonTest, ParseErrorsCanDropTheQuotedInput) {
+    std::string error;
+    EXPECT_FALSE(JsonUtility::Parse(R"({"tokenSalt": "s3cret)", &error));
+    EXPECT_NE(error.find("s3cret"), std::string::npos);  // nlohmann quotes what it read
+    std::string clean = JsonUtility::WithoutInputText(error);
+    EXPECT_EQ(clean.find("s3cret"), std::string::npos) << clean;
+    EXPECT_NE(clean.find("line 1"), std::string::npos) << clean;
+    EXPECT_FALSE(JsonUtility::Parse(R"({"a": tru3})", &error));
+    clean = JsonUtility::WithoutInputText(error);
+    EXPECT_EQ(clean.find("tru"), std::string::npos) << clean;
+    EXPECT_EQ(JsonUtility::WithoutInputText("plain message"), "plain message");
+}
+
 TEST(JsonTest, StringsEscapeAndRoundTrip) {
     const std::vector<std::string> values = {
         "plain",

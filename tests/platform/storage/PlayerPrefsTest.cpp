@@ -1,0 +1,135 @@
+#include "storage/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "codec/Json.h"
+#include "core/Debug.h"
+#include "storage/FileSystem.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+class PlayerPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { PlayerPrefs::Open(file); }
+    void TearDown() override { PlayerPrefs::Close(); }
+    TempDir dir;
+    fs::path file = dir / "prefs/PlayerPrefs.json";
+};
+
+TEST_F(PlayerPrefsTest, StoresStringsAndIntegersByKey) {
+    EXPECT_FALSE(PlayerPrefs::HasKey("TermsViewed"));
+    EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed"), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed", 7), 7);
+    EXPECT_EQ(PlayerPrefs::GetString("LanguageID"), "");
+    EXPECT_EQ(PlayerPrefs::GetString("LanguageID", "en"), "en");
+
+    PlayerPrefs::SetInt("TermsViewed", 1);
+    PlayerPrefs::SetString("LanguageID", "de \"quoted\" \xc3\xbc");
+    PlayerPrefs::SetInt("min", std::numeric_limits<int>::min());
+    PlayerPrefs::SetInt("max", std::numeric_limits<int>::max());
+    EXPECT_TRUE(PlayerPrefs::HasKey("TermsViewed"));
+    EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed"), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("LanguageID"), "de \"quoted\" \xc3\xbc");
+    EXPECT_EQ(PlayerPrefs::GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(PlayerPrefs::GetInt("max"), std::numeric_limits<int>::max());
+
+    // One kind of value per key: the other getter answers with its default.
+    EXPECT_EQ(PlayerPrefs::GetString("TermsViewed", "d"), "d");
+    EXPECT_EQ(PlayerPrefs::GetInt("LanguageID", -1), -1);
+    PlayerPrefs::SetString("TermsViewed", "now text");
+    EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetString("TermsViewed"), "now text");
+
+    PlayerPrefs::DeleteKey("TermsViewed");
+    EXPECT_FALSE(PlayerPrefs::HasKey("TermsViewed"));
+    PlayerPrefs::DeleteKey("never there");
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey("LanguageID"));
+    EXPECT_EQ(PlayerPrefs::path(), file);
+}
+
+TEST_F(PlayerPrefsTest, EveryChangeIsOnDiskAndSurvivesARestart) {
+    PlayerPrefs::SetInt("TermsViewed", 1);
+    // Written at once, without Save: read the file as another process would.
+    auto onDisk = JsonUtility::Parse(ReadFile(file));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ((*onDisk)["TermsViewed"], 1);
+
+    PlayerPrefs::SetString("LanguageID", "fr");
+    PlayerPrefs::SetString("gone", "x");
+    PlayerPrefs::DeleteKey("gone");
+    PlayerPrefs::Close();  // as if the app ended here
+
+    PlayerPrefs::Open(file);
+    EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed"), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("LanguageID"), "fr");
+    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+    EXPECT_TRUE(PlayerPrefs::Save());
+}
+
+TEST_F(PlayerPrefsTest, DefaultFileLivesInTheDataDirectory) {
+    PlayerPrefs::Close();
+    FileSystem::SetPersistentDataPath(dir / "data");
+    EXPECT_EQ(PlayerPrefs::path(), dir / "data/PlayerPrefs.json");
+    PlayerPrefs::SetInt("k", 3);
+    EXPECT_TRUE(fs::exists(dir / "data/PlayerPrefs.json"));
+}
+
+TEST_F(PlayerPrefsTest, CorruptFileIsReportedAndKeptAside) {
+    PlayerPrefs::Close();
+    const std::vector<std::string> corrupt = {
+        R"({"LanguageID": "secret-value)",     // cut short
+        R"(["secret-value"])",                 // not an object
+        R"({"a": 1.5, "b": "secret-value"})",  // a value of neither kind
+        R"({"a": {"b": "secret-value"}})",
+        R"({"a": 99999999999, "b": "secret-value"})",  // past int
+        "\x00\x01secret-value",
+    };
+    for (const auto& bytes : corrupt) {
+        fs::remove(dir / "prefs/PlayerPrefs.json.corrupt");
+        WriteFile(file, bytes);
+        LogCapture cap;
+        PlayerPrefs::Open(file);
+        ASSERT_EQ(cap.Errors().size(), 1u) << bytes;
+        EXPECT_TRUE(cap.Contains("not a valid preferences file")) << bytes;
+        EXPECT_TRUE(cap.Contains(file.string())) << bytes;
+        EXPECT_FALSE(cap.Contains("secret-value")) << cap.Errors()[0];
+        EXPECT_FALSE(PlayerPrefs::HasKey("LanguageID"));
+        EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+        EXPECT_EQ(ReadFile(file.string() + ".corrupt"), bytes);
+        EXPECT_FALSE(fs::exists(file));
+
+        PlayerPrefs::SetInt("TermsViewed", 1);
+        EXPECT_EQ(ReadFile(file.string() + ".corrupt"), bytes);  // the new file does not replace it
+        PlayerPrefs::Close();
+        PlayerPrefs::Open(file);
+        EXPECT_EQ(PlayerPrefs::GetInt("TermsViewed"), 1);
+        PlayerPrefs::Close();
+    }
+}
+
+TEST_F(PlayerPrefsTest, WriteFailureIsReportedAndValueKeptForTheRun) {
+    PlayerPrefs::Close();
+    // The file's place is taken by a directory, so no write can replace it.
+    fs::create_directories(dir / "blocked/PlayerPrefs.json");
+    PlayerPrefs::Open(dir / "blocked/PlayerPrefs.json");
+    LogCapture cap;
+    PlayerPrefs::SetString("LanguageID", "secret-value");
+    EXPECT_TRUE(cap.Contains("PlayerPrefs: could not save"));
+    EXPECT_FALSE(cap.Contains("secret-value"));
+    EXPECT_EQ(PlayerPrefs::GetString("LanguageID"), "secret-value");
+    EXPECT_FALSE(PlayerPrefs::Save());
+}
+
+}  // namespace
