@@ -10,6 +10,7 @@
 class Button;
 class GameObject;
 class Image;
+class RectTransform;
 class RichText;
 class ScrollRect;
 class Text;
@@ -115,7 +116,9 @@ public:
     };
     static PopupCard Popup(GameObject* parent, std::string_view name);
 
-    // A white rounded rectangle (radius 24) with a soft shadow, drawn from code; shared by every
-    // tile, card and button.
-    static std::shared_ptr<Sprite> RoundedSprite();
+    // The placeholder picture shown while a catalogue picture loads, drawn from code.
+    static std::shared_ptr<Sprite> PlaceholderSprite();
+
+    // The RectTransform of `obj`, added when it has none.
+    static RectTransform* RectOf(GameObject* obj);
 };

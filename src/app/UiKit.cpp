@@ -1,0 +1,344 @@
+#include "app/UiKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/GameObject.h"
+#include "ui/Button.h"
+#include "ui/ContentSizeFitter.h"
+#include "ui/HorizontalLayoutGroup.h"
+#include "ui/Image.h"
+#include "ui/LayoutElement.h"
+#include "ui/RectTransform.h"
+#include "ui/RichText.h"
+#include "ui/ScrollRect.h"
+#include "ui/Shadow.h"
+#include "ui/Text.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
+#include "ui/VerticalLayoutGroup.h"
+
+namespace {
+
+GameObject* Child(GameObject* parent, std::string_view name) {
+    GameObject* obj = GameObject::Create(name, parent);
+    UiKit::RectOf(obj);
+    return obj;
+}
+
+LayoutElement* FixedHeight(GameObject* obj, float height) {
+    auto* le = obj->AddComponent<LayoutElement>();
+    le->minHeight = height;
+    le->preferredHeight = height;
+    return le;
+}
+
+Text* AddText(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
+              TextAnchor align) {
+    auto* t = obj->AddComponent<Text>();
+    t->text = std::string(text);
+    t->fontSize = size;
+    t->color = color;
+    t->fontStyle = style;
+    t->alignment = align;
+    t->raycastTarget = false;
+    return t;
+}
+
+// Pressed and disabled states keep the control's own colours: pressed darkens a little, disabled
+// fades to half opacity.
+void LookOfControl(Selectable* s) {
+    s->colors.normalColor = Color::white();
+    s->colors.pressedColor = Color{0.78f, 0.78f, 0.78f, 1};
+    s->colors.disabledColor = Color{1, 1, 1, UiKit::kDisabledAlpha};
+}
+
+Button* MakeButton(GameObject* parent, std::string_view name, std::string_view label, bool primary,
+                   std::function<void()> onClick) {
+    GameObject* obj = Child(parent, name);
+    FixedHeight(obj, UiKit::kButtonHeight);
+    auto* bg = obj->AddComponent<Image>();
+    bg->cornerRadius = UiKit::kCornerRadius;
+    if (primary) {
+        bg->color = UiKit::kPrimary;
+        obj->AddComponent<Shadow>();
+    } else {
+        bg->color = UiKit::kSurface;
+        bg->outlineWidth = 4;
+        bg->outlineColor = UiKit::kPrimary;
+    }
+    auto* button = obj->AddComponent<Button>();
+    button->targetGraphic = bg;
+    LookOfControl(button);
+    if (primary) button->colors.pressedColor = Color{0.69f, 0.74f, 0.75f, 1};  // towards primary dark
+
+    GameObject* labelObj = Child(obj, "Label");
+    UiKit::RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {24, 0}, {-24, 0});
+    AddText(labelObj, label, UiKit::kButtonLabelSize, primary ? Color::white() : UiKit::kPrimary,
+            FontStyle::Bold, TextAnchor::MiddleCenter);
+    if (onClick) button->onClick.AddListener(std::move(onClick));
+    return button;
+}
+
+// An icon control of the header bar: a square touch area with a white glyph.
+Button* HeaderIcon(GameObject* bar, std::string_view name, std::string_view glyph, bool atLeft) {
+    GameObject* obj = Child(bar, name);
+    RectTransform* rt = UiKit::RectOf(obj);
+    const float side = 140;
+    rt->anchorMin = rt->anchorMax = {atLeft ? 0.0f : 1.0f, 0.5f};
+    rt->pivot = {atLeft ? 0.0f : 1.0f, 0.5f};
+    rt->sizeDelta = {side, side};
+    rt->anchoredPosition = {atLeft ? 20.0f : -20.0f, 0};
+    auto* hit = obj->AddComponent<Image>();
+    hit->color = Color::clear();
+    hit->cornerRadius = side / 2;
+    auto* button = obj->AddComponent<Button>();
+    button->targetGraphic = hit;
+    LookOfControl(button);
+    GameObject* icon = Child(obj, "Label");
+    UiKit::RectOf(icon)->Stretch();
+    AddText(icon, glyph, 64, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    return button;
+}
+
+}  // namespace
+
+RectTransform* UiKit::RectOf(GameObject* obj) {
+    if (!obj) return nullptr;
+    if (auto* rt = obj->GetComponent<RectTransform>()) return rt;
+    return obj->AddComponent<RectTransform>();
+}
+
+GameObject* UiKit::Panel(GameObject* parent, std::string_view name) {
+    GameObject* panel = Child(parent, name);
+    RectOf(panel)->Stretch();
+    // The panel's background also keeps clicks from reaching whatever lies below it.
+    panel->AddComponent<Image>()->color = kBackground;
+    return panel;
+}
+
+UiKit::HeaderBar UiKit::Header(GameObject* panel, std::string_view title, std::string_view backName,
+                               std::string_view gearName) {
+    HeaderBar h;
+    h.bar = Child(panel, "Header");
+    RectOf(h.bar)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {0, -kHeaderHeight}, {0, 0});
+    h.bar->AddComponent<Image>()->color = kPrimary;
+    h.bar->AddComponent<Shadow>();
+
+    GameObject* titleObj = Child(h.bar, "Title");
+    RectOf(titleObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {170, 0}, {-170, 0});
+    h.title =
+        AddText(titleObj, title, kHeaderSize, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+
+    if (!backName.empty()) h.back = HeaderIcon(h.bar, backName, "\u2190", true);   // ←
+    if (!gearName.empty()) h.gear = HeaderIcon(h.bar, gearName, "\u2699", false);  // ⚙
+    return h;
+}
+
+GameObject* UiKit::Body(GameObject* panel, std::string_view name, bool withHeader) {
+    GameObject* body = Child(panel, name);
+    RectOf(body)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, 0}, {0, withHeader ? -kHeaderHeight : 0.0f});
+    auto* column = body->AddComponent<VerticalLayoutGroup>();
+    column->padding = RectOffset{kMargin, kMargin, kMargin, kMargin};
+    column->spacing = kGap;
+    column->childAlignment = TextAnchor::UpperCenter;
+    column->childControlWidth = true;
+    column->childControlHeight = true;
+    column->childForceExpandWidth = true;
+    column->childForceExpandHeight = false;
+    return body;
+}
+
+Text* UiKit::BodyText(GameObject* parent, std::string_view name, std::string_view text) {
+    return AddText(Child(parent, name), text, kBodySize, kText, FontStyle::Normal, TextAnchor::UpperLeft);
+}
+
+Text* UiKit::TitleText(GameObject* parent, std::string_view name, std::string_view text) {
+    return AddText(Child(parent, name), text, kTitleSize, kText, FontStyle::Bold, TextAnchor::UpperLeft);
+}
+
+Text* UiKit::CaptionText(GameObject* parent, std::string_view name, std::string_view text) {
+    return AddText(Child(parent, name), text, kCaptionSize, kTextSecondary, FontStyle::Normal,
+                   TextAnchor::UpperLeft);
+}
+
+RichText* UiKit::BodyRichText(GameObject* parent, std::string_view name, std::string_view text) {
+    GameObject* obj = Child(parent, name);
+    auto* t = obj->AddComponent<RichText>();
+    t->text = std::string(text);
+    t->fontSize = kBodySize;
+    t->color = kText;
+    t->raycastTarget = false;
+    return t;
+}
+
+Button* UiKit::PrimaryButton(GameObject* parent, std::string_view name, std::string_view label,
+                             std::function<void()> onClick) {
+    return MakeButton(parent, name, label, true, std::move(onClick));
+}
+
+Button* UiKit::OutlinedButton(GameObject* parent, std::string_view name, std::string_view label,
+                              std::function<void()> onClick) {
+    return MakeButton(parent, name, label, false, std::move(onClick));
+}
+
+Text* UiKit::ButtonLabel(Button* button) {
+    if (!button || !button->gameObject()) return nullptr;
+    if (GameObject* label = button->gameObject()->Find("Label"))
+        if (auto* t = label->GetComponent<Text>()) return t;
+    return button->gameObject()->GetComponentInChildren<Text>(true);
+}
+
+Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_view label,
+                         ToggleGroup* group) {
+    GameObject* row = Child(parent, name);
+    FixedHeight(row, kButtonHeight);
+    auto* tile = row->AddComponent<Image>();
+    tile->color = kSurface;
+    tile->cornerRadius = kCornerRadius;
+    row->AddComponent<Shadow>();
+    auto* toggle = row->AddComponent<Toggle>();
+    toggle->targetGraphic = tile;
+    LookOfControl(toggle);
+
+    // The round check box at the left, filled with the primary colour when on.
+    GameObject* box = Child(row, "Background");
+    RectTransform* boxRt = RectOf(box);
+    boxRt->anchorMin = boxRt->anchorMax = {0, 0.5f};
+    boxRt->pivot = {0, 0.5f};
+    boxRt->sizeDelta = {56, 56};
+    boxRt->anchoredPosition = {32, 0};
+    auto* boxImg = box->AddComponent<Image>();
+    boxImg->color = kSurface;
+    boxImg->cornerRadius = 28;
+    boxImg->outlineWidth = 4;
+    boxImg->outlineColor = kPrimary;
+    boxImg->raycastTarget = false;
+    GameObject* mark = Child(box, "Checkmark");
+    RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {12, 12}, {-12, -12});
+    auto* markImg = mark->AddComponent<Image>();
+    markImg->color = kPrimary;
+    markImg->cornerRadius = 16;
+    markImg->raycastTarget = false;
+    toggle->graphic = markImg;
+
+    GameObject* labelObj = Child(row, "Label");
+    RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {120, 0}, {-32, 0});
+    AddText(labelObj, label, kBodySize, kText, FontStyle::Normal, TextAnchor::MiddleLeft);
+
+    if (group) toggle->SetGroup(group);
+    return toggle;
+}
+
+UiKit::ScrollList UiKit::MakeScrollList(GameObject* parent, std::string_view name) {
+    ScrollList list;
+    GameObject* obj = Child(parent, name);
+    RectOf(obj)->Stretch();
+    // Fills what its parent's column leaves.
+    auto* le = obj->AddComponent<LayoutElement>();
+    le->flexibleHeight = 1;
+    le->minHeight = 0;
+    list.scroll = obj->AddComponent<ScrollRect>();
+    list.scroll->horizontal = false;
+    list.scroll->vertical = true;
+
+    GameObject* viewport = Child(obj, "Viewport");
+    RectOf(viewport)->Stretch();
+    // Catches drags between rows.
+    auto* hit = viewport->AddComponent<Image>();
+    hit->color = Color::clear();
+
+    list.content = Child(viewport, "Content");
+    RectTransform* contentRt = RectOf(list.content);
+    contentRt->SetAnchorsAndOffsets({0, 1}, {1, 1}, {0, 0}, {0, 0});
+    contentRt->pivot = {0.5f, 1};
+    auto* column = list.content->AddComponent<VerticalLayoutGroup>();
+    column->padding = RectOffset{8, 8, 8, 8};  // room for the tiles' shadows
+    column->spacing = kGap;
+    column->childControlWidth = true;
+    column->childControlHeight = true;
+    column->childForceExpandWidth = true;
+    column->childForceExpandHeight = false;
+    list.content->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+
+    list.scroll->content = RectOf(list.content);
+    list.scroll->viewport = RectOf(viewport);
+    return list;
+}
+
+UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
+    PopupCard p;
+    p.root = Child(parent, name);
+    RectOf(p.root)->Stretch();
+    // The dimmed screen also keeps clicks from reaching the panel below.
+    p.root->AddComponent<Image>()->color = kDim;
+
+    p.card = Child(p.root, "Card");
+    RectTransform* cardRt = RectOf(p.card);
+    cardRt->anchorMin = cardRt->anchorMax = {0.5f, 0.5f};
+    cardRt->pivot = {0.5f, 0.5f};
+    cardRt->sizeDelta = {kPopupWidth, 400};
+    auto* cardImg = p.card->AddComponent<Image>();
+    cardImg->color = kSurface;
+    cardImg->cornerRadius = kCornerRadius;
+    p.card->AddComponent<Shadow>();
+    auto* column = p.card->AddComponent<VerticalLayoutGroup>();
+    column->padding = RectOffset{kMargin, kMargin, kMargin, kMargin};
+    column->spacing = kGap;
+    column->childControlWidth = true;
+    column->childControlHeight = true;
+    column->childForceExpandWidth = true;
+    column->childForceExpandHeight = false;
+    // The card grows with its message.
+    p.card->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+
+    p.header =
+        AddText(Child(p.card, "Header"), "", kHeaderSize, kText, FontStyle::Bold, TextAnchor::MiddleCenter);
+    p.message = AddText(Child(p.card, "Message"), "", kBodySize, kTextSecondary, FontStyle::Normal,
+                        TextAnchor::MiddleCenter);
+
+    GameObject* row = Child(p.card, "Buttons");
+    FixedHeight(row, kButtonHeight);
+    auto* h = row->AddComponent<HorizontalLayoutGroup>();
+    h->spacing = kGap;
+    h->childControlWidth = true;
+    h->childControlHeight = true;
+    h->childForceExpandWidth = true;
+    h->childForceExpandHeight = true;
+    p.firstButton = PrimaryButton(row, "FirstButton", "");
+    p.secondButton = OutlinedButton(row, "SecondButton", "");
+    return p;
+}
+
+std::shared_ptr<Sprite> UiKit::PlaceholderSprite() {
+    // A light tile with a simple computer outline: a screen above a stand, in the secondary text
+    // colour, so a missing picture reads as "picture of a system comes here".
+    constexpr int W = 256, H = 256;
+    auto tex = std::make_shared<Texture2D>(W, H);
+    auto& px = tex->mutablePixels();
+    auto put = [&](int x, int y, Color c) {
+        std::size_t i = (static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)) * 4;
+        px[i] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+        px[i + 1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+        px[i + 2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+        px[i + 3] = static_cast<std::uint8_t>(std::lround(c.a * 255));
+    };
+    auto inRect = [](int x, int y, int x0, int y0, int x1, int y1) {
+        return x >= x0 && x < x1 && y >= y0 && y < y1;
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Color c = kTrack;
+            bool screenOuter = inRect(x, y, 48, 56, 208, 164);
+            bool screenInner = inRect(x, y, 58, 66, 198, 154);
+            bool neck = inRect(x, y, 116, 164, 140, 188);
+            bool foot = inRect(x, y, 84, 188, 172, 198);
+            if ((screenOuter && !screenInner) || neck || foot) c = kTextSecondary;
+            put(x, y, c);
+        }
+    tex->Apply();
+    return Sprite::Create(tex, ::Rect{0, 0, static_cast<float>(W), static_cast<float>(H)},
+                          Vector2{0.5f, 0.5f}, 100.0f);
+}
