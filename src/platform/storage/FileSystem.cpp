@@ -35,7 +35,7 @@ std::string Errno(const fs::path& p, const char* what) {
     return std::string(what) + " '" + p.string() + "': " + std::strerror(errno);
 }
 
-fs::path HomeDirectory() {
+fs::path HomeDirectoryImpl() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     // No HOME (a service account, a bare environment): ask the user database.
     std::vector<char> buf(16384);
@@ -87,6 +87,10 @@ fs::path FileSystem::DefaultPersistentDataPath() {
     // XDG base directories: a relative value is invalid and must be ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "fixlane";
     return HomeDirectory() / ".local" / "share" / "fixlane";
+}
+
+fs::path FileSystem::HomeDirectory() {
+    return HomeDirectoryImpl();
 }
 
 fs::path FileSystem::DataFile(std::string_view relative) {

@@ -23,6 +23,8 @@ public:
     static std::filesystem::path persistentDataPath();
     // $XDG_DATA_HOME/fixlane when XDG_DATA_HOME is an absolute path, else ~/.local/share/fixlane.
     static std::filesystem::path DefaultPersistentDataPath();
+    // $HOME, or the user database's home when HOME is unset.
+    static std::filesystem::path HomeDirectory();
     // persistentDataPath() joined with a relative name given by our own code (leading '/' ignored).
     static std::filesystem::path DataFile(std::string_view relative);
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "EnvVar.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -20,28 +21,6 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-// Sets (or unsets) an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> out;

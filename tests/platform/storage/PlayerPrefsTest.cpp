@@ -123,8 +123,8 @@ TEST_F(PlayerPrefsTest, WriteFailureIsReportedAndValueKeptForTheRun) {
     PlayerPrefs::Close();
     // The file's place is taken by a directory, so no write can replace it.
     fs::create_directories(dir / "blocked/PlayerPrefs.json");
-    PlayerPrefs::Open(dir / "blocked/PlayerPrefs.json");
     LogCapture cap;
+    PlayerPrefs::Open(dir / "blocked/PlayerPrefs.json");
     PlayerPrefs::SetString("LanguageID", "secret-value");
     EXPECT_TRUE(cap.Contains("PlayerPrefs: could not save"));
     EXPECT_FALSE(cap.Contains("secret-value"));
