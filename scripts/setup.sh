@@ -9,7 +9,7 @@ packages=(
   libstb-dev libtinygltf-dev libcpp-httplib-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-dejavu-extra
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  xvfb xauth openssl curl nginx-light
+  xvfb xauth openssl curl nginx-light xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do
