@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/Singleton.h"
+#include "engine/Scene.h"
+#include "engine/Task.h"
+#include "engine/Texture.h"
+
+// The application manager: starts the app on its first frame, holds what the scene moves share,
+// and loads pictures from stored files. Lives for the whole run (Singleton).
+class AppManager : public Singleton<AppManager> {
+    FX_COMPONENT(AppManager)
+public:
+    // A flag that may be written from another thread, yet copies like a bool (components are
+    // copied by Instantiate).
+    class AtomicFlag {
+    public:
+        AtomicFlag(bool v = false) : value_(v) {}
+        AtomicFlag(const AtomicFlag& o) : value_(o.value_.load()) {}
+        AtomicFlag& operator=(const AtomicFlag& o) {
+            value_.store(o.value_.load());
+            return *this;
+        }
+        AtomicFlag& operator=(bool v) {
+            value_.store(v);
+            return *this;
+        }
+        operator bool() const { return value_.load(); }
+
+    private:
+        std::atomic<bool> value_;
+    };
+
+    // Handle of the scene-load task started last; kept, never stopped.
+    TaskHandle moduleSceneLoadedCoroutine;
+    // Content bundle of the model being opened (set by the package store just before the
+    // procedure scene loads; unloaded when the main scene returns).
+    std::shared_ptr<SceneSource> moduleBundle;
+    // Set by the main-scene panel switcher the first time it shows the start-up logo.
+    bool isAppLoaded = false;
+    // Module scene loaded last; unloaded when the main scene returns.
+    std::string previousMoudleSceneName;
+    // Written by the analytics start-up, possibly from the analytics client's thread.
+    AtomicFlag analyticsInitialized;
+    // Chooses the panel shown on return from the player: the saved-products panel when true.
+    bool isViaSavedProcedureScreen = false;
+    // Shown while a catalogue picture downloads; assigned by the scene builder.
+    std::shared_ptr<Sprite> productPlaceHolderSpr;
+
+    // A picture read from a stored file: an image covering the whole decoded texture, pivot in the
+    // centre, 100 pixels per unit. None when no file is at `path` (nothing is read then) or the
+    // bytes are not a PNG or JPEG picture.
+    std::shared_ptr<Sprite> LoadImage_FromLocal(const std::string& path);
+
+    template <class V>
+    void Fields(V&) {}
+
+protected:
+    // First frame: the language fetch starts, as a task of this manager; its completion starts the
+    // catalogue fetch, so the first panel is shown already in the chosen language.
+    void Start() override;
+};

@@ -1,0 +1,29 @@
+#include "app/NotificationUIManager.h"
+
+#include "app/NotificationCommon.h"
+#include "localisation/LanguageTextHolder.h"
+
+void NotificationUIManager::SetNotification(LanguageEnum languageEnum, std::string headerMessage,
+                                            std::string message, std::string button1Name,
+                                            std::function<void()> button1CallBack, std::string button2Name,
+                                            std::function<void()> button2CallBack) {
+    notification_detail::Show(*this, headerMessage, message, button1Name, std::move(button1CallBack),
+                              button2Name, std::move(button2CallBack));
+    if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(languageEnum);
+}
+
+void NotificationUIManager::ResetNotification() {
+    notification_detail::Reset(*this);
+}
+
+void NotificationUIManager::DisableNotification() {
+    if (GameObject* popup = notificationMessageObject.get()) popup->SetActive(false);
+}
+
+void NotificationUIManager::ClickActionButton1() {
+    notification_detail::Click(notificationMessageObject, buttonClickAction);
+}
+
+void NotificationUIManager::ClickActionButton2() {
+    notification_detail::Click(notificationMessageObject, buttonClickAction2);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "localisation/LanguageEnum.h"
+
+class LanguageTextHolder;
+class Text;
+
+// The pop-up notification service: the one way the app asks the user to confirm, retry or
+// acknowledge something. One pop-up at a time; a new one replaces the one shown, and the replaced
+// one's callbacks never run.
+class NotificationUIManager : public Behaviour {
+    FX_COMPONENT(NotificationUIManager)
+public:
+    static inline Ref<NotificationUIManager> Instance;
+
+    Ref<GameObject> notificationMessageObject;
+    Ref<Text> notificatinMessageTxt;
+    Ref<Text> notificationHeaderTxt;
+    // Button objects; each one's label is the first text widget among its descendants.
+    Ref<GameObject> firstButton;
+    Ref<GameObject> secondButton;
+    std::function<void()> buttonClickAction;
+    std::function<void()> buttonClickAction2;
+    Ref<LanguageTextHolder> langHolderRef;
+
+    // Shows the pop-up. An empty `button2Name` gives a one-button pop-up (its action stays unset
+    // even when a callback is passed). When the current language defines `languageEnum`, its texts
+    // replace the ones passed, in the order the holder lists the pop-up's text widgets.
+    void SetNotification(LanguageEnum languageEnum, std::string headerMessage, std::string message,
+                         std::string button1Name, std::function<void()> button1CallBack,
+                         std::string button2Name = "", std::function<void()> button2CallBack = nullptr);
+    // Hides the pop-up, empties both labels and forgets both actions.
+    void ResetNotification();
+    // Hides the pop-up (close control).
+    void DisableNotification();
+    // Hide the pop-up, then run that button's action when one is set.
+    void ClickActionButton1();
+    void ClickActionButton2();
+
+    template <class V>
+    void Fields(V& v) {
+        v("notificationMessageObject", notificationMessageObject);
+        v("notificatinMessageTxt", notificatinMessageTxt);
+        v("notificationHeaderTxt", notificationHeaderTxt);
+        v("firstButton", firstButton);
+        v("secondButton", secondButton);
+        v("langHolderRef", langHolderRef);
+    }
+
+protected:
+    void Awake() override { Instance = this; }
+};
