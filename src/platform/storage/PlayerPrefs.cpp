@@ -17,6 +17,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<fs::path> file;
+    bool openedExplicitly = false;
     JsonValue values = JsonValue::object();
 };
 
@@ -70,7 +71,12 @@ void LoadLocked(State& s, const fs::path& file) {
 
 State& Opened() {
     State& s = S();
-    if (!s.file) LoadLocked(s, PlayerPrefs::DefaultPath());
+    // Without an explicit Open the file follows the data directory, so moving it (a test fixture, a
+    // --data-dir given late) never leaves the preferences of the old directory in use.
+    if (!s.file || !s.openedExplicitly) {
+        fs::path wanted = PlayerPrefs::DefaultPath();
+        if (!s.file || *s.file != wanted) LoadLocked(s, wanted);
+    }
     return s;
 }
 
@@ -95,6 +101,7 @@ void Put(std::string_view key, JsonValue value) {
 void PlayerPrefs::Open(const fs::path& file) {
     std::lock_guard lock(S().mutex);
     LoadLocked(S(), file);
+    S().openedExplicitly = true;
 }
 
 fs::path PlayerPrefs::DefaultPath() {
@@ -157,5 +164,6 @@ bool PlayerPrefs::Save() {
 void PlayerPrefs::Close() {
     std::lock_guard lock(S().mutex);
     S().file.reset();
+    S().openedExplicitly = false;
     S().values = JsonValue::object();
 }

@@ -14,8 +14,8 @@
 // Safe to call from any thread.
 class PlayerPrefs {
 public:
-    // Uses `file` from now on, loading what it holds. Without a call the first use opens
-    // DefaultPath().
+    // Uses `file` from now on, loading what it holds. Without a call the preferences live in
+    // DefaultPath() and follow the data directory when it is changed.
     static void Open(const std::filesystem::path& file);
     // persistentDataPath()/PlayerPrefs.json.
     static std::filesystem::path DefaultPath();

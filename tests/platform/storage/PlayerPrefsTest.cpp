@@ -84,6 +84,13 @@ TEST_F(PlayerPrefsTest, DefaultFileLivesInTheDataDirectory) {
     EXPECT_EQ(PlayerPrefs::path(), dir / "data/PlayerPrefs.json");
     PlayerPrefs::SetInt("k", 3);
     EXPECT_TRUE(fs::exists(dir / "data/PlayerPrefs.json"));
+
+    // Moving the data directory moves the preferences with it.
+    FileSystem::SetPersistentDataPath(dir / "other");
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    EXPECT_EQ(PlayerPrefs::path(), dir / "other/PlayerPrefs.json");
+    FileSystem::SetPersistentDataPath(dir / "data");
+    EXPECT_EQ(PlayerPrefs::GetInt("k"), 3);
 }
 
 TEST_F(PlayerPrefsTest, CorruptFileIsReportedAndKeptAside) {
