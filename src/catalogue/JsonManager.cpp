@@ -1,0 +1,501 @@
+#include "catalogue/JsonManager.h"
+
+#include <locale.h>
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cwctype>
+
+#include "app/AppSettings.h"
+#include "app/Extensions.h"
+#include "app/NotificationUIManager.h"
+#include "app/PanelManager_Main.h"
+#include "codec/Json.h"
+#include "core/Debug.h"
+#include "device/Device.h"
+#include "localisation/LanguageEnum.h"
+#include "localisation/LanguageTextHolder.h"
+#include "net/WebRequest.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "storage/FileSystem.h"
+#include "ui/Text.h"
+#include "video/MediaPlayer.h"
+
+namespace {
+
+template <class T>
+const T* At(const std::vector<T>& list, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+    return &list[static_cast<std::size_t>(index)];
+}
+
+// The factor-dependent category's factor that lists the model at `modelIndex` of the category's
+// concatenated model list.
+const Factor* FactorListingModel(const CategoryVariant& category, int modelIndex) {
+    if (modelIndex < 0) return nullptr;
+    std::size_t remaining = static_cast<std::size_t>(modelIndex);
+    for (const Factor& f : category.FactorList) {
+        if (remaining < f.ModelList.size()) return &f;
+        remaining -= f.ModelList.size();
+    }
+    return nullptr;
+}
+
+// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when the bytes are not one.
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
+    const auto b0 = static_cast<std::uint8_t>(s[i]);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t cp, min;
+    if ((b0 & 0xE0) == 0xC0)
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    else
+        return 0;
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    out = cp;
+    return len;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// glibc's C.UTF-8 carries the Unicode case tables; a locale object of our own leaves the process
+// locale alone.
+locale_t CaseLocale() {
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+}  // namespace
+
+// --- selection ---
+
+const Product* JsonManager::SelectedProduct() const {
+    return At(productModule.ProductList, productIndex);
+}
+
+std::optional<Product> JsonManager::GetCurrentProductData(int index) {
+    currentModelType.reset();
+    productIndex = index;
+    const Product* product = At(productModule.ProductList, index);
+    const ProductRefData* refData = At(productRefList, index);
+    currentProduct = product ? std::optional<Product>(*product) : std::nullopt;
+    currentProductRefData = refData ? std::optional<ProductRefData>(*refData) : std::nullopt;
+    return currentProduct;
+}
+
+std::optional<std::string> JsonManager::GetCurrentCategoryName() {
+    const Product* product = SelectedProduct();
+    const CategoryVariant* category = product ? At(product->CategoryList, categoryIndex) : nullptr;
+    if (!category) {
+        currentCategory.reset();
+        return std::nullopt;
+    }
+    currentCategory = *category;
+    return currentCategory->categoryName;
+}
+
+std::optional<Factor> JsonManager::ResolveFactor() {
+    const Product* product = SelectedProduct();
+    if (!product) {
+        currentFactor.reset();
+        return std::nullopt;
+    }
+    if (product->isCategoryAvailable) {
+        if (!currentCategory) {
+            currentFactor.reset();
+            return std::nullopt;
+        }
+        // Categories that list their models directly have no factor to resolve.
+        if (!currentCategory->isFactorDependent) return currentFactor;
+        const CategoryVariant* category = At(product->CategoryList, categoryIndex);
+        const Factor* factor = category ? At(category->FactorList, factorIndex) : nullptr;
+        // factorIndex is only set by the factor panel, which a factor-dependent category skips; an
+        // index outside the category's factors means the factor of the chosen model.
+        if (!factor && category) factor = FactorListingModel(*category, modelIndex);
+        currentFactor = factor ? std::optional<Factor>(*factor) : std::nullopt;
+        return currentFactor;
+    }
+    const Factor* factor = At(product->FactorList, factorIndex);
+    currentFactor = factor ? std::optional<Factor>(*factor) : std::nullopt;
+    return currentFactor;
+}
+
+std::optional<std::string> JsonManager::GetCurrentFactorName() {
+    auto factor = ResolveFactor();
+    if (!factor) return std::nullopt;
+    return factor->FactorName;
+}
+
+std::optional<std::string> JsonManager::GetCurrentFactorDisplayName() {
+    auto factor = ResolveFactor();
+    if (!factor) return std::nullopt;
+    return factor->FactorDisplayName;
+}
+
+std::optional<std::vector<ModelType>> JsonManager::GetProductList() {
+    currentModelTypeList.clear();
+    if (!currentProduct) return std::nullopt;
+    if (currentProduct->isFactorAvaiable) {
+        const Factor* factor = At(currentProduct->FactorList, factorIndex);
+        if (!factor) return std::nullopt;
+        currentModelTypeList = factor->ModelList;
+    } else if (currentProduct->isCategoryAvailable) {
+        if (!currentCategory) return std::nullopt;
+        if (currentCategory->isFactorDependent) {
+            for (const Factor& f : currentCategory->FactorList)
+                currentModelTypeList.insert(currentModelTypeList.end(), f.ModelList.begin(),
+                                            f.ModelList.end());
+        } else {
+            currentModelTypeList = currentCategory->ModelList;
+        }
+    } else {
+        currentModelTypeList = currentProduct->ModelList;
+    }
+    return currentModelTypeList;
+}
+
+std::optional<ModelType> JsonManager::UpdateCurrentModelType() {
+    const ModelType* model = At(currentModelTypeList, modelIndex);
+    if (!model) {
+        currentModelType.reset();
+        currentToolsDetails.reset();
+        currentModelSpr.reset();
+        return std::nullopt;
+    }
+    currentModelType = *model;
+    currentToolsDetails = ProductToolsFromName(model->ModelToolsGroupName);
+    if (!currentToolsDetails)
+        Debug::LogError("Catalogue: model " + model->ModelName + " names no known tools group: \"" +
+                        model->ModelToolsGroupName + "\"");
+    return currentModelType;
+}
+
+std::optional<std::vector<ModelType>> JsonManager::GetModelTypeList() const {
+    if (!currentModelType || !currentModelType->IsTypeAvaiable) return std::nullopt;
+    return currentModelType->ModelTypeList;
+}
+
+bool JsonManager::RestoreSelection(int proudctIndex, int savedFactorIndex, int savedCategoryIndex,
+                                   int savedModelIndex, int typeIndex) {
+    modelIndex = savedModelIndex;
+    modelTypeIndex = typeIndex;
+    factorIndex = savedFactorIndex;
+    categoryIndex = savedCategoryIndex;
+    auto product = GetCurrentProductData(proudctIndex);
+    if (!product) return false;
+    if (product->isCategoryAvailable && !GetCurrentCategoryName()) return false;
+    if (!GetProductList()) return false;
+    if (product->isFactorAvaiable && !GetCurrentFactorName()) return false;
+    auto model = UpdateCurrentModelType();
+    if (!model) return false;
+    // A type position the model no longer has would name a package that does not exist.
+    if (model->IsTypeAvaiable && !At(model->ModelTypeList, modelTypeIndex)) {
+        currentModelType.reset();
+        return false;
+    }
+    return true;
+}
+
+// --- names ---
+
+std::optional<std::string> JsonManager::ProductName() const {
+    const Product* product = SelectedProduct();
+    if (!product) return std::nullopt;
+    return product->ProductName;
+}
+
+std::optional<std::string> JsonManager::ProductDisplayName() const {
+    const Product* product = SelectedProduct();
+    if (!product) return std::nullopt;
+    return product->ProductDisplayName;
+}
+
+std::optional<std::string> JsonManager::ModelName() const {
+    if (!currentModelType) return std::nullopt;
+    return currentModelType->ModelName;
+}
+
+std::optional<std::string> JsonManager::ModelDisplayName() const {
+    if (!currentModelType) return std::nullopt;
+    return currentModelType->ModelDisplayName;
+}
+
+std::optional<std::string> JsonManager::ModelTypeName() const {
+    if (!currentModelType) return std::nullopt;
+    const ModelType* type = At(currentModelType->ModelTypeList, modelTypeIndex);
+    if (!type) return std::nullopt;
+    return type->ModelName;
+}
+
+std::optional<std::string> JsonManager::ModelName_ContentScreen() const {
+    const Product* product = SelectedProduct();
+    if (!product || !currentModelType) return std::nullopt;
+    bool byFactor = product->isFactorAvaiable;
+    if (!byFactor && product->isCategoryAvailable) {
+        if (!currentCategory) return std::nullopt;
+        byFactor = currentCategory->isFactorDependent;
+    }
+    if (byFactor) return product->ProductDisplayName + " " + currentModelType->ModelDisplayName;
+    return currentModelType->ModelDisplayName;
+}
+
+std::optional<std::string> JsonManager::SetCurrentProductVideo_SourceURL() {
+    const Product* product = SelectedProduct();
+    if (!product) return std::nullopt;
+    std::string url = videoBaseUrl + Extensions::RemoveWhitespace(product->ProductName);
+    if (product->isFactorAvaiable) {
+        auto factor = GetCurrentFactorName();
+        if (!factor) return std::nullopt;
+        url += "_" + Extensions::RemoveWhitespace(*factor);
+    }
+    if (product->isCategoryAvailable) {
+        if (!currentCategory) return std::nullopt;
+        if (currentCategory->isFactorDependent) {
+            auto factor = GetCurrentFactorName();
+            if (!factor) return std::nullopt;
+            url += "_" + Extensions::RemoveWhitespace(*factor);
+        }
+    }
+    return url + "/";
+}
+
+std::optional<std::string> JsonManager::SeriesHeaderText() const {
+    auto name = ProductDisplayName();
+    if (!name) return std::nullopt;
+    return *name + " Series";
+}
+
+std::optional<std::string> JsonManager::TypesHeaderText() const {
+    auto name = ModelDisplayName();
+    if (!name) return std::nullopt;
+    return *name + " Types";
+}
+
+std::optional<std::string> JsonManager::FactorHeaderText() {
+    auto name = GetCurrentFactorDisplayName();
+    if (!name) return std::nullopt;
+    return ToUpperText(*name);
+}
+
+std::optional<std::string> JsonManager::CategoryHeaderText() {
+    auto name = GetCurrentCategoryName();
+    if (!name) return std::nullopt;
+    return ToUpperText(*name);
+}
+
+std::string JsonManager::ToUpperText(std::string_view utf8) {
+    locale_t loc = CaseLocale();
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        std::size_t n = DecodeUtf8(utf8, i, cp);
+        if (n == 0) {
+            out.push_back(utf8[i++]);  // not UTF-8: kept as it is
+            continue;
+        }
+        char32_t upper = cp;
+        if (cp < 0x80)
+            upper = (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
+        else if (loc)
+            upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
+        AppendUtf8(out, upper);
+        i += n;
+    }
+    return out;
+}
+
+// --- fetch ---
+
+namespace {
+
+// A catalogue is an object with a product list; anything else (a language file, an error page
+// that happens to be JSON, a cut-off body) is refused whole.
+std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error) {
+    auto json = JsonUtility::Parse(text, error);
+    if (!json) return std::nullopt;
+    if (!json->is_object() || !json->contains("ProductList")) {
+        if (error) *error = "no ProductList at the top level";
+        return std::nullopt;
+    }
+    return JsonUtility::FromJsonValue<ProductModule>(*json, error);
+}
+
+}  // namespace
+
+std::string JsonManager::ApplicationVersion() {
+    return Application::version();
+}
+
+void JsonManager::Start() {
+    if (!IsRegistered()) return;
+    ApplySettings();
+}
+
+void JsonManager::ApplySettings() {
+    jsonLocalPath = FileSystem::DataFile("/ProductsData.json").string();
+    const std::string bucket = AppSettings::StorageBucketUrl();
+    catalogueUrl = bucket + "ProductsData_v" + ApplicationVersion() + ".json";
+    videoBaseUrl = AppSettings::ClipHostUrl();
+    imageBaseUrl = bucket + "ProductImgage/";
+    positionBaseUrl = bucket + "PositionImage/";
+    settingsApplied = true;
+}
+
+bool JsonManager::ReadProduct_Details() {
+    if (!FileSystem::FileExists(jsonLocalPath)) return false;
+    std::string error;
+    auto bytes = FileSystem::ReadAllBytes(jsonLocalPath, &error);
+    if (!bytes) {
+        Debug::LogError("Catalogue: cannot read " + jsonLocalPath + ": " + error);
+        return false;
+    }
+    auto parsed = ParseCatalogue(*bytes, &error);
+    if (!parsed) {
+        Debug::LogError("Catalogue: the file is not a catalogue: " + error);
+        return false;
+    }
+    productModule = std::move(*parsed);
+    return true;
+}
+
+Task JsonManager::FetchJSON() {
+    if (isFetching) co_return;
+    if (!settingsApplied) ApplySettings();
+    isFetching = true;
+    // The task may run on another manager and outlive this one.
+    Ref<JsonManager> self(this);
+    struct FetchingFlag {
+        Ref<JsonManager> owner;
+        ~FetchingFlag() {
+            if (JsonManager* m = owner.get()) m->isFetching = false;
+        }
+    } fetching{self};
+
+    auto request = WebRequest::Get(catalogueUrl);
+    co_await request->SendWebRequest();
+    if (!self) co_return;
+    if (request->result() != WebRequest::Result::Success) {
+        Debug::LogError("Catalogue fetch failed: " + WebRequest::LoggableUrl(catalogueUrl) + ": " +
+                        request->error());
+        ShowConnectionError();
+        co_return;
+    }
+    std::string error;
+    if (!FileSystem::WriteAllBytes(jsonLocalPath, request->data(), &error)) {
+        Debug::LogError("Catalogue: cannot store " + jsonLocalPath + ": " + error);
+        ShowConnectionError();
+        co_return;
+    }
+    if (!ReadProduct_Details()) {
+        ShowConnectionError();
+        co_return;
+    }
+    request.reset();
+    isFetching = false;
+    if (PanelManager_Main* panels = PanelManager_Main::Instance.get())
+        panels->EnableAppPanel();
+    else
+        Debug::LogError("Catalogue: no PanelManager_Main to show the first panel");
+    CheckAppUpdate();
+}
+
+void JsonManager::RetryBut() {
+    if (isFetching) return;
+    StartCoroutine(FetchJSON());
+}
+
+void JsonManager::ShowConnectionError() {
+    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
+    if (!notifications) {
+        Debug::LogError("Catalogue: no NotificationUIManager to offer a retry");
+        return;
+    }
+    Ref<JsonManager> self(this);
+    notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internet Connection Error",
+                                   "Please verify you are connected to the Internet and try again", "Retry",
+                                   [self] {
+                                       if (JsonManager* m = self.get()) m->RetryBut();
+                                   });
+}
+
+// --- app update ---
+
+bool JsonManager::AppUpdateStatus() const {
+    if (!productModule.appVersionModule) return false;
+    return ApplicationVersion() != productModule.appVersionModule->andoridVersion;
+}
+
+void JsonManager::CheckAppUpdate() {
+    if (!productModule.appVersionModule) return;
+    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
+    if (!notifications) {
+        Debug::LogError("Catalogue: no NotificationUIManager for the update check");
+        return;
+    }
+    if (!AppUpdateStatus()) {
+        if (GameObject* popup = notifications->notificationMessageObject.get()) popup->SetActive(false);
+        return;
+    }
+    Ref<JsonManager> self(this);
+    notifications->SetNotification(
+        LanguageEnum::PoopUpPanel_AppUpdate, "Upgrade Required",
+        "You are using the previous version. Please click confirm to upgrade to our latest version.",
+        "Confirm", [self] {
+            if (JsonManager* m = self.get()) m->AppUpdate_ConfirmBut();
+        });
+}
+
+void JsonManager::AppUpdate_ConfirmBut() {
+    if (productModule.appVersionModule)
+        Application::OpenURL(productModule.appVersionModule->andoridStoreLink);
+    CheckAppUpdate();
+}
+
+// --- local picture folders ---
+
+std::string JsonManager::PictureDirectory(const char* leaf) {
+    std::string dir = FileSystem::persistentDataPath().string() + "/SupportFiles/" + leaf + "/";
+    std::string error;
+    // A folder that cannot be made shows up as failed picture writes; the path is still the path.
+    if (!FileSystem::CreateDirectories(dir, &error))
+        Debug::LogError("Catalogue: cannot create " + dir + ": " + error);
+    return dir;
+}
+
+std::string JsonManager::GetProductImage_LocalDirectory() const {
+    return PictureDirectory("ProductImage");
+}
+
+std::string JsonManager::GetPositionImage_LocalDirectory() const {
+    return PictureDirectory("PositionImage");
+}

@@ -1,0 +1,194 @@
+#include "localisation/LanguageManager.h"
+
+#include <set>
+#include <utility>
+
+#include "app/AppSettings.h"
+#include "app/ConstantVariable.h"
+#include "app/NotificationUIManager.h"
+#include "catalogue/JsonManager.h"
+#include "codec/Json.h"
+#include "core/Debug.h"
+#include "localisation/LanguageTextHolder.h"
+#include "net/WebRequest.h"
+#include "storage/FileSystem.h"
+#include "storage/PlayerPrefs.h"
+#include "ui/Text.h"
+
+namespace {
+
+// A language file is an object with a language list; anything else is refused whole.
+std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::string* error) {
+    auto json = JsonUtility::Parse(text, error);
+    if (!json) return std::nullopt;
+    if (!json->is_object() || !json->contains("languageList")) {
+        if (error) *error = "no languageList at the top level";
+        return std::nullopt;
+    }
+    return JsonUtility::FromJsonValue<LanguageSourceData>(*json, error);
+}
+
+}  // namespace
+
+void LanguageManager::Awake() {
+    Singleton<LanguageManager>::Awake();
+    if (!IsRegistered()) return;
+    languageLocalPath = FileSystem::DataFile("/VornFixlane.json").string();
+}
+
+void LanguageManager::Start() {
+    if (!IsRegistered()) return;
+    if (!settingsApplied) ApplySettings();
+}
+
+void LanguageManager::ApplySettings() {
+    languageFileUrl = AppSettings::LanguageFileUrl() + kLanguageFileName;
+    settingsApplied = true;
+}
+
+std::optional<std::string> LanguageManager::IndexingProblem(const LanguageSourceData& data) {
+    std::set<int> languageIds;
+    for (const LanguageData& language : data.languageList) {
+        if (!languageIds.insert(language.languageId).second)
+            return "language id " + std::to_string(language.languageId) + " is given twice";
+        std::set<int> panelIds;
+        for (const PanelData& panel : language.panelList)
+            if (!panelIds.insert(panel.panelID).second)
+                return "block " + std::to_string(panel.panelID) + " is given twice in language " +
+                       std::to_string(language.languageId);
+    }
+    if (!languageIds.count(0)) return "there is no language 0";
+    return std::nullopt;
+}
+
+Task LanguageManager::FetchLanguageData() {
+    if (isFetching) co_return;
+    if (!settingsApplied) ApplySettings();
+    isFetching = true;
+    // The task may run on another manager and outlive this one.
+    Ref<LanguageManager> self(this);
+    struct FetchingFlag {
+        Ref<LanguageManager> owner;
+        ~FetchingFlag() {
+            if (LanguageManager* m = owner.get()) m->isFetching = false;
+        }
+    } fetching{self};
+
+    auto request = WebRequest::Get(languageFileUrl);
+    co_await request->SendWebRequest();
+    if (!self) co_return;
+    if (request->result() != WebRequest::Result::Success) {
+        Debug::LogError("Language file fetch failed: " + WebRequest::LoggableUrl(languageFileUrl) + ": " +
+                        request->error());
+        ShowConnectionError();
+        co_return;
+    }
+    std::string error;
+    if (!FileSystem::WriteAllBytes(languageLocalPath, request->data(), &error)) {
+        Debug::LogError("Language file: cannot store " + languageLocalPath + ": " + error);
+        ShowConnectionError();
+        co_return;
+    }
+    request.reset();
+    if (!ReadLanguage_Details()) {
+        ShowConnectionError();
+        co_return;
+    }
+    isFetching = false;
+    JsonManager* catalogue = JsonManager::Instance();
+    if (!catalogue) {
+        Debug::LogError("Language file: no JsonManager to fetch the catalogue");
+        co_return;
+    }
+    StartCoroutine(catalogue->FetchJSON());
+}
+
+void LanguageManager::RetryBut() {
+    if (isFetching) return;
+    StartCoroutine(FetchLanguageData());
+}
+
+void LanguageManager::ShowConnectionError() {
+    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
+    if (!notifications) {
+        Debug::LogError("Language file: no NotificationUIManager to offer a retry");
+        return;
+    }
+    Ref<LanguageManager> self(this);
+    notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internet Connection Error",
+                                   "Please verify you are connected to the Internet and try again", "Retry",
+                                   [self] {
+                                       if (LanguageManager* m = self.get()) m->RetryBut();
+                                   });
+}
+
+bool LanguageManager::ReadLanguage_Details() {
+    if (!FileSystem::FileExists(languageLocalPath)) return false;
+    std::string error;
+    auto bytes = FileSystem::ReadAllBytes(languageLocalPath, &error);
+    if (!bytes) {
+        Debug::LogError("Language file: cannot read " + languageLocalPath + ": " + error);
+        return false;
+    }
+    auto parsed = ParseLanguageFile(*bytes, &error);
+    if (!parsed) {
+        Debug::LogError("Language file: not a language file: " + error);
+        return false;
+    }
+    if (auto problem = IndexingProblem(*parsed)) {
+        Debug::LogError("Language file: cannot be indexed: " + *problem);
+        return false;
+    }
+    languageSourceData = std::move(*parsed);
+    languageDataDict.clear();
+    for (const LanguageData& language : languageSourceData.languageList)
+        languageDataDict.emplace(language.languageId, language);
+    // Marks the file as read, so the language below can be made current.
+    currentLangPanelDict.emplace();
+    UpdateLanguageSelectionData(Get_CurrentLanguageID());
+    return true;
+}
+
+int LanguageManager::Get_CurrentLanguageID() const {
+    return PlayerPrefs::GetInt(ConstantVariable::LanguageSelectionKey, 0);
+}
+
+void LanguageManager::Set_LanguageID(int id) {
+    PlayerPrefs::SetInt(ConstantVariable::LanguageSelectionKey, id);
+    PlayerPrefs::Save();
+}
+
+bool LanguageManager::Check_LanguageKeyAvaiable() const {
+    return PlayerPrefs::HasKey(ConstantVariable::LanguageSelectionKey);
+}
+
+void LanguageManager::UpdateLanguageSelectionData(int id) {
+    if (!IsLanguageFileRead()) return;
+    auto it = languageDataDict.find(id);
+    if (it == languageDataDict.end()) it = languageDataDict.find(0);
+    // A file is only taken once it has a language 0.
+    if (it == languageDataDict.end()) return;
+    currentLanguageData = it->second;
+    std::map<int, PanelData> blocks;
+    for (const PanelData& panel : currentLanguageData.panelList) blocks.emplace(panel.panelID, panel);
+    currentLangPanelDict = std::move(blocks);
+}
+
+void LanguageManager::Refresh_LanguageData() {
+    UpdateLanguageSelectionData(Get_CurrentLanguageID());
+}
+
+std::optional<std::vector<std::string>> LanguageManager::Get_PanelData(LanguageEnum block) const {
+    if (!currentLangPanelDict) return std::nullopt;
+    auto it = currentLangPanelDict->find(static_cast<int>(block));
+    if (it == currentLangPanelDict->end()) return std::nullopt;
+    return it->second.panelDataList;
+}
+
+bool LanguageManager::CheckProductModelLanguageAvailblity(const std::vector<int>& ids) const {
+    const int current = CurrentLanguageId();
+    if (current == 0) return false;
+    for (int id : ids)
+        if (id == current) return false;
+    return true;
+}
