@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 
-class Text;
+#include "ui/Text.h"
 
 // Writes the version label: "Fixlane Version " followed by the application's version.
 class AppVersionData : public Behaviour {

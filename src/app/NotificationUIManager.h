@@ -7,8 +7,8 @@
 #include "engine/GameObject.h"
 #include "localisation/LanguageEnum.h"
 
-class LanguageTextHolder;
-class Text;
+#include "localisation/LanguageTextHolder.h"
+#include "ui/Text.h"
 
 // The pop-up notification service: the one way the app asks the user to confirm, retry or
 // acknowledge something. One pop-up at a time; a new one replaces the one shown, and the replaced

@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 
-class Text;
+#include "ui/Text.h"
 
 // The pop-up of the landscape canvas: the same service as NotificationUIManager, with the texts
 // shown exactly as passed (no language binding).

@@ -5,7 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 
-class MediaPlayer;
+#include "video/MediaPlayer.h"
 
 // The full-screen clip surface over the platform media player.
 class FullScreenVideoPlayer : public Behaviour {

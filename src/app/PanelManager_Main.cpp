@@ -1,0 +1,142 @@
+#include "app/PanelManager_Main.h"
+
+#include "app/AppManager.h"
+#include "app/ConstantVariable.h"
+#include "app/UIManager_Main.h"
+#include "device/Device.h"
+#include "engine/Time.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "storage/PlayerPrefs.h"
+#include "ui/RectTransform.h"
+
+namespace {
+void SetShown(const Ref<GameObject>& obj, bool shown) {
+    if (GameObject* g = obj.get()) g->SetActive(shown);
+}
+}  // namespace
+
+void PanelManager_Main::Awake() {
+    Instance = this;
+}
+
+void PanelManager_Main::Start() {
+    // The landscape root follows the screen from the first frame on.
+    SetShown(landscapeCanvas, Screen::orientation() != ScreenOrientation::Portrait);
+    AppManager* app = AppManager::Instance();
+    if (app && !app->isAppLoaded) EnableInitialScreen();
+}
+
+void PanelManager_Main::Reset() {
+    for (auto& panel : panelList) SetShown(panel, false);
+    SetShown(hamburgerMenuPanel, false);
+}
+
+void PanelManager_Main::SwitchPanels(MainPanelEnum panel) {
+    Reset();
+    previousPanelIndex = currentPanelIndex;
+    currentPanelIndex = static_cast<int>(panel);
+    int index = static_cast<int>(panel);
+    // The variant panel (14) is shown like the model-type panel; values outside the enumeration
+    // show nothing.
+    if (index >= 0 && index < kMainPanelCount && index < static_cast<int>(panelList.size()))
+        SetShown(panelList[index], true);
+    if (UIManager_Main* ui = UIManager_Main::Instance.get()) ui->LoadPanelUI(panel);
+}
+
+void PanelManager_Main::EnableInitialScreen() {
+    if (AppManager* app = AppManager::Instance()) app->isAppLoaded = true;
+    Reset();
+    SetShown(logoPanel, true);
+}
+
+void PanelManager_Main::EnableAppPanel() {
+    SetShown(logoPanel, false);
+    SwitchPanels(PlayerPrefs::HasKey(ConstantVariable::TermsConditionViewedStatus)
+                     ? MainPanelEnum::HomeScreenPanel
+                     : MainPanelEnum::WelcomePanel);
+}
+
+void PanelManager_Main::Enable_Preferences() {
+    // The menu bar's own load comes with its panel.
+    SetShown(menuBarPanel, true);
+}
+
+void PanelManager_Main::GearBut() {
+    Enable_Preferences();
+}
+
+void PanelManager_Main::ChangeOrientation_Video(bool isPortrait) {
+    Screen::SetOrientation(isPortrait ? ScreenOrientation::Portrait : ScreenOrientation::LandscapeLeft);
+    SetShown(landscapeCanvas, Screen::orientation() != ScreenOrientation::Portrait);
+}
+
+void PanelManager_Main::EnableFullScreen_Video(const std::string& url) {
+    SetShown(fullScreenVideoObj, true);
+    ChangeOrientation_Video(false);
+    if (FullScreenVideoPlayer* player = fullScreenVideoPlayer.get()) StartCoroutine(player->PlayVideo(url));
+}
+
+void PanelManager_Main::DisableFullScreen_Video() {
+    SetShown(fullScreenVideoObj, false);
+    ChangeOrientation_Video(true);
+    if (FullScreenVideoPlayer* player = fullScreenVideoPlayer.get()) player->StopVideo();
+}
+
+void PanelManager_Main::Open_HamburgerMenu() {
+    // The menu's own load comes with its content.
+    SetShown(hamburgerMenuPanel, true);
+    HamburgerTransition(true);
+}
+
+void PanelManager_Main::Close_HamburgerMenu() {
+    HamburgerTransition(false);
+}
+
+void PanelManager_Main::HamburgerTransition(bool isOpen) {
+    if (hamburgerRoutine) StopCoroutine(hamburgerRoutine);
+    hamburgerRoutine = TaskHandle{};
+    SetShown(hamburgerContent, false);
+    Ref<PanelManager_Main> self(this);
+    std::function<void(bool)> completion = [self, isOpen](bool) {
+        PanelManager_Main* me = self.get();
+        if (!me) return;
+        SetShown(me->hamburgerContent, true);
+        // Stops the slide from inside it: it is destroyed once it suspends, never resumed.
+        if (me->hamburgerRoutine) me->StopCoroutine(me->hamburgerRoutine);
+        me->hamburgerRoutine = TaskHandle{};
+        if (!isOpen) SetShown(me->hamburgerMenuPanel, false);
+    };
+    hamburgerRoutine = StartCoroutine(AnimationTransition(isOpen, std::move(completion)));
+}
+
+float PanelManager_Main::PortraitCanvasWidth() const {
+    GameObject* canvas = portraitCanvas.get();
+    RectTransform* rt = canvas ? canvas->GetComponent<RectTransform>() : nullptr;
+    return rt ? rt->rect().width : 0.0f;
+}
+
+void PanelManager_Main::SetHamburgerRightEdge(float x) {
+    GameObject* box = hamburgerBoxObj.get();
+    RectTransform* rt = box ? box->GetComponent<RectTransform>() : nullptr;
+    if (!rt) return;
+    // Left, bottom and top stay at 0; only the right edge moves.
+    rt->SetOffsetMin(Vector2{0, 0});
+    rt->SetOffsetMax(Vector2{x, 0});
+}
+
+Task PanelManager_Main::AnimationTransition(bool isOpen, std::function<void(bool)> completion) {
+    const float width = PortraitCanvasWidth();
+    const float openEdge = -325.0f;
+    const float start = isOpen ? -width : openEdge;
+    const float end = isOpen ? openEdge : -width;
+    const float duration = hamburgerTransitionTime;
+    float elapsed = 0;
+    SetHamburgerRightEdge(start);
+    while (elapsed < duration) {
+        float t = hamburgerTransitionCurve.Evaluate(elapsed / duration);
+        elapsed += Time::deltaTime();
+        SetHamburgerRightEdge(Mathf::Lerp(start, end, t));
+        co_await EndOfFrame{};
+    }
+    if (completion) completion(true);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainPanelEnum.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Task.h"
+#include "ui/AnimationCurve.h"
+
+#include "player/FullScreenVideoPlayer.h"
+
+// The main scene's panel switcher: shows one full-screen panel at a time and has it load its
+// content; the start-up logo, the preferences menu bar, the slide-in menu and the full-screen
+// video overlay.
+class PanelManager_Main : public Behaviour {
+    FX_COMPONENT(PanelManager_Main)
+public:
+    // One panel per MainPanelEnum value, indexed by value.
+    std::vector<Ref<GameObject>> panelList;
+    static inline Ref<PanelManager_Main> Instance;
+    Ref<GameObject> logoPanel;
+    Ref<GameObject> menuBarPanel;
+    int currentPanelIndex = 0;
+    int previousPanelIndex = 0;
+    // The portrait UI root; its width drives the menu slide.
+    Ref<GameObject> portraitCanvas;
+    // Shown only while the screen is landscape.
+    Ref<GameObject> landscapeCanvas;
+    Ref<GameObject> fullScreenVideoObj;
+    Ref<GameObject> hamburgerMenuPanel;
+    Ref<GameObject> hamburgerBoxObj;
+    Ref<GameObject> hamburgerContent;
+    AnimationCurve hamburgerTransitionCurve;
+    float hamburgerTransitionTime = 0.2f;
+    TaskHandle hamburgerRoutine;
+    // The full-screen player inside fullScreenVideoObj.
+    Ref<FullScreenVideoPlayer> fullScreenVideoPlayer;
+
+    void SwitchPanels(MainPanelEnum panel);
+    void Reset();
+    void EnableInitialScreen();
+    void EnableAppPanel();
+    void Enable_Preferences();
+    void GearBut();
+
+    void ChangeOrientation_Video(bool isPortrait);
+    void EnableFullScreen_Video(const std::string& url);
+    void DisableFullScreen_Video();
+
+    void HamburgerTransition(bool isOpen);
+    Task AnimationTransition(bool isOpen, std::function<void(bool)> completion);
+    void Open_HamburgerMenu();
+    void Close_HamburgerMenu();
+
+    template <class V>
+    void Fields(V& v) {
+        v("panelList", panelList);
+        v("logoPanel", logoPanel);
+        v("menuBarPanel", menuBarPanel);
+        v("portraitCanvas", portraitCanvas);
+        v("landscapeCanvas", landscapeCanvas);
+        v("fullScreenVideoObj", fullScreenVideoObj);
+        v("hamburgerMenuPanel", hamburgerMenuPanel);
+        v("hamburgerBoxObj", hamburgerBoxObj);
+        v("hamburgerContent", hamburgerContent);
+        v("hamburgerTransitionCurve", hamburgerTransitionCurve);
+        v("hamburgerTransitionTime", hamburgerTransitionTime);
+        v("fullScreenVideoPlayer", fullScreenVideoPlayer);
+    }
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void SetHamburgerRightEdge(float x);
+    float PortraitCanvasWidth() const;
+};

@@ -1,0 +1,37 @@
+#include "app/UIManager_Main.h"
+
+#include "app/HomeScreenPanelUI.h"
+#include "app/TermsAndConditionsPanelUI.h"
+#include "app/WelcomePanelUI.h"
+#include "localisation/LanguageSelectionPanelUI.h"
+
+void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
+    switch (panel) {
+        case MainPanelEnum::LanguageSelectionPanel:
+            if (auto* p = languageSelectionPanelUIRef.get()) p->LoadUI();
+            break;
+        case MainPanelEnum::WelcomePanel:
+            if (auto* p = welcomePanelUIRef.get()) p->LoadUI();
+            break;
+        case MainPanelEnum::TermsAndConditionsPanel:
+            if (auto* p = termsAndConditionPanelUIRef.get()) p->Load_TermsAndConditionPanel();
+            break;
+        case MainPanelEnum::HomeScreenPanel:
+            if (auto* p = homeScreenPanelUIRef.get()) p->LoadUI();
+            break;
+        // The catalogue, model, service-tag, help and saved-products panels (including the variant
+        // panel, loaded like the model-type panel) bring their load operations with their controllers.
+        case MainPanelEnum::ProductPanel:
+        case MainPanelEnum::ProductFactorPanel:
+        case MainPanelEnum::ModelSelectionPanel:
+        case MainPanelEnum::ModelTypeSelectionPanel:
+        case MainPanelEnum::ServiceTagPanel:
+        case MainPanelEnum::ServiceTagDetailsPanel:
+        case MainPanelEnum::FAQPanel:
+        case MainPanelEnum::OfflineModelPanel:
+        case MainPanelEnum::FAQAssistantPanel:
+        case MainPanelEnum::ProductCategoryPanel:
+        case MainPanelEnum::ModelVariantPanel:
+            break;
+    }
+}
