@@ -181,7 +181,11 @@ std::size_t VideoDecoder::queuedFrames() const {
 }
 
 void VideoDecoder::Close() {
-    abort_ = true;
+    {
+        // Set under the lock, so the thread cannot miss it between checking and starting to wait.
+        std::lock_guard lock(mutex_);
+        abort_ = true;
+    }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
