@@ -1,0 +1,174 @@
+#include "support/ServiceFixture.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RandomText(std::size_t n, std::string_view alphabet) {
+    std::random_device rd;
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(alphabet[pick(rd)]);
+    return s;
+}
+
+// One packed root per source folder and test program; packing draws pictures and runs ffmpeg.
+struct PackedRoots {
+    std::mutex mutex;
+    std::map<fs::path, std::unique_ptr<TempDir>> roots;
+    std::map<fs::path, std::string> failures;
+};
+
+PackedRoots& Packed() {
+    static PackedRoots p;
+    return p;
+}
+
+bool PackedRoot(const fs::path& source, fs::path* root, std::string* error) {
+    auto& p = Packed();
+    std::lock_guard lock(p.mutex);
+    if (auto f = p.failures.find(source); f != p.failures.end()) {
+        *error = f->second;
+        return false;
+    }
+    auto it = p.roots.find(source);
+    if (it == p.roots.end()) {
+        auto dir = std::make_unique<TempDir>();
+        std::string output;
+        int rc = Run({(BinaryDir() / "tools" / "fixlane-pack").string(), source.string(),
+                      (dir->path() / "root").string()},
+                     &output);
+        if (rc != 0) {
+            p.failures[source] = *error = "fixlane-pack failed (" + std::to_string(rc) + "): " + output;
+            return false;
+        }
+        it = p.roots.emplace(source, std::move(dir)).first;
+    }
+    *root = it->second->path() / "root";
+    return true;
+}
+
+}  // namespace
+
+ServiceFixture::ServiceFixture() : ServiceFixture(Options{}) {}
+
+ServiceFixture::ServiceFixture(Options options) {
+    ok_ = Start(options);
+}
+
+ServiceFixture::~ServiceFixture() {
+    Stop();
+}
+
+bool ServiceFixture::Start(const Options& options) {
+    fs::path source = options.source.empty() ? SourceDir() / "samples" : options.source;
+    fs::path packed;
+    if (!PackedRoot(source, &packed, &error_)) return false;
+
+    dir_ = std::make_unique<TempDir>();
+    root_ = dir_->path() / "root";
+    std::error_code ec;
+    fs::copy(packed, root_, fs::copy_options::recursive, ec);
+    if (ec) {
+        error_ = "cannot copy the packed root: " + ec.message();
+        return false;
+    }
+
+    salt_ =
+        options.salt.empty()
+            ? RandomText(
+                  14,
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!#$%&()*+,-.:;<=>?@[]^_{|}~")
+            : options.salt;
+    secret_ = RandomText(48, "0123456789abcdef");
+    // The salt may hold any printable character, quotes and backslashes included: escape for JSON.
+    std::string saltJson;
+    for (char c : salt_) {
+        if (c == '"' || c == '\\') saltJson.push_back('\\');
+        saltJson.push_back(c);
+    }
+    fs::path settings = dir_->path() / "service.json";
+    WriteFile(settings, "{\"tokenSalt\": \"" + saltJson + "\", \"serviceSecret\": \"" + secret_ +
+                            "\", \"urlLifetimeSeconds\": " + std::to_string(options.urlLifetimeSeconds) +
+                            ", \"tokenWindowSeconds\": " + std::to_string(options.tokenWindowSeconds) + "}");
+
+    log_ = dir_->path() / "service.log";
+    fs::path binary = BinaryDir() / "service" / "fixlane-content-service";
+    // Port 0: the service picks a free port itself and prints it, so no other program can take it
+    // between our choice and its bind.
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{binary.string(), "--root", root_.string(), "--port", "0", "--bind",
+                                 "127.0.0.1", "--settings", settings.string()},
+        log_.string(), options.extraEnv);
+    if (!process_->started()) {
+        error_ = "cannot start " + binary.string();
+        return false;
+    }
+    const std::string marker = "listening on http://127.0.0.1:";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        std::string log = ReadFile(log_);
+        if (auto at = log.find(marker); at != std::string::npos && log.find('\n', at) != std::string::npos) {
+            port_ = std::stoi(log.substr(at + marker.size()));
+            if (WaitForPort(port_, 10.0)) return true;
+            error_ = "service did not accept connections on port " + std::to_string(port_);
+            return false;
+        }
+        if (auto status = process_->Wait(0.0)) {
+            error_ = "service exited with " + std::to_string(*status) + ": " + log;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    error_ = "service did not report its address: " + ReadFile(log_);
+    return false;
+}
+
+std::string ServiceFixture::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+std::string ServiceFixture::BucketUrl() const {
+    return BaseUrl() + "bucket/";
+}
+std::string ServiceFixture::TokenUrl() const {
+    return BaseUrl() + "token/";
+}
+std::string ServiceFixture::ContentUrl() const {
+    return BaseUrl() + "content/";
+}
+std::string ServiceFixture::LanguageUrl() const {
+    return BaseUrl() + "lang/";
+}
+std::string ServiceFixture::ClipsUrl() const {
+    return BaseUrl() + "clips/";
+}
+std::string ServiceFixture::WelcomeUrl() const {
+    return BaseUrl() + "welcome/";
+}
+std::string ServiceFixture::AnalyticsUrl() const {
+    return BaseUrl() + "analytics/events";
+}
+
+void ServiceFixture::AddContentFile(const std::string& name, const std::string& bytes) const {
+    WriteFile(root_ / "content" / name, bytes);
+}
+
+std::string ServiceFixture::Log() const {
+    return log_.empty() ? std::string() : ReadFile(log_);
+}
+
+int ServiceFixture::Stop() {
+    if (!process_) return -1;
+    int status = process_->Stop();
+    return status;
+}
+
+}  // namespace testsupport
