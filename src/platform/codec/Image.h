@@ -6,12 +6,14 @@
 
 #include "engine/Texture.h"
 
-// PNG and JPEG bytes to RGBA8 textures (top row first) and textures to PNG bytes.
-// Decoding is stb_image; any input is safe to hand in: bytes that are not a PNG or JPEG, truncated or
-// corrupt pictures and pictures larger than kMaxSide on a side are refused, never crash.
+// PNG and JPEG bytes to RGBA8 textures (top row first, straight alpha) and textures to PNG bytes,
+// over libpng and libjpeg-turbo. Any input is safe to hand in: bytes that are not a PNG or JPEG,
+// truncated or corrupt pictures, and pictures over kMaxSide on a side or kMaxPixels in all are
+// refused, never crash.
 class ImageConversion {
 public:
     static constexpr int kMaxSide = 16384;
+    static constexpr long kMaxPixels = 64L << 20;
 
     // Replaces the texture's size and pixels with the picture. False, with the texture untouched,
     // when the bytes are not a decodable PNG/JPEG.

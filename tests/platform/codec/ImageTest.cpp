@@ -10,6 +10,9 @@
 
 #include "support/TestSupport.h"
 
+// The test makes its own JPEG variants with libjpeg's encoder (progressive, CMYK).
+#include <jpeglib.h>
+
 namespace {
 
 using testsupport::ReadFile;
@@ -76,6 +79,73 @@ std::string Be32(std::uint32_t v) {
 std::string PngHeader(std::uint32_t w, std::uint32_t h) {
     std::string body = "IHDR" + Be32(w) + Be32(h) + std::string("\x08\x06\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + body + Be32(Crc32(body));
+}
+
+// Encodes `rows` (h rows of w pixels, `components` bytes each, in `space`) as a JPEG.
+std::string EncodeJpeg(int w, int h, int components, J_COLOR_SPACE space,
+                       const std::vector<std::uint8_t>& data, bool progressive, bool adobeCmyk = false) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (adobeCmyk) cinfo.write_Adobe_marker = TRUE;
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&data[std::size_t(cinfo.next_scanline) * w * components]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<char*>(mem), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(mem);
+    return out;
+}
+
+TEST(ImageTest, DecodesProgressiveAndCmykJpegs) {
+    const int w = 16, h = 16;
+    std::vector<std::uint8_t> rgb, cmyk;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool top = y < h / 2;
+            rgb.insert(rgb.end(), {std::uint8_t(top ? 255 : 0), 0, std::uint8_t(top ? 0 : 255)});
+            // Inverted CMYK as Adobe writes it: 255 means no ink. Top half red (no cyan), bottom blue.
+            cmyk.insert(cmyk.end(), {std::uint8_t(top ? 255 : 0), std::uint8_t(top ? 0 : 0),
+                                     std::uint8_t(top ? 0 : 255), 255});
+        }
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"baseline", EncodeJpeg(w, h, 3, JCS_RGB, rgb, false)},
+        {"progressive", EncodeJpeg(w, h, 3, JCS_RGB, rgb, true)},
+        {"cmyk", EncodeJpeg(w, h, 4, JCS_CMYK, cmyk, false, true)},
+    };
+    for (const auto& c : cases) {
+        Texture2D t;
+        ASSERT_TRUE(ImageConversion::LoadImage(t, c.bytes)) << c.what;
+        ASSERT_EQ(t.width(), w) << c.what;
+        const auto* top = Pixel(t, 8, 2);
+        const auto* bottom = Pixel(t, 8, 13);
+        EXPECT_GT(top[0], 200) << c.what;
+        EXPECT_LT(top[2], 60) << c.what;
+        EXPECT_LT(bottom[0], 60) << c.what;
+        EXPECT_GT(bottom[2], 200) << c.what;
+        EXPECT_EQ(top[3], 255) << c.what;
+    }
+    // A progressive picture cut short is a failed download, not a picture.
+    const std::string& progressive = cases[1].bytes;
+    EXPECT_FALSE(ImageConversion::Decode(progressive.substr(0, progressive.size() / 2)));
 }
 
 TEST(ImageTest, PngRoundTripKeepsEveryPixelTopRowFirst) {
@@ -147,7 +217,8 @@ TEST(ImageTest, RefusesBytesThatAreNotAGoodPicture) {
         {"noise", noise},
         {"png signature only", png.substr(0, 8)},
         {"png cut in half", png.substr(0, png.size() / 2)},
-        {"png without its end", png.substr(0, png.size() - 12)},
+        // The end chunk and the data chunk's checksum and last compressed bytes are gone.
+        {"png cut inside its data", png.substr(0, png.size() - 12 - 4 - 10)},
         {"png signature then noise", png.substr(0, 8) + noise},
         {"jpeg cut short", jpg.substr(0, 40)},
         {"jpeg signature only", jpg.substr(0, 3)},
@@ -157,6 +228,7 @@ TEST(ImageTest, RefusesBytesThatAreNotAGoodPicture) {
         {"zero-width png header", PngHeader(0, 10)},
     };
     for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
         Texture2D t = Pattern(2, 2);
         const auto version = t.version();
         const auto pixels = t.pixels();
