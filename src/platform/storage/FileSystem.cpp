@@ -161,7 +161,12 @@ bool FileSystem::WriteAllBytes(const fs::path& p, std::string_view bytes, std::s
     fs::path tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = dir / ("." + p.filename().string() + ".tmp-" + Crypto::HexEncode(Crypto::RandomBytes(6)));
+        // Built by appending: g++ 12 at -O3 gives a false -Wrestrict for "literal" + std::string.
+        std::string name = ".";
+        name += p.filename().string();
+        name += ".tmp-";
+        name += Crypto::HexEncode(Crypto::RandomBytes(6));
+        tmp = dir / name;
         // 0666 and the process umask give the same permissions a plain create would.
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return Fail(error, Errno(tmp, "cannot create"));
