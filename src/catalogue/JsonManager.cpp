@@ -193,7 +193,8 @@ std::optional<ModelType> JsonManager::UpdateCurrentModelType() {
     }
     currentModelType = *model;
     currentToolsDetails = ProductToolsFromName(model->ModelToolsGroupName);
-    if (!currentToolsDetails)
+    // An empty name gives no tools group; a misspelt one is a catalogue fault worth a line.
+    if (!currentToolsDetails && !model->ModelToolsGroupName.empty())
         Debug::LogError("Catalogue: model " + model->ModelName + " names no known tools group: \"" +
                         model->ModelToolsGroupName + "\"");
     return currentModelType;

@@ -1,0 +1,53 @@
+#include "localisation/LanguagePanelBuilder.h"
+
+#include <string>
+
+#include "app/UiKit.h"
+#include "engine/GameObject.h"
+#include "localisation/LanguageSelectionPanelUI.h"
+#include "localisation/LanguageTextHolder.h"
+#include "localisation/LanguageToggle.h"
+#include "ui/Button.h"
+#include "ui/Text.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
+
+LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel, int toggleCount) {
+    auto* ui = panel->AddComponent<LanguageSelectionPanelUI>();
+    Ref<LanguageSelectionPanelUI> ref(ui);
+
+    UiKit::HeaderBar header = UiKit::Header(panel, "Language");
+    GameObject* body = UiKit::Body(panel);
+    Text* guidance = UiKit::BodyText(body, "DescriptionTxt", "Choose the language of the app.");
+
+    UiKit::ScrollList list = UiKit::MakeScrollList(body, "LanguageList");
+    // Radio behaviour for the user: one language stays marked once marked. The panel's reset hides
+    // the rows before switching them off, which the group allows.
+    auto* group = list.content->AddComponent<ToggleGroup>();
+    group->allowSwitchOff = false;
+    for (int i = 0; i < toggleCount; ++i) {
+        Toggle* toggle = UiKit::ToggleRow(list.content, "LanguageToggle_" + std::to_string(i), "");
+        toggle->SetIsOnWithoutNotify(false);
+        toggle->SetGroup(group);
+        toggle->onValueChanged.AddListener([ref](bool) {
+            if (LanguageSelectionPanelUI* p = ref.get()) p->ToggleOnValueChange();
+        });
+        auto* row = toggle->gameObject()->AddComponent<LanguageToggle>();
+        row->toggle = toggle;
+        if (GameObject* label = toggle->gameObject()->Find("Label"))
+            row->labelTxt = label->GetComponent<Text>();
+        ui->languageToggleObjList.emplace_back(toggle->gameObject());
+    }
+
+    Button* next = UiKit::PrimaryButton(body, "NextBut", "Confirm", [ref] {
+        if (LanguageSelectionPanelUI* p = ref.get()) p->NextBut();
+    });
+    ui->proceedButObj = next->gameObject();
+
+    auto* holder = panel->AddComponent<LanguageTextHolder>();
+    holder->Bind(header.title);
+    holder->Bind(guidance);
+    holder->Bind(UiKit::ButtonLabel(next));
+    ui->languageTextHolderRef = holder;
+    return ui;
+}
