@@ -150,7 +150,7 @@ void VideoDecoder::Seek(double seconds) {
         std::lock_guard lock(mutex_);
         ++generation_;
         seekPending_ = true;
-        seekTarget_ = std::max(0.0, seconds);
+        seekTarget_ = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
         queue_.clear();
         decodedToEnd_ = false;
     }

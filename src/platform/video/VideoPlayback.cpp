@@ -41,12 +41,16 @@ void VideoPlayback::Play() {
 }
 
 void VideoPlayback::Seek(double seconds) {
+    if (!std::isfinite(seconds)) return;
     time_ = std::max(0.0, seconds);
     if (info_ && info_->length > 0) time_ = std::min(time_, info_->length);
     reachedEnd_ = false;
     pendingFrame_ = -1;
-    frame_ =
-        info_ ? static_cast<long>(std::floor(time_ * info_->frameRate + VideoDecoder::kTimeEpsilon)) : -1;
+    frame_ = -1;
+    if (info_) {
+        frame_ = static_cast<long>(std::floor(time_ * info_->frameRate + VideoDecoder::kTimeEpsilon));
+        if (info_->frameCount > 0) frame_ = std::min(frame_, info_->frameCount - 1);
+    }
     shownTime_ = -1;
     if (decoder_) decoder_->Seek(time_);
 }

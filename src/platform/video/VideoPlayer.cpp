@@ -31,7 +31,8 @@ std::string VideoPlayer::Address() const {
 
 void VideoPlayer::OpenIfNeeded() {
     const std::string address = Address();
-    if (playback_.isOpen() && playback_.source() == address) return;
+    // A source that failed is tried again: the network may be back.
+    if (playback_.isOpen() && playback_.source() == address && !playback_.hasError()) return;
     // A time or frame asked for while nothing was open is where playback starts; a new source
     // replacing an open one starts from its beginning.
     const bool carry = !playback_.isOpen();

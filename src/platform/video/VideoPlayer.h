@@ -43,8 +43,8 @@ public:
 
     // Opens the source without playing.
     void Prepare();
-    // Opens the source when it is not open (or has changed) and plays; from the start again when
-    // the end was reached.
+    // Opens the source when it is not open, has changed or has failed, and plays; from the start
+    // again when the end was reached.
     void Play();
     void Pause();
     // Stops, releases the decoder and puts time back to 0. The target texture keeps its pixels.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -110,6 +112,15 @@ TEST_F(VideoPlayerTest, SeekingToAFrameShowsItAtItsTime) {
     EXPECT_NEAR(player->time(), 0.42, 1e-9);
 
     player->SetFrame(1000);  // beyond the end: the last frame
+    EXPECT_EQ(player->frame(), 29);
+    ASSERT_TRUE(Shows(29));
+
+    player->SetTime(60.0);
+    EXPECT_NEAR(player->time(), player->length(), 1e-9);
+    EXPECT_EQ(player->frame(), 29);
+    player->SetTime(std::numeric_limits<double>::quiet_NaN());  // ignored
+    player->SetTime(std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(player->time(), player->length(), 1e-9);
     ASSERT_TRUE(Shows(29));
 }
 
@@ -249,6 +260,23 @@ TEST_F(VideoPlayerTest, AClipThatCannotBeOpenedLogsOnceAndLeavesTheTextureBlank)
     EXPECT_FALSE(player->isPrepared());
     EXPECT_TRUE(videotest::IsBlank(*texture));
     EXPECT_DOUBLE_EQ(player->time(), 0.0);
+}
+
+TEST_F(VideoPlayerTest, PlayTriesAFailedSourceAgain) {
+    testsupport::TempDir dir;
+    const auto later = dir / "later.mp4";
+    player->SetUrl(later.string());
+    {
+        LogCapture cap;
+        player->Play();
+        ASSERT_TRUE(Pump([&] { return player->hasError(); }));
+    }
+    std::filesystem::copy_file(SharedClips::Get().mp4, later);
+    player->Play();
+    EXPECT_FALSE(player->hasError());
+    ASSERT_TRUE(Pump([&] { return player->isPrepared(); }));
+    Run(3, 0.1);
+    ASSERT_TRUE(Shows(3));
 }
 
 TEST_F(VideoPlayerTest, AnAddressOfAnotherKindIsRefusedAtOnce) {
