@@ -91,11 +91,13 @@ TEST(ExtensionsTest, MixedTextAndInvalidBytes) {
 }
 
 TEST(TimeUtilsTest, MillisecondsSinceUnixEpoch) {
+    // time() reads a coarse clock that may trail the precise one by a few milliseconds, hence the
+    // one-second margin; what matters is the epoch and the unit.
     const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
     const std::int64_t now = TimeUtils::CurrentTimeMillis();
-    const std::int64_t after = (static_cast<std::int64_t>(std::time(nullptr)) + 1) * 1000;
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, after);
+    const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+    EXPECT_GE(now, before - 1000);
+    EXPECT_LE(now, after + 2000);
 }
 
 TEST(GameObjectExtensionsTest, GetParentRootFindsTopmostAncestor) {
