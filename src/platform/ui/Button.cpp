@@ -1,0 +1,11 @@
+#include "ui/Button.h"
+
+void Button::OnPointerClick(PointerEventData& e) {
+    if (e.button != PointerButton::Left) return;
+    Press();
+}
+
+void Button::Press() {
+    if (!IsActive() || !IsInteractable()) return;
+    onClick.Invoke();
+}

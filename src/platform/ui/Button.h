@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/Event.h"
+#include "ui/Selectable.h"
+
+// A push button: a left click on it runs onClick while it is active and interactable.
+class Button : public Selectable, public IPointerClickHandler {
+    FX_COMPONENT(Button)
+public:
+    Event<> onClick;
+
+    void OnPointerClick(PointerEventData& eventData) override;
+    // What a click does, without the pointer (the script mode's "press"); does nothing when the
+    // button is inactive or not interactable.
+    void Press();
+
+    template <class V>
+    void Fields(V& v) {
+        SelectableFields(v);
+    }
+};

@@ -1,0 +1,14 @@
+#include "ui/HorizontalLayoutGroup.h"
+
+void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
+    CalcAlongAxis(0, false);
+}
+void HorizontalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, false);
+}
+void HorizontalLayoutGroup::SetLayoutHorizontal() {
+    SetChildrenAlongAxis(0, false);
+}
+void HorizontalLayoutGroup::SetLayoutVertical() {
+    SetChildrenAlongAxis(1, false);
+}

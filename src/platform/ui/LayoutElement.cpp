@@ -1,0 +1,3 @@
+#include "ui/LayoutElement.h"
+
+// LayoutElement is plain data read through LayoutUtility.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "ui/EventInterfaces.h"
+#include "ui/Graphic.h"
+
+// Base of the controls the user operates (buttons, toggles, input fields).
+//
+// A control takes input only when IsInteractable(): its own `interactable` flag and every
+// enclosing CanvasGroup's. With the ColorTint transition its targetGraphic is tinted by the
+// colour of the current state (normal, pressed while the pointer is held on it, disabled when
+// not interactable); the tint is refreshed on every state change and by each layout pass, so
+// changing `interactable` shows on the next frame at the latest.
+class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    enum class Transition { None, ColorTint };
+    enum class SelectionState { Normal, Pressed, Disabled };
+
+    struct ColorBlock {
+        Color normalColor = Color::white();
+        Color pressedColor{0.784f, 0.784f, 0.784f, 1};
+        Color disabledColor{0.784f, 0.784f, 0.784f, 0.502f};
+        float colorMultiplier = 1;
+
+        template <class V>
+        void Fields(V& v) {
+            v("normalColor", normalColor);
+            v("pressedColor", pressedColor);
+            v("disabledColor", disabledColor);
+            v("colorMultiplier", colorMultiplier);
+        }
+    };
+
+    bool interactable = true;
+    Transition transition = Transition::ColorTint;
+    ColorBlock colors;
+    // The graphic tinted by the transition; when not set, the graphic on the same object at wake.
+    Ref<Graphic> targetGraphic;
+
+    bool IsInteractable() const;
+    // Enabled and active in the hierarchy.
+    bool IsActive() const { return isActiveAndEnabled(); }
+    SelectionState currentSelectionState() const;
+    bool isPointerDown() const { return pointerDown_; }
+    void UpdateTransition();
+
+    void OnPointerDown(PointerEventData& eventData) override;
+    void OnPointerUp(PointerEventData& eventData) override;
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    template <class V>
+    void SelectableFields(V& v) {
+        v("interactable", interactable);
+        v("transition", transition);
+        v("colors", colors);
+        v("targetGraphic", targetGraphic);
+    }
+
+private:
+    bool pointerDown_ = false;
+};

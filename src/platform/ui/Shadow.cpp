@@ -1,0 +1,3 @@
+#include "ui/Shadow.h"
+
+// Shadow is plain data for the renderer.

@@ -1,0 +1,62 @@
+#include "ui/Text.h"
+
+#include "ui/RectTransform.h"
+#include "ui/RichText.h"
+
+Text::Text() {
+    color = Color::FromHex(0x1E2328);
+}
+
+std::vector<TextRun> Text::Runs() const {
+    TextRun base{text, fontSize, fontStyle, color};
+    if (!supportRichText) return {base};
+    return RichText::Parse(text, base);
+}
+
+std::string Text::plainText() const {
+    return supportRichText ? RichText::StripTags(text) : text;
+}
+
+const TextLayoutResult& Text::Cached(CacheEntry& entry, float wrapWidth, Vector2 box, bool truncate) const {
+    CacheKey key{text,        fontSize, fontStyle, alignment, supportRichText,           truncate,
+                 lineSpacing, color,    wrapWidth, box,       TextMeasurer::generation()};
+    if (entry.valid && entry.key == key) return entry.result;
+    TextLayout::Settings s;
+    s.wrapWidth = wrapWidth;
+    s.lineSpacing = lineSpacing;
+    s.alignment = alignment;
+    s.boxSize = box;
+    s.truncate = truncate;
+    entry.result = TextLayout::Build(Runs(), s, TextMeasurer::Current());
+    entry.key = std::move(key);
+    entry.valid = true;
+    return entry.result;
+}
+
+const TextLayoutResult& Text::GetLayout() const {
+    RectTransform* rt = rectTransform();
+    Vector2 box = rt ? rt->rect().size() : Vector2{0, 0};
+    float wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? box.x : 0;
+    return Cached(layoutCache_, wrap, box, verticalOverflow == VerticalWrapMode::Truncate);
+}
+
+TextLayoutResult Text::LayoutIn(Vector2 box) const {
+    TextLayout::Settings s;
+    s.wrapWidth = horizontalOverflow == HorizontalWrapMode::Wrap ? box.x : 0;
+    s.lineSpacing = lineSpacing;
+    s.alignment = alignment;
+    s.boxSize = box;
+    s.truncate = verticalOverflow == VerticalWrapMode::Truncate;
+    return TextLayout::Build(Runs(), s, TextMeasurer::Current());
+}
+
+float Text::GetPreferredWidth() const {
+    return Cached(widthCache_, 0, {0, 0}, false).width;
+}
+
+float Text::GetPreferredHeight() const {
+    RectTransform* rt = rectTransform();
+    float width = rt ? rt->rect().width : 0;
+    float wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? width : 0;
+    return Cached(heightCache_, wrap, {width, 0}, false).height;
+}

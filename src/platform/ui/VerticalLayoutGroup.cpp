@@ -1,0 +1,14 @@
+#include "ui/VerticalLayoutGroup.h"
+
+void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
+    CalcAlongAxis(0, true);
+}
+void VerticalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, true);
+}
+void VerticalLayoutGroup::SetLayoutHorizontal() {
+    SetChildrenAlongAxis(0, true);
+}
+void VerticalLayoutGroup::SetLayoutVertical() {
+    SetChildrenAlongAxis(1, true);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "ui/Canvas.h"
+#include "ui/RectTransform.h"
+#include "ui/TextMeasurer.h"
+#include "ui/UIScreen.h"
+
+// A manual-clock engine with one scene holding a portrait canvas of 1000 x 2000 canvas units,
+// laid out at scale 1 (no screen size set), so screen pixels equal canvas units.
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() {
+        UIScreen::Reset();
+        TextMeasurer::Set(nullptr);
+        canvasObject = GameObject::Create("Canvas", scene);
+        canvas = canvasObject->AddComponent<Canvas>();
+        canvas->referenceResolution = {1000, 2000};
+        canvasRect = canvasObject->GetComponent<RectTransform>();
+    }
+    ~UiTest() override { UIScreen::Reset(); }
+
+    // A UI object under `parent` (the canvas by default) with point anchors at `anchor`, its pivot
+    // at the centre, at `pos` with `size`.
+    RectTransform* Make(const std::string& name, Vector2 pos, Vector2 size, GameObject* parent = nullptr,
+                        Vector2 anchor = {0.5f, 0.5f}) {
+        GameObject* go = GameObject::Create(name, parent ? parent : canvasObject);
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->anchorMin = anchor;
+        rt->anchorMax = anchor;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return rt;
+    }
+    // A UI object filling its parent.
+    RectTransform* Fill(const std::string& name, GameObject* parent = nullptr) {
+        GameObject* go = GameObject::Create(name, parent ? parent : canvasObject);
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->Stretch();
+        return rt;
+    }
+
+    Engine engine{std::make_unique<ManualClock>()};
+    Scene& scene = engine.CreateScene("Test");
+    GameObject* canvasObject = nullptr;
+    Canvas* canvas = nullptr;
+    RectTransform* canvasRect = nullptr;
+};
+
+inline void ExpectRectNear(const Rect& actual, const Rect& expected, float tol = 0.01f) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.width, expected.width, tol);
+    EXPECT_NEAR(actual.height, expected.height, tol);
+}
+
+inline void ExpectVecNear(Vector2 actual, Vector2 expected, float tol = 0.01f) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+}
