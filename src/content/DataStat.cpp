@@ -1,0 +1,11 @@
+#include "content/DataStat.h"
+
+#include "app/TimeUtils.h"
+#include "codec/Json.h"
+
+std::string DataStat::SaveToString(const std::string& keyName) {
+    DataStat record;
+    record.key_name = keyName;
+    record.time = std::to_string(TimeUtils::CurrentTimeMillis());
+    return JsonUtility::ToJson(record);
+}
