@@ -1,0 +1,353 @@
+#include "app/MainSceneBuilder.h"
+
+#include <string>
+#include <vector>
+
+#include "app/AppManager.h"
+#include "app/AppVersionData.h"
+#include "app/DeepLinkingManager.h"
+#include "app/HomeScreenPanelUI.h"
+#include "app/MainPanelEnum.h"
+#include "app/NotificationUIManager.h"
+#include "app/NotificationUIManager_LandScape.h"
+#include "app/PanelManager_Main.h"
+#include "app/TermsAndConditionsPanelUI.h"
+#include "app/UIManager_Main.h"
+#include "app/UiKit.h"
+#include "app/WelcomePanelUI.h"
+#include "catalogue/JsonManager.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "localisation/LanguageManager.h"
+#include "localisation/LanguagePanelBuilder.h"
+#include "localisation/LanguageTextHolder.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "ui/Button.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
+#include "ui/LayoutElement.h"
+#include "ui/RawImage.h"
+#include "ui/RectTransform.h"
+#include "ui/Shadow.h"
+#include "ui/Text.h"
+#include "ui/VerticalLayoutGroup.h"
+#include "video/MediaPlayer.h"
+
+namespace {
+
+// Binds the widgets of a localised panel, in the order its text block lists its texts.
+LanguageTextHolder* AddTextHolder(GameObject* panel, const std::vector<Text*>& texts) {
+    auto* holder = panel->AddComponent<LanguageTextHolder>();
+    for (Text* t : texts) {
+        TextRefHolder entry;
+        entry.plainTxtRef = t;
+        holder->textRefHoldersList.push_back(entry);
+    }
+    return holder;
+}
+
+// Takes the room left in a column, pushing what follows to the bottom.
+void Spacer(GameObject* column) {
+    GameObject* spacer = GameObject::Create("Spacer", column);
+    UiKit::RectOf(spacer);
+    auto* le = spacer->AddComponent<LayoutElement>();
+    le->flexibleHeight = 1;
+    le->minHeight = 0;
+}
+
+Text* Centred(Text* t) {
+    t->alignment = TextAnchor::UpperCenter;
+    return t;
+}
+
+template <class T, class Fn>
+void OnClick(Button* button, Ref<T> target, Fn fn) {
+    button->onClick.AddListener([target, fn] {
+        if (T* t = target.get()) (t->*fn)();
+    });
+}
+
+constexpr const char* kTermsText =
+    "Fixlane shows you how to take apart and put back together the parts of your computer. Please read "
+    "these terms before you use it.\n\n"
+    "1. Your safety comes first. Switch the computer off, unplug it and remove any battery before you "
+    "open it, and follow every caution the app shows. Wear an antistatic strap where a procedure asks for "
+    "one.\n\n"
+    "2. The procedures describe the models named in the catalogue. Check that the model shown matches your "
+    "system before you start, and stop if anything looks different from what the app describes.\n\n"
+    "3. Work at your own pace and at your own risk. Parts you remove or replace may be covered by your "
+    "warranty only when the work is done as the manufacturer allows; check your warranty first.\n\n"
+    "4. The app downloads content for the models you choose and keeps it on this device so you can use it "
+    "offline. It records which models you download and open, and the steps you view, to improve the "
+    "content. It never records what is on your computer.\n\n"
+    "5. Requests for technical assistance are sent with the details you enter so that our team can reply "
+    "to you.\n\n"
+    "Choosing \"I agree\" below accepts these terms.";
+
+void BuildLogoPanel(GameObject* logo) {
+    logo->GetComponent<Image>()->color = UiKit::kPrimary;
+    GameObject* column = UiKit::Body(logo, "Logo", false);
+    column->GetComponent<VerticalLayoutGroup>()->childAlignment = TextAnchor::MiddleCenter;
+    column->GetComponent<VerticalLayoutGroup>()->childForceExpandWidth = false;
+
+    GameObject* mark = GameObject::Create("LogoMark", column);
+    UiKit::RectOf(mark);
+    auto* le = mark->AddComponent<LayoutElement>();
+    le->preferredWidth = le->minWidth = 280;
+    le->preferredHeight = le->minHeight = 280;
+    auto* markImg = mark->AddComponent<Image>();
+    markImg->color = UiKit::kSurface;
+    markImg->cornerRadius = 64;
+    markImg->raycastTarget = false;
+    mark->AddComponent<Shadow>();
+    GameObject* letter = GameObject::Create("Letter", mark);
+    UiKit::RectOf(letter)->Stretch();
+    auto* letterTxt = letter->AddComponent<Text>();
+    letterTxt->text = "F";
+    letterTxt->fontSize = 200;
+    letterTxt->fontStyle = FontStyle::Bold;
+    letterTxt->color = UiKit::kPrimary;
+    letterTxt->alignment = TextAnchor::MiddleCenter;
+    letterTxt->raycastTarget = false;
+
+    Text* name = UiKit::TitleText(column, "AppName", "Fixlane");
+    name->color = Color::white();
+    name->alignment = TextAnchor::UpperCenter;
+    Text* tagline = UiKit::CaptionText(column, "Tagline", "Repair assistant");
+    tagline->color = UiKit::kSurface;
+    tagline->alignment = TextAnchor::UpperCenter;
+}
+
+}  // namespace
+
+// The text holders list the widgets in the order of their language blocks: the header title,
+// then the body texts, then the button labels. A control whose label no block carries keeps its
+// scene text.
+
+WelcomePanelUI* BuildWelcomePanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<WelcomePanelUI>();
+    Ref<WelcomePanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Welcome", "", "MenuBarBut");
+    OnClick(header.gear, ref, &WelcomePanelUI::MenuBarBut);
+
+    GameObject* body = UiKit::Body(panel);
+    Text* message =
+        UiKit::TitleText(body, "WelcomeMessageTxt",
+                         "Fixlane walks you through taking apart and putting back together the parts of "
+                         "your computer, one step at a time.");
+    Text* detail =
+        UiKit::BodyText(body, "WelcomeDetailTxt",
+                        "Every step shows the part in 3D, with tags on the screws, latches and cables, and "
+                        "short clips of the work.");
+    detail->color = UiKit::kTextSecondary;
+    Spacer(body);
+    Button* overview = UiKit::OutlinedButton(body, "VideoOverViewBut", "Watch the Overview");
+    OnClick(overview, ref, &WelcomePanelUI::VideoOverViewBut);
+    Button* terms = UiKit::OutlinedButton(body, "TermsAndConditionBut", "Terms of Use");
+    OnClick(terms, ref, &WelcomePanelUI::TermsAndConditionBut);
+    Button* next = UiKit::PrimaryButton(body, "NextBut", "Get Started");
+    OnClick(next, ref, &WelcomePanelUI::NextBut);
+
+    ui->langHolderRef =
+        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(overview), UiKit::ButtonLabel(next)});
+    return ui;
+}
+
+TermsAndConditionsPanelUI* BuildTermsAndConditionsPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<TermsAndConditionsPanelUI>();
+    Ref<TermsAndConditionsPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Terms of Use", "BackButton");
+    OnClick(header.back, ref, &TermsAndConditionsPanelUI::BackButton);
+
+    GameObject* body = UiKit::Body(panel);
+    UiKit::ScrollList list = UiKit::MakeScrollList(body, "TermsScroll");
+    Text* android = UiKit::BodyText(list.content, "androidPanel", kTermsText);
+    Text* ios = UiKit::BodyText(list.content, "iosPanel", kTermsText);
+    ios->gameObject()->SetActive(false);
+    Text* acceptance =
+        Centred(UiKit::CaptionText(body, "AcceptanceTxt", "I have read and accept the terms of use"));
+    Button* agree = UiKit::PrimaryButton(body, "Iagree", "I agree");
+    OnClick(agree, ref, &TermsAndConditionsPanelUI::Iagree);
+
+    ui->androidPanel = android->gameObject();
+    ui->iosPanel = ios->gameObject();
+    ui->buttonTxt = UiKit::ButtonLabel(agree);
+    ui->langHolderRef = AddTextHolder(panel, {header.title, android, acceptance, UiKit::ButtonLabel(agree)});
+    return ui;
+}
+
+HomeScreenPanelUI* BuildHomeScreenPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<HomeScreenPanelUI>();
+    Ref<HomeScreenPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Home", "", "GearBut");
+    OnClick(header.gear, ref, &HomeScreenPanelUI::GearBut);
+
+    GameObject* body = UiKit::Body(panel);
+    Text* message = UiKit::TitleText(body, "HomeMessageTxt", "What would you like to repair today?");
+    Spacer(body);
+    Button* choose = UiKit::PrimaryButton(body, "ChooseSystem_But", "Choose Your System");
+    OnClick(choose, ref, &HomeScreenPanelUI::ChooseSystem_But);
+    Button* saved = UiKit::OutlinedButton(body, "SavedProcedure_But", "Saved Procedures");
+    OnClick(saved, ref, &HomeScreenPanelUI::SavedProcedure_But);
+    Button* faq = UiKit::OutlinedButton(body, "FAQ_But", "Help & FAQ");
+    OnClick(faq, ref, &HomeScreenPanelUI::FAQ_But);
+    Centred(UiKit::CaptionText(body, "VersionTxt", ""));
+
+    ui->langHolderRef =
+        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose), UiKit::ButtonLabel(saved)});
+    return ui;
+}
+
+void BuildMainScene(Scene& scene) {
+    // Long-lived managers, each on a root of its own: the first copy keeps its root across scene
+    // changes, and a later main scene's copies go without touching anything else.
+    auto* app = GameObject::Create("AppManager", scene)->AddComponent<AppManager>();
+    app->productPlaceHolderSpr = UiKit::PlaceholderSprite();
+    GameObject::Create("JsonManager", scene)->AddComponent<JsonManager>();
+    GameObject::Create("LanguageManager", scene)->AddComponent<LanguageManager>();
+    GameObject::Create("DeepLinkingManager", scene)->AddComponent<DeepLinkingManager>();
+
+    // --- portrait canvas ---
+    GameObject* canvasObj = GameObject::Create("Canvas", scene);
+    auto* canvas = canvasObj->AddComponent<Canvas>();
+    canvas->referenceResolution = {UiKit::kReferenceWidth, UiKit::kReferenceHeight};
+    canvas->matchWidthOrHeight = 0.5f;
+    UiKit::RectOf(canvasObj);
+    auto* pm = canvasObj->AddComponent<PanelManager_Main>();
+    auto* ui = canvasObj->AddComponent<UIManager_Main>();
+    auto* version = canvasObj->AddComponent<AppVersionData>();
+    Ref<PanelManager_Main> pmRef(pm);
+    pm->portraitCanvas = canvasObj;
+
+    // The panels, in MainPanelEnum order; each waits hidden until the switcher shows it.
+    for (int i = 0; i < kMainPanelCount; ++i) {
+        GameObject* panel = UiKit::Panel(canvasObj, MainPanelName(static_cast<MainPanelEnum>(i)));
+        pm->panelList.emplace_back(panel);
+        switch (static_cast<MainPanelEnum>(i)) {
+            case MainPanelEnum::LanguageSelectionPanel:
+                ui->languageSelectionPanelUIRef = BuildLanguageSelectionPanel(panel);
+                break;
+            case MainPanelEnum::WelcomePanel:
+                ui->welcomePanelUIRef = BuildWelcomePanel(panel);
+                break;
+            case MainPanelEnum::TermsAndConditionsPanel:
+                ui->termsAndConditionPanelUIRef = BuildTermsAndConditionsPanel(panel);
+                break;
+            case MainPanelEnum::HomeScreenPanel:
+                ui->homeScreenPanelUIRef = BuildHomeScreenPanel(panel);
+                version->versionTxt = panel->Find("Body/VersionTxt")->GetComponent<Text>();
+                break;
+            default:
+                break;  // filled by the catalogue, download, help and service-tag work
+        }
+        panel->SetActive(false);
+    }
+
+    GameObject* logo = UiKit::Panel(canvasObj, "LogoPanel");
+    BuildLogoPanel(logo);
+    logo->SetActive(false);
+    pm->logoPanel = logo;
+
+    // The preferences menu bar: its content comes with the menus.
+    GameObject* menuBar = GameObject::Create("MenuBarPanel", canvasObj);
+    UiKit::RectOf(menuBar)->Stretch();
+    menuBar->SetActive(false);
+    pm->menuBarPanel = menuBar;
+
+    // The slide-in menu: a dimmed screen that closes it when tapped, the box growing from the left
+    // edge, and the content shown once the box stands still.
+    GameObject* hamburger = GameObject::Create("HamburgerMenuPanel", canvasObj);
+    UiKit::RectOf(hamburger)->Stretch();
+    GameObject* closeArea = GameObject::Create("Close_HamburgerMenu", hamburger);
+    UiKit::RectOf(closeArea)->Stretch();
+    closeArea->AddComponent<Image>()->color = UiKit::kDim;
+    OnClick(closeArea->AddComponent<Button>(), pmRef, &PanelManager_Main::Close_HamburgerMenu);
+    GameObject* box = GameObject::Create("HamburgerBox", hamburger);
+    UiKit::RectOf(box)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, 0}, {-UiKit::kReferenceWidth, 0});
+    box->AddComponent<Image>()->color = UiKit::kSurface;
+    box->AddComponent<Shadow>();
+    GameObject* content = GameObject::Create("HamburgerContent", box);
+    UiKit::RectOf(content)->Stretch();
+    content->SetActive(false);
+    hamburger->SetActive(false);
+    pm->hamburgerMenuPanel = hamburger;
+    pm->hamburgerBoxObj = box;
+    pm->hamburgerContent = content;
+    pm->hamburgerTransitionCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
+
+    // The pop-up, over everything else of the portrait canvas.
+    GameObject* notifierObj = GameObject::Create("NotificationUIManager", canvasObj);
+    UiKit::RectOf(notifierObj)->Stretch();
+    auto* notifier = notifierObj->AddComponent<NotificationUIManager>();
+    Ref<NotificationUIManager> notifierRef(notifier);
+    UiKit::PopupCard popup = UiKit::Popup(notifierObj, "NotificationPopup");
+    popup.root->SetActive(false);
+    notifier->notificationMessageObject = popup.root;
+    notifier->notificationHeaderTxt = popup.header;
+    notifier->notificatinMessageTxt = popup.message;
+    notifier->firstButton = popup.firstButton->gameObject();
+    notifier->secondButton = popup.secondButton->gameObject();
+    OnClick(popup.firstButton, notifierRef, &NotificationUIManager::ClickActionButton1);
+    OnClick(popup.secondButton, notifierRef, &NotificationUIManager::ClickActionButton2);
+    notifier->langHolderRef =
+        AddTextHolder(notifierObj, {popup.header, popup.message, UiKit::ButtonLabel(popup.firstButton),
+                                    UiKit::ButtonLabel(popup.secondButton)});
+
+    // --- landscape canvas: the full-screen clip and its own pop-up ---
+    // Built shown so its behaviours wake; the switcher hides it on the first frame while the
+    // screen is portrait.
+    GameObject* landscapeObj = GameObject::Create("LandscapeCanvas", scene);
+    auto* landscape = landscapeObj->AddComponent<Canvas>();
+    landscape->referenceResolution = {UiKit::kReferenceHeight, UiKit::kReferenceWidth};
+    landscape->matchWidthOrHeight = 0.5f;
+    landscape->sortingOrder = 1;
+    UiKit::RectOf(landscapeObj);
+    pm->landscapeCanvas = landscapeObj;
+
+    GameObject* videoObj = GameObject::Create("FullScreenVideo", landscapeObj);
+    UiKit::RectOf(videoObj)->Stretch();
+    videoObj->AddComponent<Image>()->color = Color::black();
+    auto* media = videoObj->AddComponent<MediaPlayer>();
+    auto* player = videoObj->AddComponent<FullScreenVideoPlayer>();
+    player->videoPlayer = media;
+    GameObject* surface = GameObject::Create("VideoSurface", videoObj);
+    UiKit::RectOf(surface)->Stretch();
+    auto* raw = surface->AddComponent<RawImage>();
+    raw->texture = media->texture();
+    raw->raycastTarget = false;
+    GameObject* close = GameObject::Create("CloseButton", videoObj);
+    RectTransform* closeRt = UiKit::RectOf(close);
+    closeRt->anchorMin = closeRt->anchorMax = {1, 1};
+    closeRt->pivot = {1, 1};
+    closeRt->sizeDelta = {120, 120};
+    closeRt->anchoredPosition = {-UiKit::kMargin, -UiKit::kMargin};
+    auto* closeImg = close->AddComponent<Image>();
+    closeImg->color = Color{0, 0, 0, 0.6f};
+    closeImg->cornerRadius = 60;
+    OnClick(close->AddComponent<Button>(), pmRef, &PanelManager_Main::DisableFullScreen_Video);
+    GameObject* closeGlyph = GameObject::Create("Label", close);
+    UiKit::RectOf(closeGlyph)->Stretch();
+    auto* glyph = closeGlyph->AddComponent<Text>();
+    glyph->text = "\u2715";  // ✕
+    glyph->fontSize = 56;
+    glyph->color = Color::white();
+    glyph->alignment = TextAnchor::MiddleCenter;
+    glyph->raycastTarget = false;
+    videoObj->SetActive(false);
+    pm->fullScreenVideoObj = videoObj;
+    pm->fullScreenVideoPlayer = player;
+
+    GameObject* landNotifierObj = GameObject::Create("NotificationUIManager_LandScape", landscapeObj);
+    UiKit::RectOf(landNotifierObj)->Stretch();
+    auto* landNotifier = landNotifierObj->AddComponent<NotificationUIManager_LandScape>();
+    Ref<NotificationUIManager_LandScape> landRef(landNotifier);
+    UiKit::PopupCard landPopup = UiKit::Popup(landNotifierObj, "NotificationPopup");
+    landPopup.root->SetActive(false);
+    landNotifier->notificationMessageObject = landPopup.root;
+    landNotifier->notificationHeaderTxt = landPopup.header;
+    landNotifier->notificatinMessageTxt = landPopup.message;
+    landNotifier->firstButton = landPopup.firstButton->gameObject();
+    landNotifier->secondButton = landPopup.secondButton->gameObject();
+    OnClick(landPopup.firstButton, landRef, &NotificationUIManager_LandScape::ClickActionButton1);
+    OnClick(landPopup.secondButton, landRef, &NotificationUIManager_LandScape::ClickActionButton2);
+}
