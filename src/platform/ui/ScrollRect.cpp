@@ -165,7 +165,9 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {}
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (e.button != PointerButton::Left || !isActiveAndEnabled() || !content) return;
-    if (!ScreenToView(e.position, pointerStartLocal_)) return;
+    // From where the pointer went down, so the content follows the finger exactly once the
+    // drag threshold is passed.
+    if (!ScreenToView(e.pressPosition, pointerStartLocal_)) return;
     contentStartPosition_ = content->anchoredPosition;
     dragging_ = true;
 }

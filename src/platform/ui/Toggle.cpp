@@ -7,7 +7,7 @@ void Toggle::SetGroup(ToggleGroup* newGroup) {
     group_ = newGroup;
     if (newGroup && IsActive()) {
         newGroup->RegisterToggle(this);
-        if (isOn_) newGroup->NotifyToggleOn(this);
+        if (isOn_ && newGroup->isActiveAndEnabled()) newGroup->NotifyToggleOn(this);
     }
 }
 
