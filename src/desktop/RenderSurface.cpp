@@ -2,9 +2,10 @@
 
 #include <SDL.h>
 
-#include <fstream>
+#include <filesystem>
 
 #include "codec/Image.h"
+#include "storage/FileSystem.h"
 
 namespace {
 bool g_videoUp = false;
@@ -20,8 +21,8 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateWindow(const std::string& ti
         g_videoUp = true;
     }
     std::unique_ptr<RenderSurface> s(new RenderSurface());
-    s->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    s->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!s->window_) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -91,7 +92,9 @@ bool RenderSurface::Resize(int width, int height) {
     return true;
 }
 
-void RenderSurface::Present() { SDL_RenderPresent(renderer_); }
+void RenderSurface::Present() {
+    SDL_RenderPresent(renderer_);
+}
 
 Texture2D RenderSurface::ReadPixels() const {
     int w = width(), h = height();
@@ -102,18 +105,35 @@ Texture2D RenderSurface::ReadPixels() const {
     return t;
 }
 
-bool RenderSurface::SavePng(const std::string& path, std::string* error) const {
-    std::string png = ImageConversion::EncodeToPNG(ReadPixels());
+bool RenderSurface::WritePng(const Texture2D& pixels, const std::string& path, std::string* error) {
+    std::string png = ImageConversion::EncodeToPNG(pixels);
     if (png.empty()) {
         if (error) *error = "cannot encode the screenshot";
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-        if (error) *error = "cannot write " + path;
+    std::filesystem::path p(path);
+    std::string why;
+    if (p.has_parent_path() && !FileSystem::CreateDirectories(p.parent_path(), &why)) {
+        if (error) *error = "cannot make the folder for " + path + ": " + why;
+        return false;
+    }
+    if (!FileSystem::WriteAllBytes(p, png, &why)) {
+        if (error) *error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;
+}
+
+int RenderSurface::windowWidth() const {
+    if (!window_) return width();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int RenderSurface::windowHeight() const {
+    if (!window_) return height();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
 }

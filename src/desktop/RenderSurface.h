@@ -30,9 +30,14 @@ public:
     // Changes the drawing size (the window is resized; the offscreen surface is remade).
     bool Resize(int width, int height);
     void Present();
-    // The pixels last drawn, RGBA, top row first.
+    // The pixels drawn so far, RGBA, top row first. For a window, read before Present: its back
+    // buffer is undefined after it (Renderer::Render captures at the right moment).
     Texture2D ReadPixels() const;
-    bool SavePng(const std::string& path, std::string* error) const;
+    // Writes pixels as a PNG file, creating the folders it goes in; the file is replaced whole.
+    static bool WritePng(const Texture2D& pixels, const std::string& path, std::string* error);
+    // The window's size in window coordinates (which the mouse uses); the pixel size otherwise.
+    int windowWidth() const;
+    int windowHeight() const;
 
 private:
     RenderSurface() = default;

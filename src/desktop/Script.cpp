@@ -13,12 +13,12 @@ struct VerbShape {
 
 const std::map<std::string, VerbShape>& Verbs() {
     static const std::map<std::string, VerbShape> verbs = {
-        {"wait shown", {2, 1, 2}},    {"wait hidden", {2, 1, 2}},  {"click", {1, 1, 1}},
-        {"type", {1, 2, 2}},          {"endedit", {1, 1, 1}},      {"toggle", {1, 2, 2}},
-        {"expect text", {2, 2, 2}},   {"expect shown", {2, 1, 1}}, {"expect hidden", {2, 1, 1}},
-        {"frames", {1, 1, 1}},        {"seconds", {1, 1, 1}},      {"accel", {1, 3, 3}},
-        {"target found", {2, 0, 1}},  {"target lost", {2, 0, 1}},  {"orientation", {1, 1, 1}},
-        {"screenshot", {1, 1, 1}},    {"quit", {1, 0, 0}},
+        {"wait shown", {2, 1, 2}},   {"wait hidden", {2, 1, 2}},  {"click", {1, 1, 1}},
+        {"type", {1, 2, 2}},         {"endedit", {1, 1, 1}},      {"toggle", {1, 2, 2}},
+        {"expect text", {2, 2, 2}},  {"expect shown", {2, 1, 1}}, {"expect hidden", {2, 1, 1}},
+        {"frames", {1, 1, 1}},       {"seconds", {1, 1, 1}},      {"accel", {1, 3, 3}},
+        {"target found", {2, 0, 1}}, {"target lost", {2, 0, 1}},  {"orientation", {1, 1, 1}},
+        {"screenshot", {1, 1, 1}},   {"quit", {1, 0, 0}},
     };
     return verbs;
 }

@@ -1,0 +1,115 @@
+#include "desktop/CommandLine.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+struct Option {
+    bool takesValue;
+    std::function<void(CommandLine&, const std::string&)> apply;
+};
+
+const std::map<std::string, Option>& Options() {
+    static const std::map<std::string, Option> options = {
+        {"--headless", {false, [](CommandLine& c, const std::string&) { c.headless = true; }}},
+        {"--manual-clock", {false, [](CommandLine& c, const std::string&) { c.manualClock = true; }}},
+        {"--script", {true, [](CommandLine& c, const std::string& v) { c.script = v; }}},
+        {"--screenshot-dir", {true, [](CommandLine& c, const std::string& v) { c.screenshotDir = v; }}},
+        {"--data-dir", {true, [](CommandLine& c, const std::string& v) { c.dataDir = v; }}},
+        {"--settings", {true, [](CommandLine& c, const std::string& v) { c.settings = v; }}},
+        {"--orientation", {true, [](CommandLine& c, const std::string& v) { c.orientation = v; }}},
+    };
+    return options;
+}
+
+CommandLine Fail(std::string why) {
+    CommandLine c;
+    c.action = CommandLine::Action::Error;
+    c.error = std::move(why);
+    return c;
+}
+
+}  // namespace
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
+    CommandLine c;
+    bool help = false, version = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        if (arg == "--version" || arg == "-V") {
+            version = true;
+            continue;
+        }
+        if (arg == "--") {
+            if (i + 1 < args.size()) return Fail("unexpected argument '" + args[i + 1] + "'");
+            break;
+        }
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto it = Options().find(name);
+        if (it == Options().end()) {
+            if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
+            return Fail("unexpected argument '" + arg + "'");
+        }
+        if (it->second.takesValue) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
+                value = args[++i];
+            }
+            if (value.empty()) return Fail("option '" + name + "' needs a value");
+        } else if (inlineValue) {
+            return Fail("option '" + name + "' takes no value");
+        }
+        it->second.apply(c, value);
+    }
+    // Asking for help or the version wins over everything else on the line, as users expect.
+    if (help) {
+        c.action = Action::Help;
+        return c;
+    }
+    if (version) {
+        c.action = Action::Version;
+        return c;
+    }
+    if (c.headless && c.script.empty()) return Fail("--headless needs --script FILE");
+    if (c.manualClock && c.script.empty()) return Fail("--manual-clock needs --script FILE");
+    if (!c.orientation.empty() && c.orientation != "portrait" && c.orientation != "landscape")
+        return Fail("--orientation must be portrait or landscape");
+    return c;
+}
+
+std::string CommandLine::HelpText() {
+    return "Usage: fixlane [OPTION]...\n"
+           "       fixlane --headless --script FILE [OPTION]...\n"
+           "Fixlane, the repair assistant: opens a window showing the app, or runs it without one,\n"
+           "driven by a script (see \"Headless scripts\" in the README).\n"
+           "\n"
+           "  --headless             run without a window, drawing offscreen (needs --script)\n"
+           "  --script FILE          run the actions in FILE, then exit: 0 when every step passed,\n"
+           "                         1 when one failed (with or without --headless)\n"
+           "  --screenshot-dir DIR   where the script's screenshots are written (default: .)\n"
+           "  --manual-clock         with --script: time moves only by the script's frames and\n"
+           "                         seconds (1/60 s a frame), not by the system clock\n"
+           "  --data-dir DIR         the app's data folder (default: $XDG_DATA_HOME/fixlane)\n"
+           "  --settings FILE        the settings file (default: $XDG_CONFIG_HOME/fixlane/settings.json)\n"
+           "  --orientation portrait|landscape\n"
+           "                         how the device is held at start (default: portrait)\n"
+           "  -h, --help             show this help and exit\n"
+           "  -V, --version          show the version and exit\n"
+           "\n"
+           "In the window, F1 shows the keys that stand in for the device's sensors.\n";
+}
+
+std::string CommandLine::VersionText() {
+    return std::string("fixlane ") + FIXLANE_APP_VERSION + "\n";
+}

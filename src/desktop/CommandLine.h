@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What `fixlane` was asked to do.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string error;  // for Action::Error: what was wrong, without the program name
+
+    bool headless = false;
+    bool manualClock = false;
+    std::string script;         // empty: an interactive window
+    std::string screenshotDir;  // where relative screenshot names go (default: the working folder)
+    std::string dataDir;        // empty: the default persistent data folder
+    std::string settings;       // empty: the default settings file
+    std::string orientation;    // "portrait", "landscape" or empty (the device's own)
+
+    // Reads the arguments after the program name. "--name value" and "--name=value" both work;
+    // "--" ends the options (no operands are taken, so anything after it is an error too).
+    static CommandLine Parse(const std::vector<std::string>& args);
+    static std::string HelpText();
+    static std::string VersionText();
+};

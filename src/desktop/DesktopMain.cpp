@@ -1,0 +1,156 @@
+#include "desktop/DesktopMain.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "app/AppStartup.h"
+#include "core/Debug.h"
+#include "desktop/CommandLine.h"
+#include "desktop/FrontEnd.h"
+#include "desktop/Script.h"
+#include "desktop/ScriptRunner.h"
+#include "device/Device.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "net/WebClient.h"
+#include "storage/FileSystem.h"
+#include "storage/PlayerPrefs.h"
+#include "storage/Settings.h"
+
+namespace {
+
+// Scenes go before the front end does: their objects may still reach its services (the AR
+// simulator, the event system) while they are destroyed.
+void UnloadEverything(Engine& engine) {
+    for (Scene* s : engine.LoadedScenes())
+        if (s != &engine.persistentScene()) engine.UnloadSceneImmediate(s);
+    std::vector<GameObject*> kept;
+    for (const auto& root : engine.persistentScene().rootObjects()) kept.push_back(root.get());
+    for (GameObject* g : kept) DestroyImmediate(g);
+}
+
+// Restores what a run changes in the process-wide services, so an in-process caller (the tests)
+// gets them back as they were.
+struct ServiceScope {
+    Application::UrlOpener previousOpener;
+    bool openerSet = false;
+    ~ServiceScope() {
+        if (openerSet) Application::SetUrlOpener(previousOpener);
+    }
+};
+
+}  // namespace
+
+int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const LaunchHooks& hooks) {
+    CommandLine cl = CommandLine::Parse(args);
+    switch (cl.action) {
+        case CommandLine::Action::Help:
+            out << CommandLine::HelpText();
+            return 0;
+        case CommandLine::Action::Version:
+            out << CommandLine::VersionText();
+            return 0;
+        case CommandLine::Action::Error:
+            err << "fixlane: " << cl.error << "\nTry 'fixlane --help' for more information.\n";
+            return 2;
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    std::vector<ScriptStep> steps;
+    if (!cl.script.empty()) {
+        std::string why;
+        auto source = FileSystem::ReadAllBytes(cl.script, &why, 16u << 20);
+        if (!source) {
+            err << "fixlane: cannot read the script " << cl.script << ": " << why << "\n";
+            return 2;
+        }
+        ScriptParseResult parsed = ParseScript(*source);
+        if (!parsed.ok()) {
+            err << "fixlane: " << cl.script << ": " << parsed.error << "\n";
+            return 2;
+        }
+        steps = std::move(parsed.steps);
+    }
+
+    if (!cl.dataDir.empty()) {
+        std::string why;
+        if (!FileSystem::CreateDirectories(cl.dataDir, &why)) {
+            err << "fixlane: cannot use the data folder " << cl.dataDir << ": " << why << "\n";
+            return 2;
+        }
+        FileSystem::SetPersistentDataPath(std::filesystem::absolute(cl.dataDir));
+    }
+    PlayerPrefs::Open(PlayerPrefs::DefaultPath());
+    {
+        std::string why;
+        if (!cl.settings.empty()) {
+            if (!Settings::Load(cl.settings, &why)) {
+                err << "fixlane: cannot use the settings " << cl.settings << ": " << why << "\n";
+                return 2;
+            }
+        } else if (std::filesystem::path def = Settings::DefaultPath(); FileSystem::FileExists(def)) {
+            // A broken default file is reported, and the app runs on defaults and the environment.
+            if (!Settings::Load(def, &why))
+                err << "fixlane: ignoring the settings " << def.string() << ": " << why << "\n";
+        }
+    }
+
+    ServiceScope scope;
+    if (cl.headless) {
+        // Nobody is there to see a browser open; record what would have been opened.
+        scope.previousOpener =
+            Application::SetUrlOpener([](const std::string& url) { Debug::Log("would open " + url); });
+        scope.openerSet = true;
+    }
+
+    std::unique_ptr<Clock> clock;
+    if (cl.manualClock)
+        clock = std::make_unique<ManualClock>();
+    else
+        clock = std::make_unique<SystemClock>();
+    Engine engine(std::move(clock));
+    int status = 0;
+    {
+        WebClient web(engine);
+        if (std::string ca = Settings::GetString("caFile"); !ca.empty()) web.SetCaFile(ca);
+
+        FrontEnd::Options options;
+        options.headless = cl.headless;
+        if (cl.orientation == "landscape") options.orientation = ScreenOrientation::LandscapeLeft;
+        FrontEnd frontEnd(engine, options);
+        std::string why;
+        if (!frontEnd.Open(&why)) {
+            err << "fixlane: " << why << "\n";
+            if (!cl.headless) err << "(without a display, run with --headless --script FILE)\n";
+            return 1;
+        }
+
+        bool started = false;
+        if (hooks.startScenes) {
+            started = hooks.startScenes(why);
+        } else {
+            started = AppStartup::Start() != nullptr;
+            if (!started) why = "the main scene could not be built";
+        }
+        if (!started) {
+            err << "fixlane: cannot start: " << why << "\n";
+            status = 1;
+        } else if (!steps.empty() || !cl.script.empty()) {
+            ScriptRunner::Options ro;
+            ro.screenshotDir = cl.screenshotDir;
+            ScriptRunner runner(frontEnd, ro);
+            ScriptRunner::Outcome outcome = runner.Run(steps);
+            if (!outcome.ok) {
+                err << outcome.message << "\n";
+                status = 1;
+            }
+        } else {
+            frontEnd.RunWindow();
+        }
+        UnloadEverything(engine);
+    }
+    return status;
+}

@@ -1,0 +1,439 @@
+#include "desktop/FrontEnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "core/Debug.h"
+#include "desktop/FontCache.h"
+#include "desktop/RenderSurface.h"
+#include "desktop/Renderer.h"
+#include "desktop/SdlTextMeasurer.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "engine/Texture.h"
+#include "net/WebClient.h"
+#include "ui/EventSystem.h"
+#include "ui/TextMeasurer.h"
+#include "ui/UILayout.h"
+#include "ui/UIScreen.h"
+#include "video/MediaPlayer.h"
+#include "video/VideoPlayer.h"
+
+namespace {
+
+// Behaviours that override Update change things every frame; the engine says whether it has any
+// once it can (older engines cannot, and then the idle wake-up covers them).
+template <class E>
+bool BehavioursUpdating(const E& engine) {
+    if constexpr (requires { engine.HasUpdatingBehaviours(); })
+        return engine.HasUpdatingBehaviours();
+    else
+        return false;
+}
+
+bool VideoRunning() {
+    for (VideoPlayer* v : FindObjectsOfType<VideoPlayer>())
+        if (v->isPlaying()) return true;
+    for (MediaPlayer* m : FindObjectsOfType<MediaPlayer>())
+        if (m->isPlaying() || (m->isOpen() && !m->isPrepared() && !m->hasError())) return true;
+    return false;
+}
+
+std::optional<UIKey> ToUIKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return UIKey::Backspace;
+        case SDLK_DELETE:
+            return UIKey::Delete;
+        case SDLK_RETURN:
+            return UIKey::Return;
+        case SDLK_KP_ENTER:
+            return UIKey::KeypadEnter;
+        case SDLK_ESCAPE:
+            return UIKey::Escape;
+        case SDLK_TAB:
+            return UIKey::Tab;
+        case SDLK_LEFT:
+            return UIKey::LeftArrow;
+        case SDLK_RIGHT:
+            return UIKey::RightArrow;
+        case SDLK_HOME:
+            return UIKey::Home;
+        case SDLK_END:
+            return UIKey::End;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string Format(const char* fmt, double a, double b, double c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c);
+    return buf;
+}
+
+}  // namespace
+
+FrontEnd::FrontEnd(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
+
+FrontEnd::~FrontEnd() {
+    for (int id : hooks_) engine_.RemoveHook(id);
+    if (orientationListener_) Screen::orientationChanged.RemoveListener(orientationListener_);
+    if (open_) {
+        TextMeasurer::Set(nullptr);
+        UIScreen::Reset();
+    }
+    renderer_.reset();
+    events_.reset();
+    surface_.reset();
+}
+
+Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
+    float w = static_cast<float>(options_.portraitWidth) * fit_,
+          h = static_cast<float>(options_.portraitHeight) * fit_;
+    w = std::max(1.0f, std::round(w));
+    h = std::max(1.0f, std::round(h));
+    return o == ScreenOrientation::Portrait ? Vector2{w, h} : Vector2{h, w};
+}
+
+bool FrontEnd::Open(std::string* error) {
+    fonts_ = std::make_shared<FontCache>();
+    if (!fonts_->ok()) {
+        if (error) *error = fonts_->error();
+        return false;
+    }
+    Screen::SetOrientation(options_.orientation);
+    if (options_.headless) {
+        Vector2 size = SurfaceSizeFor(options_.orientation);
+        surface_ = RenderSurface::CreateOffscreen(static_cast<int>(size.x), static_cast<int>(size.y), error);
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        // Fit the window to the display, keeping the device's shape, whichever way it is held.
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            const float margin = 48;  // window decorations
+            // A portrait window must fit the display's height and a landscape one its width: the
+            // shorter side of the display decides, so turning the device never makes it overflow.
+            float room = static_cast<float>(std::min(usable.w, usable.h)) - margin;
+            float longSide = static_cast<float>(std::max(options_.portraitWidth, options_.portraitHeight));
+            fit_ = std::min(1.0f, std::max(0.1f, room / longSide));
+        }
+        Vector2 size = SurfaceSizeFor(options_.orientation);
+        surface_ = RenderSurface::CreateWindow(options_.title + " - F1: keys", static_cast<int>(size.x),
+                                               static_cast<int>(size.y), error);
+        if (surface_) SDL_StartTextInput();
+    }
+    if (!surface_) return false;
+    renderer_ = std::make_unique<Renderer>(*surface_, fonts_);
+    renderer_->SetOverlay(
+        [this](CommandList& out, float w, float h) { help_.Draw(out, w, h, StatusLines()); });
+    events_ = std::make_unique<EventSystem>();
+    TextMeasurer::Set(std::make_shared<SdlTextMeasurer>(fonts_));
+    UIScreen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    open_ = true;
+
+    orientationListener_ =
+        Screen::orientationChanged.AddListener([this](ScreenOrientation o) { ApplyOrientation(o); });
+    hooks_.push_back(engine_.AddHook(Engine::Phase::Input, [this] { DeliverQueued(); }));
+    // Headless runs draw only when a screenshot is asked for; nobody looks at the other frames.
+    if (!options_.headless)
+        hooks_.push_back(engine_.AddHook(Engine::Phase::Render, [this] { renderer_->Render(); }));
+    return true;
+}
+
+void FrontEnd::ApplyOrientation(ScreenOrientation o) {
+    if (!surface_) return;
+    Vector2 size = SurfaceSizeFor(o);
+    if (!surface_->Resize(static_cast<int>(size.x), static_cast<int>(size.y))) {
+        Debug::LogError(std::string("cannot resize the surface: ") + SDL_GetError());
+        return;
+    }
+    if (!surface_->isWindow()) renderer_->SurfaceReset();
+    // The window may take a moment to change; lay out for the size asked for meanwhile.
+    UIScreen::SetSize(size.x, size.y);
+    renderer_->Invalidate();
+}
+
+void FrontEnd::SurfaceResized() {
+    UIScreen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    renderer_->Invalidate();
+}
+
+bool FrontEnd::IsBusy() const {
+    if (!queue_.empty()) return true;
+    if (engine_.HasPendingWork()) return true;
+    if (WebClient* web = WebClient::Current(); web && web->activeRequests() > 0) return true;
+    if (BehavioursUpdating(engine_)) return true;
+    return VideoRunning();
+}
+
+void FrontEnd::Frame(double dt) {
+    if (!options_.headless) PumpEvents();
+    if (dt < 0) dt = options_.frameTime;
+    ++frames_;
+    if (engine_.manualClock())
+        engine_.Step(dt);
+    else
+        engine_.Frame();
+}
+
+void FrontEnd::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        if (Interesting(e)) queue_.push_back(e);
+}
+
+void FrontEnd::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (options_.headless) {
+            std::this_thread::sleep_until(deadline);
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<long long>(1, ms))) && Interesting(e))
+            queue_.push_back(e);
+    }
+}
+
+void FrontEnd::RunWindow() {
+    using Clock = std::chrono::steady_clock;
+    const auto frameLength =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.frameTime));
+    while (!quit_) {
+        if (!IsBusy()) {
+            // Nothing is going on: sleep until the user does something (or the idle wake-up).
+            SDL_Event e;
+            auto wakeAt = Clock::now() + std::chrono::milliseconds(options_.idleWakeMs);
+            while (!quit_) {
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+                if (left <= 0) break;
+                if (SDL_WaitEventTimeout(&e, static_cast<int>(left)) && Interesting(e)) {
+                    queue_.push_back(e);
+                    break;
+                }
+            }
+        }
+        auto start = Clock::now();
+        Frame();
+        // At most one frame per frame time, however fast events arrive; they wait for the next one.
+        WaitUntil(start + frameLength);
+    }
+}
+
+bool FrontEnd::Interesting(const SDL_Event& e) const {
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+            return true;
+        case SDL_MOUSEMOTION:
+            // Hovering changes nothing; only a held button drags.
+            return pointerDown_ || (e.motion.state & SDL_BUTTON_LMASK) != 0;
+        case SDL_FINGERMOTION:
+            return touchActive_;
+        case SDL_WINDOWEVENT:
+            return e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN;
+        default:
+            return false;
+    }
+}
+
+void FrontEnd::DeliverQueued() {
+    // Handlers may post more (a key that rotates the device); those wait for the next frame.
+    auto events = std::move(queue_);
+    queue_.clear();
+    for (const auto& e : events) Handle(e);
+}
+
+Vector2 FrontEnd::ToPixels(float x, float y) const {
+    float sx =
+        static_cast<float>(surface_->width()) / static_cast<float>(std::max(1, surface_->windowWidth()));
+    float sy =
+        static_cast<float>(surface_->height()) / static_cast<float>(std::max(1, surface_->windowHeight()));
+    return {x * sx, y * sy};
+}
+
+Vector2 FrontEnd::ToScreen(Vector2 pixel) const {
+    return {pixel.x, static_cast<float>(surface_->height()) - pixel.y};
+}
+
+void FrontEnd::PointerDown(Vector2 pixel) {
+    pointerDown_ = true;
+    Vector2 at = ToScreen(pixel);
+    events_->PointerDown(at);
+    // A press that no widget catches is on the 3D view.
+    if (!events_->Raycast(at).isValid()) orbit_.Begin(pixel);
+}
+
+void FrontEnd::PointerMove(Vector2 pixel) {
+    if (!pointerDown_) return;
+    events_->PointerMove(ToScreen(pixel));
+    if (orbit_.active()) orbit_.Drag(pixel);
+}
+
+void FrontEnd::PointerUp(Vector2 pixel) {
+    if (!pointerDown_) return;
+    pointerDown_ = false;
+    events_->PointerUp(ToScreen(pixel));
+    orbit_.End();
+}
+
+void FrontEnd::Wheel(Vector2 delta) {
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    Vector2 pixel = ToPixels(static_cast<float>(mx), static_cast<float>(my));
+    Vector2 at = ToScreen(pixel);
+    UILayout::Compute();
+    if (events_->Raycast(at).isValid())
+        events_->Scroll(at, delta);
+    else
+        orbit_.Zoom(delta.y);
+}
+
+void FrontEnd::Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive as fingers; SDL's mouse copies of them would press twice.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            PointerDown(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            PointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            PointerUp(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Wheel({e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+            break;
+        }
+        case SDL_FINGERDOWN:
+            // One finger is the pointer; others are ignored (no gestures).
+            if (touchActive_) break;
+            touchActive_ = true;
+            finger_ = e.tfinger.fingerId;
+            PointerDown({e.tfinger.x * static_cast<float>(surface_->width()),
+                         e.tfinger.y * static_cast<float>(surface_->height())});
+            break;
+        case SDL_FINGERMOTION:
+            if (!touchActive_ || e.tfinger.fingerId != finger_) break;
+            PointerMove({e.tfinger.x * static_cast<float>(surface_->width()),
+                         e.tfinger.y * static_cast<float>(surface_->height())});
+            break;
+        case SDL_FINGERUP:
+            if (!touchActive_ || e.tfinger.fingerId != finger_) break;
+            touchActive_ = false;
+            PointerUp({e.tfinger.x * static_cast<float>(surface_->width()),
+                       e.tfinger.y * static_cast<float>(surface_->height())});
+            break;
+        case SDL_TEXTINPUT:
+            events_->TextInput(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            HandleKey(e.key);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                SurfaceResized();
+            else
+                renderer_->Invalidate();  // exposed again: its pixels may be gone
+            break;
+        default:
+            break;
+    }
+}
+
+void FrontEnd::HandleKey(const SDL_KeyboardEvent& key) {
+    SDL_Keycode k = key.keysym.sym;
+    bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    if (ctrl && k == SDLK_v) {
+        if (char* clip = SDL_GetClipboardText()) {
+            std::string text = clip;
+            SDL_free(clip);
+            // One line fields take pasted text without its line breaks.
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+            if (!text.empty()) events_->TextInput(text);
+        }
+        return;
+    }
+    switch (k) {
+        case SDLK_F1:
+            help_.Toggle();
+            return;
+        case SDLK_F2:
+            Input::SetAcceleration({0, 0, -1});
+            return;
+        case SDLK_F3:
+            Input::SetAcceleration({0, -1, 0});
+            return;
+        case SDLK_F4:
+            Input::SetAcceleration({0, -0.7071f, -0.7071f});
+            return;
+        case SDLK_F5:
+            ar_.FireFound();
+            return;
+        case SDLK_F6:
+            ar_.FireLost();
+            return;
+        case SDLK_F7:
+            Screen::SetOrientation(Screen::orientation() == ScreenOrientation::Portrait
+                                       ? ScreenOrientation::LandscapeLeft
+                                       : ScreenOrientation::Portrait);
+            return;
+        default:
+            break;
+    }
+    // Escape closes nothing here: it only reaches a field being edited (which then cancels).
+    if (auto ui = ToUIKey(k)) events_->KeyDown(*ui);
+}
+
+std::vector<std::string> FrontEnd::StatusLines() const {
+    Vector3 a = Input::acceleration();
+    std::vector<std::string> lines;
+    lines.push_back(Format("acceleration %.2f, %.2f, %.2f g", a.x, a.y, a.z));
+    lines.push_back(std::string("orientation ") +
+                    (Screen::orientation() == ScreenOrientation::Portrait ? "portrait" : "landscape"));
+    auto tracked = ar_.trackedTargets();
+    std::string ar = "AR target: ";
+    if (tracked.empty()) {
+        ar += "not found";
+    } else {
+        for (std::size_t i = 0; i < tracked.size(); ++i)
+            ar += (i ? ", " : "") + (tracked[i].empty() ? std::string("found") : tracked[i] + " found");
+    }
+    lines.push_back(ar);
+    return lines;
+}
+
+void FrontEnd::Capture(Texture2D& pixels) {
+    renderer_->Render(true, &pixels);
+}
+
+bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
+    Texture2D pixels;
+    Capture(pixels);
+    return RenderSurface::WritePng(pixels, path, error);
+}
