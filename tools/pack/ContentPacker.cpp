@@ -82,6 +82,23 @@ std::optional<std::string> Text(const Json& j, const char* key, const std::strin
     return it->get<std::string>();
 }
 
+bool HasPngSignature(const std::string& bytes) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 &&
+           std::equal(kSignature, kSignature + 8, bytes.begin(),
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+// Width and height of a PNG whose header reads, or none.
+std::optional<std::pair<int, int>> PngSize(const std::string& bytes) {
+    int x = 0, y = 0, comp = 0;
+    if (!HasPngSignature(bytes) || bytes.size() > INT_MAX ||
+        !stbi_info_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                               static_cast<int>(bytes.size()), &x, &y, &comp))
+        return std::nullopt;
+    return std::pair{x, y};
+}
+
 // ----- catalogue -------------------------------------------------------------------------------
 
 bool CheckModel(const ModelType& m, const std::string& where, bool isType, PackContext& ctx,
@@ -150,10 +167,11 @@ ContentPacker::Result ContentPacker::Pack(const fs::path& source, const fs::path
         result.warnings = ctx.warnings;
         return result;
     }
-    // Drop made clips no recipe asks for any more.
-    fs::path clipCache = ctx.cache / "clips";
-    if (fs::is_directory(clipCache, ec)) {
-        for (auto& e : fs::directory_iterator(clipCache, ec)) {
+    // Drop made clips and pictures no recipe asks for any more.
+    for (const char* kind : {"clips", "pictures"}) {
+        fs::path folder = ctx.cache / kind;
+        if (!fs::is_directory(folder, ec)) continue;
+        for (auto& e : fs::directory_iterator(folder, ec)) {
             if (std::find(ctx.usedCache.begin(), ctx.usedCache.end(), e.path()) == ctx.usedCache.end())
                 fs::remove_all(e.path(), ec);
         }
@@ -343,24 +361,25 @@ bool ContentPacker::PackPictures(PackContext& ctx, PackError* error) {
         if (fs::is_regular_file(given, ec)) {
             origin = std::string(kPictureFolder) + "/" + name + ".png";
             auto bytes = ReadWholeFile(given);
-            int x = 0, y = 0, comp = 0;
-            static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-            if (!bytes || bytes->size() < 8 ||
-                !std::equal(kSignature, kSignature + 8, bytes->begin(),
-                            [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }))
-                return Fail(error, origin, "is not a PNG file");
-            if (bytes->size() > INT_MAX ||
-                !stbi_info_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                       static_cast<int>(bytes->size()), &x, &y, &comp))
-                return Fail(error, origin, "is not a readable PNG picture");
+            if (!bytes || !HasPngSignature(*bytes)) return Fail(error, origin, "is not a PNG file");
+            if (!PngSize(*bytes)) return Fail(error, origin, "is not a readable PNG picture");
             png = std::move(*bytes);
         } else {
             origin = recipes && recipes->at("pictures").contains(name) ? std::string(kPictureRecipes)
                                                                        : std::string(kCatalogueSource);
-            std::string why;
-            auto drawn = PicturePainter::Paint(w.recipe, &why);
-            if (!drawn) return Fail(error, origin, "picture \"" + name + "\": " + why);
-            png = std::move(*drawn);
+            // Drawn pictures are kept by recipe in the packer's cache, so repacking is quick.
+            fs::path cached = ctx.cache / "pictures" / (PicturePainter::Fingerprint(w.recipe) + ".png");
+            auto kept = fs::is_regular_file(cached, ec) ? ReadWholeFile(cached) : std::nullopt;
+            if (kept && PngSize(*kept)) {
+                png = std::move(*kept);
+            } else {
+                std::string why;
+                auto drawn = PicturePainter::Paint(w.recipe, &why);
+                if (!drawn) return Fail(error, origin, "picture \"" + name + "\": " + why);
+                png = std::move(*drawn);
+                if (!WriteFileAtomically(cached, png, &why)) return Fail(error, ctx.cache.string(), why);
+            }
+            ctx.usedCache.push_back(cached);
         }
         // The app fetches every catalogue picture, position pictures included, from ProductImgage/;
         // PositionImage/ carries the position pictures as well for the position base address.

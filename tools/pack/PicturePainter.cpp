@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "codec/Crypto.h"
 #include "tools/pack/PictureCanvas.h"
 
 namespace {
@@ -133,6 +134,15 @@ void Machine(PictureCanvas& c, const PictureRecipe& r, float cx, float bottom) {
 }
 
 }  // namespace
+
+std::string PicturePainter::Fingerprint(const PictureRecipe& r) {
+    // Bump the style when the drawing changes, so cached pictures are drawn again.
+    std::string s = "picture-style-1\n";
+    s += r.kind == PictureRecipe::Kind::Position ? "position\n" : "model\n";
+    for (const std::string* f : {&r.shape, &r.position, &r.title, &r.caption})
+        s += std::to_string(f->size()) + ":" + *f + "\n";
+    return Crypto::HexEncode(Crypto::Sha256(s));
+}
 
 bool PicturePainter::IsShape(std::string_view shape) {
     for (auto s : kShapes)

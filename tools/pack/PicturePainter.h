@@ -27,6 +27,9 @@ public:
     // cannot be read.
     static std::optional<std::string> Paint(const PictureRecipe& recipe, std::string* error);
 
+    // Identifies the picture a recipe gives: the same recipe always draws the same bytes.
+    static std::string Fingerprint(const PictureRecipe& recipe);
+
     static bool IsShape(std::string_view shape);
     static bool IsPosition(std::string_view position);
 };
