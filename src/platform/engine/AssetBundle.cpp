@@ -306,7 +306,6 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     loaded_ = false;
     Engine* engine = engine_ && Engine::Current() == engine_ ? engine_ : nullptr;
     if (engine) {
-        engine->RemoveBundle(this);
         if (unloadAllLoadedObjects) {
             for (Scene* s : engine->LoadedScenes())
                 if (s->bundle() == this) engine->UnloadSceneImmediate(s);
@@ -314,6 +313,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
             for (auto& r : created_)
                 if (r) engine->DestroyImmediate(r.get());
         }
+        engine->RemoveBundle(this);  // scenes kept loaded forget their source
     }
     engine_ = nullptr;
     created_.clear();

@@ -180,7 +180,7 @@ void Engine::OnComponentAttached(Component* c) {
     auto* b = dynamic_cast<Behaviour*>(c);
     if (!b) return;
     if (batchDepth_ > 0) {
-        batchQueue_.push_back(b);
+        batchQueue_.emplace_back(b);
         return;
     }
     if (c->gameObject()->activeInHierarchy()) WakeBehaviour(b);
@@ -188,10 +188,8 @@ void Engine::OnComponentAttached(Component* c) {
 
 void Engine::EndBatch() {
     if (batchDepth_ <= 0 || --batchDepth_ > 0) return;
-    auto queue = std::move(batchQueue_);
+    auto refs = std::move(batchQueue_);
     batchQueue_.clear();
-    std::vector<Ref<Behaviour>> refs;
-    for (Component* c : queue) refs.emplace_back(static_cast<Behaviour*>(c));
     for (auto& r : refs)
         if (r && r->gameObject()->activeInHierarchy()) WakeBehaviour(r.get());
 }
@@ -199,7 +197,7 @@ void Engine::EndBatch() {
 void Engine::WakeBehaviour(Behaviour* b) {
     if (b->awoken_ || b->destroyed_) return;
     if (batchDepth_ > 0) {
-        batchQueue_.push_back(b);
+        batchQueue_.emplace_back(b);
         return;
     }
     b->awoken_ = true;
@@ -702,7 +700,12 @@ void Engine::AddBundle(SceneSource* bundle) {
     if (std::find(bundles_.begin(), bundles_.end(), bundle) == bundles_.end()) bundles_.push_back(bundle);
 }
 
-void Engine::RemoveBundle(SceneSource* bundle) { std::erase(bundles_, bundle); }
+void Engine::RemoveBundle(SceneSource* bundle) {
+    std::erase(bundles_, bundle);
+    // Scenes it built may stay loaded (an unload that keeps objects); they no longer have a source.
+    for (auto& s : scenes_)
+        if (s->bundle_ == bundle) s->bundle_ = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scene, SceneManager, Time

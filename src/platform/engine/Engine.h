@@ -156,7 +156,7 @@ private:
     long frameCount_ = 0;
     bool inTaskPhase_ = false, inEndOfFrame_ = false;
     int batchDepth_ = 0;
-    std::vector<Component*> batchQueue_;
+    std::vector<Ref<Behaviour>> batchQueue_;
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<Behaviour*> updates_;
     std::vector<Waiting> nextFrame_, endOfFrame_, timed_, conditions_;

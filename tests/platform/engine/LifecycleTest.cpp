@@ -222,3 +222,21 @@ TEST(EventTest, ListenersAddedOrRemovedDuringInvoke) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, DestroyImmediateInsideABatchSkipsTheDeadOnes) {
+    GameObject* a = GameObject::Create("A", scene);
+    engine.BeginBatch();
+    auto* p = a->AddComponent<Probe>();
+    p->journal = &journal;
+    DestroyImmediate(a);
+    GameObject* b = GameObject::Create("B", scene);
+    auto* q = b->AddComponent<Probe>();
+    q->journal = &journal;
+    q->tag = "b";
+    engine.EndBatch();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b.Awake", "b.OnEnable"}));
+}
+
+}  // namespace
