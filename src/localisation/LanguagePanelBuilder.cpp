@@ -21,10 +21,10 @@ LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel, int tog
     Text* guidance = UiKit::BodyText(body, "DescriptionTxt", "Choose the language of the app.");
 
     UiKit::ScrollList list = UiKit::MakeScrollList(body, "LanguageList");
-    // Radio behaviour for the user: one language stays marked once marked. The panel's reset hides
-    // the rows before switching them off, which the group allows.
+    // One language at a time. The group may be left with none on: a stored language that has no
+    // row marks none, which a group that insists on one would undo on its first frame.
     auto* group = list.content->AddComponent<ToggleGroup>();
-    group->allowSwitchOff = false;
+    group->allowSwitchOff = true;
     for (int i = 0; i < toggleCount; ++i) {
         Toggle* toggle = UiKit::ToggleRow(list.content, "LanguageToggle_" + std::to_string(i), "");
         toggle->SetIsOnWithoutNotify(false);

@@ -56,7 +56,6 @@ void LanguageSelectionPanelUI::Reset() {
     for (const Ref<GameObject>& ref : languageToggleObjList) {
         GameObject* obj = ref.get();
         if (!obj) continue;
-        // Hidden first: a hidden toggle leaves its group, so every one of them can be switched off.
         obj->SetActive(false);
         if (auto* row = obj->GetComponent<LanguageToggle>()) row->ModifyToggle_ActiveStatus(false);
     }
