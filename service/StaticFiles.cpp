@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,16 +14,27 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kChunk = 8 << 20;
 
-struct OpenFile {
-    int fd = -1;
-    explicit OpenFile(int f) : fd(f) {}
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
+// A read-only mapping of a whole file, released with the response. The bytes go from the mapping
+// straight to send(), so the kernel copies them once, as sendfile-based servers manage; nothing in
+// this process reads them. Should the file shrink while it is sent, send() fails with EFAULT and
+// the connection drops: no user-space access, so no SIGBUS.
+struct MappedFile {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    MappedFile(int fd, std::size_t n) : size(n) {
+        void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd, 0);
+        if (p != MAP_FAILED) {
+            data = static_cast<const char*>(p);
+            ::madvise(p, n, MADV_SEQUENTIAL);
+        }
     }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+    ~MappedFile() {
+        if (data) ::munmap(const_cast<char*>(data), size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
 };
 
 bool IsInside(const std::filesystem::path& base, const std::filesystem::path& p) {
@@ -77,14 +89,15 @@ void StaticFiles::Serve(const httplib::Request& req, httplib::Response& res,
                         const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::shared_ptr<MappedFile> map = ok && size > 0 ? std::make_shared<MappedFile>(fd, size) : nullptr;
+    if (fd >= 0) ::close(fd);  // the mapping keeps the file
+    if (!ok || (map && !map->data)) {
         res.status = 404;
         res.set_content("not found\n", "text/plain");
         return;
     }
-    auto handle = std::make_shared<OpenFile>(fd);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::string type = ContentType(file);
     res.set_header("Accept-Ranges", "bytes");
 
@@ -111,14 +124,7 @@ void StaticFiles::Serve(const httplib::Request& req, httplib::Response& res,
         return;
     }
     res.set_content_provider(static_cast<std::size_t>(length), type,
-                             [handle, first](std::size_t offset, std::size_t len, httplib::DataSink& sink) {
-                                 thread_local std::vector<char> buffer(kChunk);
-                                 std::size_t want = std::min(len, kChunk);
-                                 ssize_t n = ::pread(handle->fd, buffer.data(), want,
-                                                     static_cast<off_t>(first + offset));
-                                 // A file that shrank under us ends the response short; the client sees the
-                                 // cut.
-                                 if (n <= 0) return false;
-                                 return sink.write(buffer.data(), static_cast<std::size_t>(n));
+                             [map, first](std::size_t offset, std::size_t len, httplib::DataSink& sink) {
+                                 return sink.write(map->data + first + offset, std::min(len, kChunk));
                              });
 }

@@ -8,7 +8,8 @@ std::string CatalogueModels::ModelKey(const Product& product, const CategoryVari
     if (product.isFactorAvaiable) key = product.ProductName + "_" + key;
     if (product.isCategoryAvailable && category && category->isFactorDependent)
         key = product.ProductName + "_" + key;
-    if (type) key += "_" + Extensions::RemoveWhitespace(type->ModelName);
+    // Appended piece by piece: g++ 12 misreports "_" + string at -O3 (-Wrestrict).
+    if (type) key.append("_").append(Extensions::RemoveWhitespace(type->ModelName));
     return key;
 }
 

@@ -53,7 +53,9 @@ bool WriteFileAtomically(const fs::path& path, const std::string& bytes, std::st
     fs::path temp;
     int fd = -1;
     for (int i = 0; i < 20 && fd < 0; ++i) {
-        temp = path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(rd()));
+        std::string name = ".";
+        name.append(path.filename().string()).append(".tmp").append(std::to_string(rd()));
+        temp = path.parent_path() / name;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
     if (fd < 0) {
