@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ struct LanguageCase {
     int languageId;
     const char* welcomeTitle;
     const char* homeTitle;
+    friend std::ostream& operator<<(std::ostream& os, const LanguageCase& c) {
+        return os << "language " << c.languageId;
+    }
 };
 
 class StoredLanguageTest : public MainPanelsTest, public ::testing::WithParamInterface<LanguageCase> {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ struct FailureCase {
     Request request;
     Fault fault;
     const char* name;
+    friend std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.name; }
 };
 
 class StartUpFailureTest : public AppTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -233,6 +235,7 @@ struct UpdateCase {
     bool hasRecord;
     std::string version;
     bool popUp;
+    friend std::ostream& operator<<(std::ostream& os, const UpdateCase& c) { return os << c.name; }
 };
 
 class AppUpdateTest : public AppTest, public ::testing::WithParamInterface<UpdateCase> {};
