@@ -397,8 +397,8 @@ DriverResult Driver::PressKey(UIKey key) {
     return DriverResult::Ok();
 }
 
-DriverResult Driver::RunUntil(const std::function<bool()>& condition, int maxFrames) {
-    if (engine_.RunUntil(condition, maxFrames, frameTime)) return DriverResult::Ok();
+DriverResult Driver::RunUntil(const std::function<bool()>& condition, int maxFrames, double dt) {
+    if (engine_.RunUntil(condition, maxFrames, dt > 0 ? dt : frameTime)) return DriverResult::Ok();
     return DriverResult::Fail("the condition did not hold within " + std::to_string(maxFrames) + " frames");
 }
 
@@ -413,6 +413,6 @@ DriverResult Driver::Advance(double seconds) {
     return DriverResult::Ok();
 }
 
-void Driver::Frames(int count) {
-    for (int i = 0; i < count; ++i) engine_.Step(frameTime);
+void Driver::Frames(int count, double dt) {
+    for (int i = 0; i < count; ++i) engine_.Step(dt > 0 ? dt : frameTime);
 }

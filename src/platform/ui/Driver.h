@@ -84,12 +84,13 @@ public:
     // A key to the focused input field.
     DriverResult PressKey(UIKey key);
 
-    // Runs frames until `condition` holds, at most `maxFrames`.
-    DriverResult RunUntil(const std::function<bool()>& condition, int maxFrames = 600);
+    // Runs frames of `dt` (frameTime when 0) until `condition` holds, at most `maxFrames`; the
+    // condition is checked before each frame and after the last.
+    DriverResult RunUntil(const std::function<bool()>& condition, int maxFrames = 600, double dt = 0);
     // Runs frames of frameTime until `seconds` have passed on the manual clock (the last frame
     // shortened to land on it). Fails without a manual clock.
     DriverResult Advance(double seconds);
-    void Frames(int count);
+    void Frames(int count, double dt = 0);
 
     EventSystem& events() { return *events_; }
     // Splits a path into names, undoing the escapes.

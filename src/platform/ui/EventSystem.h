@@ -47,7 +47,8 @@ public:
     void PointerDown(Vector2 screenPosition, PointerButton button = PointerButton::Left);
     void PointerMove(Vector2 screenPosition);
     void PointerUp(Vector2 screenPosition, PointerButton button = PointerButton::Left);
-    // `delta` y > 0 is the wheel turned away from the user (show what is above).
+    // Wheel turns: `delta` y > 0 is the wheel turned away from the user (show what is above),
+    // x > 0 a tilt to the right (show what is to the right).
     void Scroll(Vector2 screenPosition, Vector2 delta);
     // Typed text and keys go to the focused input field.
     void TextInput(std::string_view utf8);

@@ -201,16 +201,18 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
 
 void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled()) return;
-    Vector2 delta = e.scrollDelta;
-    // Wheel deltas are positive away from the user, which shows what is above: content moves down.
-    delta.y *= -1;
+    // How far to show further right and further down. A wheel turned away from the user (y > 0)
+    // shows what is above; on a view that scrolls one way only, either wheel axis scrolls it,
+    // "down" and "right" both going forwards.
+    float right = e.scrollDelta.x, down = -e.scrollDelta.y;
     if (vertical && !horizontal) {
-        if (std::fabs(delta.x) > std::fabs(delta.y)) delta.y = delta.x;
-        delta.x = 0;
+        if (std::fabs(right) > std::fabs(down)) down = right;
+        right = 0;
     }
     if (horizontal && !vertical) {
-        if (std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
-        delta.y = 0;
+        if (std::fabs(down) > std::fabs(right)) right = down;
+        down = 0;
     }
-    ScrollBy(delta * scrollSensitivity);
+    // The content moves the other way to what comes into view, except that y is up.
+    ScrollBy(Vector2{-right, down} * scrollSensitivity);
 }

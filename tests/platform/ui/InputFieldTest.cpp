@@ -26,6 +26,11 @@ protected:
         field->onEndEdit.AddListener([this](std::string s) { ends.push_back(s); });
         engine.Step();
     }
+    // The engine outlives this fixture's members, and tearing it down ends a running edit.
+    ~InputFieldTest() override {
+        field->onValueChanged.RemoveAllListeners();
+        field->onEndEdit.RemoveAllListeners();
+    }
     void Focus() {
         events.PointerDown(Centre(field));
         events.PointerUp(Centre(field));
