@@ -294,10 +294,7 @@ void FrontEnd::PointerUp(Vector2 pixel) {
     orbit_.End();
 }
 
-void FrontEnd::Wheel(Vector2 delta) {
-    int mx = 0, my = 0;
-    SDL_GetMouseState(&mx, &my);
-    Vector2 pixel = ToPixels(static_cast<float>(mx), static_cast<float>(my));
+void FrontEnd::Wheel(Vector2 pixel, Vector2 delta) {
     Vector2 at = ToScreen(pixel);
     UILayout::Compute();
     if (events_->Raycast(at).isValid())
@@ -327,7 +324,8 @@ void FrontEnd::Handle(const SDL_Event& e) {
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            Wheel({e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+            Wheel(ToPixels(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)),
+                  {e.wheel.preciseX * flip, e.wheel.preciseY * flip});
             break;
         }
         case SDL_FINGERDOWN:

@@ -98,7 +98,7 @@ private:
     void PointerDown(Vector2 pixel);
     void PointerMove(Vector2 pixel);
     void PointerUp(Vector2 pixel);
-    void Wheel(Vector2 delta);
+    void Wheel(Vector2 pixel, Vector2 delta);
     // Window coordinates (what mouse events carry) to surface pixels.
     Vector2 ToPixels(float windowX, float windowY) const;
     Vector2 ToScreen(Vector2 pixel) const;

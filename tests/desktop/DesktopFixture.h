@@ -77,6 +77,9 @@ protected:
         for (Scene* s : engine.LoadedScenes())
             if (s != &engine.persistentScene()) engine.UnloadSceneImmediate(s);
         frontEnd.reset();
+        // The simulated device is process-wide; the next test starts with it held upright.
+        Input::SetAcceleration({0, -1, 0});
+        Screen::SetOrientation(ScreenOrientation::Portrait);
     }
 
     // A UI object placed at canvas units from the canvas's top-left corner.
