@@ -73,10 +73,14 @@ void PanelManager_Main::ChangeOrientation_Video(bool isPortrait) {
 void PanelManager_Main::EnableFullScreen_Video(const std::string& url) {
     SetShown(fullScreenVideoObj, true);
     ChangeOrientation_Video(false);
-    if (FullScreenVideoPlayer* player = fullScreenVideoPlayer.get()) StartCoroutine(player->PlayVideo(url));
+    if (fullScreenVideoRoutine_) StopCoroutine(fullScreenVideoRoutine_);
+    if (FullScreenVideoPlayer* player = fullScreenVideoPlayer.get())
+        fullScreenVideoRoutine_ = StartCoroutine(player->PlayVideo(url));
 }
 
 void PanelManager_Main::DisableFullScreen_Video() {
+    if (fullScreenVideoRoutine_) StopCoroutine(fullScreenVideoRoutine_);
+    fullScreenVideoRoutine_ = TaskHandle{};
     SetShown(fullScreenVideoObj, false);
     ChangeOrientation_Video(true);
     if (FullScreenVideoPlayer* player = fullScreenVideoPlayer.get()) player->StopVideo();

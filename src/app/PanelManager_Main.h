@@ -77,5 +77,8 @@ protected:
 
 private:
     void SetHamburgerRightEdge(float x);
+    // The pending start of the full-screen clip: a close that comes before it opens the clip
+    // cancels it, so a closed overlay never starts playing.
+    TaskHandle fullScreenVideoRoutine_;
     float PortraitCanvasWidth() const;
 };

@@ -207,4 +207,19 @@ TEST_F(MainPanelsTest, OverviewClipPlaysFullScreenInLandscapeAndClosesToPortrait
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"WelcomePanel"});
 }
 
+TEST_F(MainPanelsTest, ClosingTheOverlayBeforeTheClipOpensCancelsIt) {
+    StartAndWaitFor(MainPanelEnum::WelcomePanel);
+    const std::string overlay = "MainScene/LandscapeCanvas/FullScreenVideo";
+    auto* media = driver->Find(overlay)->GetComponent<MediaPlayer>();
+    ASSERT_NE(media, nullptr);
+    // Both within one frame: the clip would open at its end.
+    panels().EnableFullScreen_Video(service->WelcomeUrl() + "WelcomeAssistantOverView.mp4");
+    panels().DisableFullScreen_Video();
+    env->Frames(5);
+    EXPECT_FALSE(media->isOpen());
+    EXPECT_EQ(media->mediaPath(), "");
+    EXPECT_FALSE(driver->IsShown(overlay));
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+}
+
 }  // namespace
