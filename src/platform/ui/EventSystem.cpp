@@ -56,7 +56,12 @@ void EventSystem::SetFocus(InputField* field) {
 }
 
 void EventSystem::PointerDown(Vector2 pos, PointerButton button) {
-    if (pressed_) Release();
+    // A press without a release (a lost pointer-up) ends without a click first.
+    if (pressed_) {
+        data_.eligibleForClick = false;
+        data_.pointerCurrentRaycast = {};
+        Release();
+    }
     UILayout::Compute();
     data_ = {};
     data_.position = pos;

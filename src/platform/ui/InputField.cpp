@@ -4,6 +4,7 @@
 
 #include "engine/Object.h"
 #include "ui/EventSystem.h"
+#include "ui/RectTransform.h"
 #include "ui/Text.h"
 #include "ui/Utf8.h"
 
@@ -204,6 +205,33 @@ void InputField::UpdateLabel() {
             label->text = text_;
     }
     if (Graphic* p = placeholder.get()) p->SetEnabled(text_.empty());
+}
+
+std::optional<InputField::CaretGeometry> InputField::caretGeometry() const {
+    Text* label = textComponent.get();
+    RectTransform* rt = label ? label->rectTransform() : nullptr;
+    if (!rt) return std::nullopt;
+    const std::string& shown = label->text;
+    std::size_t caretByte = Utf8::ByteOffset(shown, static_cast<std::size_t>(caret_));
+    std::size_t lineStart = shown.rfind('\n', caretByte == 0 ? 0 : caretByte - 1);
+    lineStart = (lineStart == std::string::npos || caretByte == 0) ? 0 : lineStart + 1;
+    std::size_t lineIndex = static_cast<std::size_t>(
+        std::count(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n'));
+    const TextMeasurer& m = TextMeasurer::Current();
+    float prefix = m.Width(std::string_view(shown).substr(lineStart, caretByte - lineStart), label->fontSize,
+                           label->fontStyle);
+    Rect r = rt->rect();
+    const TextLayoutResult& layout = label->GetLayout();
+    if (layout.lines.empty()) {
+        // No text yet: one empty line placed by the alignment.
+        float height = m.LineHeight(label->fontSize, label->fontStyle) * label->lineSpacing;
+        float x = r.width * AlignmentOnAxis(label->alignment, 0);
+        float y = (r.height - height) * AlignmentOnAxis(label->alignment, 1);
+        return CaretGeometry{{r.xMin() + x, r.yMax() - y}, height};
+    }
+    const TextLine& line = layout.lines[std::min(lineIndex, layout.lines.size() - 1)];
+    float x = line.x + prefix, y = line.y, lineHeight = line.height;
+    return CaretGeometry{{r.xMin() + x, r.yMax() - y}, lineHeight};
 }
 
 void InputField::SendValueChanged() {

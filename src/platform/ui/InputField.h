@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ public:
     // Focus (the caret goes to the end) and end of edit; also what the event system calls.
     void ActivateInputField();
     void DeactivateInputField();
+
+    // Where a renderer draws the caret: a bar from `top` down `height`, in the local space of
+    // textComponent (y up). Follows '\n' line breaks, not wrapping. None without a text component.
+    struct CaretGeometry {
+        Vector2 top;
+        float height = 0;
+    };
+    std::optional<CaretGeometry> caretGeometry() const;
 
     // Typed text (inserted at the caret, character by character) and keys, while focused.
     void ProcessText(std::string_view utf8);

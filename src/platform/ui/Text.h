@@ -16,6 +16,7 @@
 // With verticalOverflow Truncate the lines that do not fit the rect's height are not drawn.
 // GetLayout() gives the lines and runs the renderer draws; its preferred size (for layout
 // groups and size fitters) comes from the same line breaking through the current TextMeasurer.
+// New texts start in the app's body style: size 36 in the text colour #1E2328.
 class Text : public Graphic, public ILayoutElement {
     FX_COMPONENT(Text)
 public:

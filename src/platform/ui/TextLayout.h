@@ -19,7 +19,8 @@ struct TextRun {
 
 // A run placed for drawing. Positions are in canvas units relative to the top-left corner of the
 // text's rect, x right and y down: (x, y) is the top-left of the run's glyph box, whose baseline
-// is at y + ascent.
+// is at y + ascent. In the rect's local space (y up) that corner is (rect.xMin + x, rect.yMax - y);
+// a renderer maps it with the RectTransform's LocalToScreen and draws at fontSize times the scale.
 struct PlacedTextRun {
     std::string text;
     int fontSize = 36;

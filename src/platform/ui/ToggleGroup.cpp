@@ -26,8 +26,12 @@ std::vector<Toggle*> ToggleGroup::toggles() const {
 }
 
 void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback) {
-    for (Toggle* t : toggles()) {
-        if (t == toggle) continue;
+    // Listeners run as members turn off and may destroy other members.
+    std::vector<Ref<Toggle>> members;
+    for (Toggle* t : toggles()) members.emplace_back(t);
+    for (auto& ref : members) {
+        Toggle* t = ref.get();
+        if (!t || t == toggle) continue;
         if (sendCallback)
             t->SetIsOn(false);
         else
@@ -53,15 +57,20 @@ Toggle* ToggleGroup::GetFirstActiveToggle() const {
 }
 
 void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
+    Ref<ToggleGroup> self(this);
     bool keep = allowSwitchOff;
     allowSwitchOff = true;
-    for (Toggle* t : toggles()) {
+    std::vector<Ref<Toggle>> members;
+    for (Toggle* t : toggles()) members.emplace_back(t);
+    for (auto& ref : members) {
+        Toggle* t = ref.get();
+        if (!t) continue;
         if (sendCallback)
             t->SetIsOn(false);
         else
             t->SetIsOnWithoutNotify(false);
     }
-    allowSwitchOff = keep;
+    if (self) allowSwitchOff = keep;
 }
 
 void ToggleGroup::EnsureValidState() {

@@ -206,3 +206,31 @@ TEST_F(InputFieldTest, FocusMovesBetweenFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputFieldTest, CaretGeometryFollowsTheCaretThroughTheText) {
+    Text* label = field->textComponent.get();
+    label->fontSize = 20;  // 11 per code point, 23.4 per line with the approximation
+    Rect r = label->rectTransform()->rect();
+    auto caret = field->caretGeometry();
+    ASSERT_TRUE(caret.has_value());
+    ExpectVecNear(caret->top, {r.xMin(), r.yMax()});
+    Focus();
+    events.TextInput("abc");
+    caret = field->caretGeometry();
+    ExpectVecNear(caret->top, {r.xMin() + 33, r.yMax()});
+    EXPECT_NEAR(caret->height, 23.4f, 1e-4f);
+    events.KeyDown(UIKey::LeftArrow);
+    ExpectVecNear(field->caretGeometry()->top, {r.xMin() + 22, r.yMax()});
+    field->lineType = InputField::LineType::MultiLineNewline;
+    events.KeyDown(UIKey::End);
+    events.KeyDown(UIKey::Return);
+    events.TextInput("d");
+    ExpectVecNear(field->caretGeometry()->top, {r.xMin() + 11, r.yMax() - 23.4f});
+    // Centred text: the caret moves with the line's start.
+    label->alignment = TextAnchor::UpperCenter;
+    ExpectVecNear(field->caretGeometry()->top, {r.xMin() + (r.width - 11) / 2 + 11, r.yMax() - 23.4f});
+}
+
+}  // namespace
