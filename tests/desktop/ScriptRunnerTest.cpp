@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopFixture.h"
+#include "FormScene.h"
+#include "codec/Image.h"
+#include "desktop/CommandLine.h"
+#include "desktop/DesktopMain.h"
+#include "support/TestSupport.h"
+
+namespace desktoptest {
+namespace {
+
+struct RunResult {
+    int status = 0;
+    std::string out, err;
+};
+
+// Runs the fixlane entry point in this process over the form fixture, with a fresh data folder.
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    RunResult Run(const std::string& script, std::vector<std::string> extra = {}) {
+        testsupport::WriteFile(dir / "script.txt", script);
+        testsupport::WriteFile(dir / "settings.json", "{}");
+        std::vector<std::string> args = {"--headless",
+                                         "--script",
+                                         (dir / "script.txt").string(),
+                                         "--screenshot-dir",
+                                         (dir / "shots").string(),
+                                         "--data-dir",
+                                         (dir / "data").string(),
+                                         "--settings",
+                                         (dir / "settings.json").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::ostringstream out, err;
+        LaunchHooks hooks;
+        hooks.startScenes = StartFormScene;
+        RunResult r;
+        r.status = FixlaneMain(args, out, err, hooks);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+    std::shared_ptr<Texture2D> Png(const std::string& name) {
+        auto bytes = testsupport::ReadFile(dir / "shots" / name);
+        return ImageConversion::Decode(bytes);
+    }
+    testsupport::TempDir dir;
+};
+
+const char* kFillTheForm =
+    "# a person fills in the form\n"
+    "expect text Form/Canvas/Title Welcome\n"
+    "expect hidden Form/Canvas/Details\n"
+    "click Form/Canvas/Start\n"
+    "wait shown Form/Canvas/Details 5\n"
+    "type Form/Canvas/Details/Name \"Ada Lovelace\"\n"
+    "toggle Form/Canvas/Details/Agree on\n"
+    "expect text Form/Canvas/Details/Summary \"Hello, Ada Lovelace (agreed)\"\n"
+    "expect text Form/Canvas/Start Start   # a button's label\n"
+    "screenshot form.png\n"
+    "orientation landscape\n"
+    "screenshot turned/landscape.png\n"
+    "quit\n"
+    "expect text Form/Canvas/Title \"never reached\"\n";
+
+TEST_F(ScriptRunnerTest, AScriptClicksTypesExpectsAndTakesScreenshots) {
+    for (bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual clock" : "system clock");
+        RunResult r = Run(kFillTheForm,
+                          manual ? std::vector<std::string>{"--manual-clock"} : std::vector<std::string>{});
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto portrait = Png("form.png");
+        ASSERT_TRUE(portrait);
+        EXPECT_EQ(portrait->width(), 540);
+        EXPECT_EQ(portrait->height(), 960);
+        // The marker is where the fixture put it, red in the picture.
+        EXPECT_TRUE(IsRed(PixelAt(*portrait, 100, 800)));
+        EXPECT_FALSE(IsRed(PixelAt(*portrait, 200, 800)));
+        auto landscape = Png("turned/landscape.png");
+        ASSERT_TRUE(landscape);
+        EXPECT_EQ(landscape->width(), 960);
+        EXPECT_EQ(landscape->height(), 540);
+        std::filesystem::remove_all(dir / "shots");
+    }
+}
+
+TEST_F(ScriptRunnerTest, AFailingStepReportsItsLineAndWhatWasFound) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"frames 2\n\nexpect text Form/Canvas/Title Goodbye\nquit\n",
+         "line 3: expect text Form/Canvas/Title Goodbye: expected \"Goodbye\", found \"Welcome\""},
+        {"expect shown Form/Canvas/Details\n",
+         "line 1: expect shown Form/Canvas/Details: \"Form/Canvas/Details\" is inactive"},
+        {"expect shown Form/Canvas/Details/Name\n",
+         "line 1: expect shown Form/Canvas/Details/Name: \"Form/Canvas/Details/Name\" is hidden: "
+         "\"Form/Canvas/Details\" is inactive"},
+        {"wait shown Form/Canvas/Nope 0.5\n",
+         "line 1: wait shown Form/Canvas/Nope 0.5: not shown after 0.5 s: no object \"Form/Canvas/Nope\": "
+         "\"Form/Canvas\" has no child \"Nope\""},
+        {"wait shown Elsewhere/Canvas 0.2\n", "no loaded scene \"Elsewhere\" (loaded: \"Form\")"},
+        {"click Form/Canvas/Start\nwait hidden Form/Canvas/Title 0.3\n",
+         "line 2: wait hidden Form/Canvas/Title 0.3: still shown after 0.3 s"},
+        {"type Form/Canvas/Details/Name Ada\n", "line 1: type Form/Canvas/Details/Name Ada: "},
+        {"click Form/Canvas/Title\n", "line 1: click Form/Canvas/Title: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult r = Run(c.script, {"--manual-clock"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ScriptRunnerTest, WaitsFollowTheClock) {
+    // The details show one second after the click: a wait of half a second gives up, a longer one
+    // sees them; with the manual clock this takes no real time at all.
+    RunResult early =
+        Run("click Form/Canvas/Start\nwait shown Form/Canvas/Details 0.5\n", {"--manual-clock"});
+    EXPECT_EQ(early.status, 1);
+    RunResult late =
+        Run("click Form/Canvas/Start\nseconds 0.5\nexpect hidden Form/Canvas/Details\n"
+            "seconds 0.6\nexpect shown Form/Canvas/Details\n",
+            {"--manual-clock"});
+    EXPECT_EQ(late.status, 0) << late.err;
+}
+
+TEST_F(ScriptRunnerTest, BadScriptsAndCommandLinesExitWithTwo) {
+    RunResult malformed = Run("frames 1\njump Form/Canvas\n");
+    EXPECT_EQ(malformed.status, 2);
+    EXPECT_NE(malformed.err.find("line 2: unknown action"), std::string::npos) << malformed.err;
+
+    std::ostringstream out, err;
+    EXPECT_EQ(FixlaneMain({"--headless", "--script", (dir / "missing.txt").string()}, out, err), 2);
+    EXPECT_NE(err.str().find("cannot read the script"), std::string::npos) << err.str();
+    err.str("");
+    EXPECT_EQ(FixlaneMain({"--headless"}, out, err), 2);
+    EXPECT_NE(err.str().find("--headless needs --script FILE"), std::string::npos);
+    err.str("");
+    testsupport::WriteFile(dir / "broken.json", "{ not json");
+    testsupport::WriteFile(dir / "s.txt", "quit\n");
+    EXPECT_EQ(FixlaneMain({"--headless", "--script", (dir / "s.txt").string(), "--settings",
+                           (dir / "broken.json").string()},
+                          out, err),
+              2);
+    EXPECT_NE(err.str().find("cannot use the settings"), std::string::npos) << err.str();
+}
+
+TEST(CommandLineTest, OptionsAndErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine::Action action;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, CommandLine::Action::Run, ""},
+        {{"--help"}, CommandLine::Action::Help, ""},
+        {{"--bogus", "-h"}, CommandLine::Action::Error, "unknown option '--bogus'"},
+        {{"--script", "s", "--version"}, CommandLine::Action::Version, ""},
+        {{"--script"}, CommandLine::Action::Error, "option '--script' needs a value"},
+        {{"--script="}, CommandLine::Action::Error, "option '--script' needs a value"},
+        {{"--headless=yes"}, CommandLine::Action::Error, "takes no value"},
+        {{"--manual-clock"}, CommandLine::Action::Error, "--manual-clock needs --script FILE"},
+        {{"extra"}, CommandLine::Action::Error, "unexpected argument 'extra'"},
+        {{"--orientation", "upside"}, CommandLine::Action::Error, "portrait or landscape"},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl = CommandLine::Parse(c.args);
+        EXPECT_EQ(cl.action, c.action) << testing::PrintToString(c.args);
+        EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
+    }
+    CommandLine cl =
+        CommandLine::Parse({"--headless", "--script=a b.txt", "--screenshot-dir", "shots", "--data-dir", "d",
+                            "--settings", "s.json", "--manual-clock", "--orientation=landscape"});
+    ASSERT_EQ(cl.action, CommandLine::Action::Run) << cl.error;
+    EXPECT_TRUE(cl.headless);
+    EXPECT_TRUE(cl.manualClock);
+    EXPECT_EQ(cl.script, "a b.txt");
+    EXPECT_EQ(cl.screenshotDir, "shots");
+    EXPECT_EQ(cl.dataDir, "d");
+    EXPECT_EQ(cl.settings, "s.json");
+    EXPECT_EQ(cl.orientation, "landscape");
+}
+
+// The real program, as a user or CI runs it, against the real app.
+TEST(FixlaneProgram, HelpVersionAndExitCodes) {
+    std::string out;
+    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--version"}, &out), 0);
+    EXPECT_EQ(out, "fixlane " FIXLANE_APP_VERSION "\n");
+    out.clear();
+    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--help"}, &out), 0);
+    EXPECT_NE(out.find("Usage: fixlane"), std::string::npos);
+    EXPECT_NE(out.find("--screenshot-dir DIR"), std::string::npos);
+    out.clear();
+    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--frobnicate"}, &out), 2);
+    EXPECT_NE(out.find("unknown option '--frobnicate'"), std::string::npos) << out;
+}
+
+TEST(FixlaneProgram, HeadlessScriptOverTheAppReportsTheFailedLine) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "settings.json", "{}");
+    auto run = [&](const std::string& script, std::string& out) {
+        testsupport::WriteFile(dir / "s.txt", script);
+        return testsupport::Run({FIXLANE_PROGRAM, "--headless", "--manual-clock", "--script",
+                                 (dir / "s.txt").string(), "--screenshot-dir", dir.str(), "--data-dir",
+                                 (dir / "data").string(), "--settings", (dir / "settings.json").string()},
+                                &out);
+    };
+    std::string out;
+    EXPECT_EQ(run("frames 3\nscreenshot start.png\n", out), 0) << out;
+    auto shot = ImageConversion::Decode(testsupport::ReadFile(dir / "start.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 540);
+    EXPECT_EQ(shot->height(), 960);
+    out.clear();
+    EXPECT_EQ(run("frames 1\n# nothing of the kind\nexpect shown NoSuchScene/Panel\nquit\n", out), 1);
+    EXPECT_NE(out.find("line 3: expect shown NoSuchScene/Panel: no loaded scene \"NoSuchScene\""),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace
+}  // namespace desktoptest
