@@ -181,6 +181,9 @@ bool ContentService::Bind(std::string* error) {
     // The signed URLs point at this server unless the settings name another address; the base is
     // only known once the port is.
     auto impl = std::make_unique<Impl>(settings_);
+    // Socket options (TCP_NODELAY above all) apply to the listening socket, which accepted ones
+    // inherit, so they must be set before binding. Routes reach the token service only per request.
+    impl->Routes(settings_);
     int port = settings_.port;
     bool ok;
     if (port == 0) {
@@ -199,7 +202,6 @@ bool ContentService::Bind(std::string* error) {
         TokenService::Config{settings_.tokenSalt, settings_.serviceSecret, settings_.tokenWindowSeconds,
                              settings_.urlLifetimeSeconds, base},
         [p = impl.get()](const std::string& name) { return p->content.Resolve(name).has_value(); });
-    impl->Routes(settings_);
     impl_ = std::move(impl);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "service/ServiceSettings.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -127,7 +129,12 @@ bool ServiceSettings::Validate(std::string* error) const {
 
 int ServiceSettings::EffectiveThreads() const {
     if (threads > 0) return threads;
-    // Every keep-alive connection holds a worker while it is open, so run several per core.
+    // Every keep-alive connection holds a worker while it is open, so run several per core; the
+    // cores are those this process may run on (taskset, cgroups), not all the machine has.
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
     return static_cast<int>(std::max(16u, 4 * cores));
 }

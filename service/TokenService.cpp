@@ -95,16 +95,24 @@ std::string TokenService::DeviceKey(std::string_view deviceToken) const {
     return slotDeviceKey_[SlotOf(deviceToken)];
 }
 
-int TokenService::FindSlot(const std::string& cipher, std::string* identifier) const {
-    for (int i = 0; i < kDeviceSlots; ++i) {
-        if (!LastBlockPaddingFits(slotAesKey_[i], cipher)) continue;
-        auto plain = Crypto::Aes128EcbDecrypt(slotAesKey_[i], cipher);
-        if (!plain || plain->empty()) continue;
-        if (SlotOf(*plain) != i) continue;
-        *identifier = std::move(*plain);
-        return i;
+bool TokenService::IsDeviceIdentifier(std::string_view text) {
+    // A device identifier is text: well-formed UTF-8 without control characters. Garbage from a
+    // wrong key almost never is, which keeps the slot search from stopping at a stray match.
+    if (text.empty() || text.size() > 1024) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        std::size_t n = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || b == 0xC0 || b == 0xC1 || b > 0xF4 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
     }
-    return -1;
+    return true;
 }
 
 TokenService::Answer TokenService::ContentUrl(std::string_view deviceIdHeader, std::string_view tokenHeader,
@@ -119,15 +127,28 @@ TokenService::Answer TokenService::ContentUrl(std::string_view deviceIdHeader, s
     if (!blocks(*deviceCipher) || !blocks(*tokenCipher))
         return {400, "device_id and token must be AES blocks"};
 
-    std::string device;
-    int slot = FindSlot(*deviceCipher, &device);
-    if (slot < 0) return {403, "device not recognised"};
+    // The slot whose key makes `device_id` an identifier of that very slot, and under which the
+    // token decrypts to JSON. A wrong key passes the first test about once in 65536 tries, so a
+    // token that fails sends the search on rather than ending it.
+    bool deviceFound = false;
+    for (int slot = 0; slot < kDeviceSlots; ++slot) {
+        const std::string& key = slotAesKey_[slot];
+        if (!LastBlockPaddingFits(key, *deviceCipher)) continue;
+        auto device = Crypto::Aes128EcbDecrypt(key, *deviceCipher);
+        if (!device || !IsDeviceIdentifier(*device) || SlotOf(*device) != slot) continue;
+        deviceFound = true;
+        if (!LastBlockPaddingFits(key, *tokenCipher)) continue;
+        auto tokenText = Crypto::Aes128EcbDecrypt(key, *tokenCipher);
+        if (!tokenText) continue;
+        auto token = nlohmann::json::parse(*tokenText, nullptr, false);
+        if (token.is_discarded()) continue;
+        return JudgeToken(token, nowMs);
+    }
+    if (deviceFound) return {403, "token was not made with this device's key"};
+    return {403, "device not recognised"};
+}
 
-    auto tokenText = Crypto::Aes128EcbDecrypt(slotAesKey_[slot], *tokenCipher);
-    if (!tokenText) return {403, "token was not made with this device's key"};
-    auto token = nlohmann::json::parse(*tokenText, nullptr, false);
-    // Garbage here almost always means the token was encrypted under another key.
-    if (token.is_discarded()) return {403, "token was not made with this device's key"};
+TokenService::Answer TokenService::JudgeToken(const nlohmann::json& token, std::int64_t nowMs) const {
     if (!token.is_object() || token.size() != 2 || !token.contains("key_name") || !token.contains("time") ||
         !token["key_name"].is_string() || !token["time"].is_string())
         return {400, "token must hold key_name and time as strings"};

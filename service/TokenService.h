@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -55,13 +56,16 @@ public:
     // A plain file name: no separators, no "..", no control characters, not hidden.
     static bool IsContentFileName(std::string_view name);
 
+    // Well-formed UTF-8 text without control characters, at most 1 KiB.
+    static bool IsDeviceIdentifier(std::string_view text);
+
     // Slot of a device identifier (exposed so tests can pick devices in different slots).
     int SlotOf(std::string_view deviceIdentifier) const;
 
 private:
     std::string Signature(std::string_view fileName, std::string_view expires) const;
-    // The slot whose key decrypts `cipher` to an identifier of that slot, or -1.
-    int FindSlot(const std::string& cipher, std::string* identifier) const;
+    // Judges a token that decrypted to JSON under the device's key.
+    Answer JudgeToken(const nlohmann::json& token, std::int64_t nowMs) const;
 
     Config config_;
     ContentExists exists_;

@@ -188,6 +188,25 @@ TEST_F(ContentServiceTest, ServesSingleByteRanges) {
     EXPECT_TRUE(head->body.empty());
 }
 
+TEST_F(ContentServiceTest, AFileThatShrinksWhileSentCutsOnlyThatResponse) {
+    const auto file = service->root() / "bucket" / "shrinking.bin";
+    testsupport::WriteFile(file, std::string(48 << 20, 'x'));
+    std::size_t received = 0;
+    bool truncated = false;
+    auto r = Client().Get("/bucket/shrinking.bin", [&](const char*, std::size_t n) {
+        received += n;
+        if (!truncated) {
+            truncated = true;
+            std::filesystem::resize_file(file, 4096);
+        }
+        return true;
+    });
+    EXPECT_FALSE(r && received == (48u << 20)) << "the response cannot be whole";
+    auto health = Client().Get("/healthz");
+    ASSERT_TRUE(health) << "the service must survive";
+    EXPECT_EQ(health->status, 200);
+}
+
 TEST_F(ContentServiceTest, AnExchangeYieldsAUrlForTheFilesExactBytes) {
     std::string bytes = Crypto::RandomBytes(300'000);
     service->AddContentFile("Ardrel Desktop_AT3500_2.zip", bytes);

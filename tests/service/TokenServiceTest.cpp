@@ -96,4 +96,28 @@ TEST(TokenServiceTest, AcceptsTheAppsTokenAndOnlyThat) {
               200);
 }
 
+TEST(TokenServiceTest, EveryGenuineExchangeIsAccepted) {
+    // A wrong slot key now and then decrypts device_id to something that looks like a device of that
+    // slot; such a stray match must not end the search before the device's own slot is tried.
+    auto s = MakeService();
+    const std::int64_t now = 1'700'000'000'000;
+    const std::string token = R"({"key_name":"A-Model_1.corvex","time":"1700000000000"})";
+    int refused = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string device = Crypto::HexEncode(Crypto::Md5("device " + std::to_string(i)));
+        const std::string hash = s.DeviceKey(device) + "abcdefghijklmn";
+        if (s.ContentUrl(Encrypt(hash, device), Encrypt(hash, token), now).status != 200) ++refused;
+    }
+    EXPECT_EQ(refused, 0);
+}
+
+TEST(TokenServiceTest, DeviceIdentifiersAreText) {
+    for (const char* good : {"0123456789abcdef0123456789abcdef", "device-1", "Ger\xc3\xa4t \xe2\x9c\x93"})
+        EXPECT_TRUE(TokenService::IsDeviceIdentifier(good)) << good;
+    for (std::string bad :
+         {std::string(), std::string("a\nb"), std::string("\x7f"), std::string("\xc3"),
+          std::string("\xc0\x80"), std::string("\xff\xfe"), std::string(1025, 'a'), std::string("a\0b", 3)})
+        EXPECT_FALSE(TokenService::IsDeviceIdentifier(bad));
+}
+
 }  // namespace
