@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/Debug.h"
@@ -111,6 +112,17 @@ bool FrontEnd::Open(std::string* error) {
     } else {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+        // would run forever, so say so instead (unless that driver was asked for by name).
+        std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (error)
+                *error =
+                    "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
             return false;
         }
         // Fit the window to the display, keeping the device's shape, whichever way it is held.

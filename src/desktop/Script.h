@@ -11,7 +11,8 @@
 //   wait shown PATH [TIMEOUT]     run frames until PATH is shown (default time-out 10 s)
 //   wait hidden PATH [TIMEOUT]    run frames until PATH is hidden or gone
 //   click PATH                    click the button or toggle at PATH as a user would
-//   type PATH TEXT                type TEXT into the input field at PATH, then end the edit
+//   type PATH TEXT                replace the text of the input field at PATH by typing TEXT,
+//                                 then end the edit
 //   endedit PATH                  end editing of the input field at PATH
 //   toggle PATH on|off            set the toggle at PATH
 //   expect text PATH TEXT         the text shown at PATH is exactly TEXT
