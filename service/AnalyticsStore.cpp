@@ -78,8 +78,17 @@ AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t
     std::lock_guard lock(mutex_);
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
+    const bool fresh = !std::filesystem::exists(file_, ec);
     int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
     if (fd < 0) return {500, "cannot open the analytics store"};
+    if (fresh) {
+        // A new file is only durable once its folder entry is.
+        int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
     off_t before = ::lseek(fd, 0, SEEK_END);
     bool ok = WriteAll(fd, lines) && ::fsync(fd) == 0;
     if (!ok && before >= 0) {
