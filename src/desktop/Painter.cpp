@@ -220,6 +220,8 @@ SDL_Texture* Painter::Upload(const std::shared_ptr<Texture2D>& texture) {
             return nullptr;
         }
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        // Pictures are shown scaled (a 1024-pixel photo in a 300-pixel tile): smooth, not blocky.
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
         e.width = texture->width();
         e.height = texture->height();
     }
