@@ -63,6 +63,24 @@ void SyncFolder(const std::filesystem::path& file) {
 WebRequest::WebRequest(std::string method, std::string url)
     : method_(std::move(method)), url_(std::move(url)) {}
 
+std::string WebRequest::TransportUrl(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (char ch : url) {
+        auto c = static_cast<unsigned char>(ch);
+        bool escape = c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(ch) != std::string_view::npos;
+        if (!escape) {
+            out += ch;
+            continue;
+        }
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+    return out;
+}
+
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     return std::shared_ptr<WebRequest>(new WebRequest("GET", std::move(url)));
 }
@@ -166,7 +184,7 @@ std::optional<std::string> WebRequest::Prepare(const std::string& caFile) {
     errorBuffer_[0] = '\0';
 
     bool ok = curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_.data()) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_URL, url_.c_str()) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_URL, TransportUrl(url_).c_str()) == CURLE_OK &&
               // Content URLs come from outside data: nothing but web protocols, also after redirects.
               curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
               curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&

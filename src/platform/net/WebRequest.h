@@ -85,6 +85,10 @@ public:
     // `url` as it may be logged: scheme, host, port and path only (user info, query and fragment carry
     // secrets such as signatures).
     static std::string LoggableUrl(std::string_view url);
+    // The address as sent: names from the catalogue may hold blanks and other characters that an
+    // address may not carry as they are, so those bytes (controls, space, non-ASCII, "<>\^`{|})
+    // are percent-encoded; everything else, including existing %XX escapes, is left alone.
+    static std::string TransportUrl(std::string_view url);
 
 private:
     friend class WebClient;

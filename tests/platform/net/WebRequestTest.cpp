@@ -346,3 +346,16 @@ TEST_F(WebRequests, ConnectionsAreReusedAcrossRequests) {
 }
 
 }  // namespace
+
+TEST_F(WebRequests, BlanksAndNonAsciiInNamesAreEncodedOnTheWire) {
+    std::string seenPath;
+    server->Get(R"(/bucket/(.*))", [&](const httplib::Request& req, httplib::Response& res) {
+        seenPath = req.path;  // httplib decodes the path
+        res.set_content("ok", "text/plain");
+    });
+    server.Start();
+    auto req = Get("/bucket/BundleVersion/Ardrel Desktop_AT3500 é.json");
+    EXPECT_EQ(req->result(), Result::Success) << req->error();
+    EXPECT_EQ(seenPath, "/bucket/BundleVersion/Ardrel Desktop_AT3500 é.json");
+    EXPECT_EQ(WebRequest::TransportUrl("http://h/a b%20c?x=1&y=\"q\""), "http://h/a%20b%20c?x=1&y=%22q%22");
+}
