@@ -149,7 +149,8 @@ WelcomePanelUI* BuildWelcomePanel(GameObject* panel) {
     OnClick(next, ref, &WelcomePanelUI::NextBut);
 
     ui->langHolderRef =
-        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(overview), UiKit::ButtonLabel(next)});
+        AddTextHolder(panel, {header.title, message, detail, UiKit::ButtonLabel(overview),
+                              UiKit::ButtonLabel(terms), UiKit::ButtonLabel(next)});
     return ui;
 }
 
@@ -194,7 +195,8 @@ HomeScreenPanelUI* BuildHomeScreenPanel(GameObject* panel) {
     Centred(UiKit::CaptionText(body, "VersionTxt", ""));
 
     ui->langHolderRef =
-        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose), UiKit::ButtonLabel(saved)});
+        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose), UiKit::ButtonLabel(saved),
+                              UiKit::ButtonLabel(faq)});
     return ui;
 }
 
