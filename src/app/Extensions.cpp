@@ -3,11 +3,30 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+bool Extensions::IsWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
 
-// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when the bytes there are
-// not one (stray continuation, overlong form, surrogate, past U+10FFFF, cut short).
-std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& out) {
+std::string Extensions::RemoveWhitespace(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        std::size_t n = DecodeUtf8(utf8, i, cp);
+        if (n == 0) {
+            out.push_back(utf8[i]);  // not UTF-8: keep the byte, move on by one
+            ++i;
+            continue;
+        }
+        if (!IsWhiteSpace(cp)) out.append(utf8.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::size_t Extensions::DecodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
     const auto b0 = static_cast<std::uint8_t>(s[i]);
     if (b0 < 0x80) {
         out = b0;
@@ -36,27 +55,20 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& out) {
     return len;
 }
 
-}  // namespace
-
-bool Extensions::IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-std::string Extensions::RemoveWhitespace(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        std::size_t n = DecodeOne(utf8, i, cp);
-        if (n == 0) {
-            out.push_back(utf8[i]);  // not UTF-8: keep the byte, move on by one
-            ++i;
-            continue;
-        }
-        if (!IsWhiteSpace(cp)) out.append(utf8.substr(i, n));
-        i += n;
+void Extensions::AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-    return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,4 +14,9 @@ public:
     static std::string RemoveWhitespace(std::string_view utf8);
 
     static bool IsWhiteSpace(char32_t c);
+
+    // Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when the bytes there
+    // are not one (stray continuation, overlong form, surrogate, past U+10FFFF, cut short).
+    static std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& out);
+    static void AppendUtf8(std::string& out, char32_t cp);
 };

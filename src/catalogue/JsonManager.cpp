@@ -41,52 +41,6 @@ const Factor* FactorListingModel(const CategoryVariant& category, int modelIndex
     return nullptr;
 }
 
-// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when the bytes are not one.
-std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
-    const auto b0 = static_cast<std::uint8_t>(s[i]);
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    }
-    std::size_t len;
-    char32_t cp, min;
-    if ((b0 & 0xE0) == 0xC0)
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0)
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0)
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    else
-        return 0;
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<std::uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    out = cp;
-    return len;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // glibc's C.UTF-8 carries the Unicode case tables; a locale object of our own leaves the process
 // locale alone.
 locale_t CaseLocale() {
@@ -319,7 +273,7 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        std::size_t n = DecodeUtf8(utf8, i, cp);
+        std::size_t n = Extensions::DecodeUtf8(utf8, i, cp);
         if (n == 0) {
             out.push_back(utf8[i++]);  // not UTF-8: kept as it is
             continue;
@@ -329,7 +283,7 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
             upper = (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
         else if (loc)
             upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-        AppendUtf8(out, upper);
+        Extensions::AppendUtf8(out, upper);
         i += n;
     }
     return out;
