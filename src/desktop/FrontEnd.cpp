@@ -91,6 +91,16 @@ FrontEnd::~FrontEnd() {
     surface_.reset();
 }
 
+float FrontEnd::FitToDisplay(int displayWidth, int displayHeight, int portraitWidth, int portraitHeight) {
+    if (displayWidth <= 0 || displayHeight <= 0 || portraitWidth <= 0 || portraitHeight <= 0) return 1;
+    const float margin = 48;  // window decorations
+    // A portrait window must fit the display's height and a landscape one its width: the shorter
+    // side of the display decides, so turning the device never makes the window overflow.
+    float room = static_cast<float>(std::min(displayWidth, displayHeight)) - margin;
+    float longSide = static_cast<float>(std::max(portraitWidth, portraitHeight));
+    return std::clamp(room / longSide, 0.1f, 1.0f);
+}
+
 Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
     float w = static_cast<float>(options_.portraitWidth) * fit_,
           h = static_cast<float>(options_.portraitHeight) * fit_;
@@ -125,16 +135,9 @@ bool FrontEnd::Open(std::string* error) {
                     "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
             return false;
         }
-        // Fit the window to the display, keeping the device's shape, whichever way it is held.
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            const float margin = 48;  // window decorations
-            // A portrait window must fit the display's height and a landscape one its width: the
-            // shorter side of the display decides, so turning the device never makes it overflow.
-            float room = static_cast<float>(std::min(usable.w, usable.h)) - margin;
-            float longSide = static_cast<float>(std::max(options_.portraitWidth, options_.portraitHeight));
-            fit_ = std::min(1.0f, std::max(0.1f, room / longSide));
-        }
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            fit_ = FitToDisplay(usable.w, usable.h, options_.portraitWidth, options_.portraitHeight);
         Vector2 size = SurfaceSizeFor(options_.orientation);
         surface_ = RenderSurface::CreateWindow(options_.title + " - F1: keys", static_cast<int>(size.x),
                                                static_cast<int>(size.y), error);

@@ -77,6 +77,9 @@ public:
 
     // The surface size for an orientation: the configured portrait size, fitted to the display.
     Vector2 SurfaceSizeFor(ScreenOrientation o) const;
+    // How much a window of the portrait size must shrink (1 = not at all) to fit a display of that
+    // usable size in either orientation, leaving room for the window's decorations.
+    static float FitToDisplay(int displayWidth, int displayHeight, int portraitWidth, int portraitHeight);
     // Takes an event as if the window had sent it (delivered in the next frame's input phase).
     void PostEvent(const SDL_Event& e) { queue_.push_back(e); }
 

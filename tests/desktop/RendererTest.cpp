@@ -281,6 +281,22 @@ TEST_F(RendererTest, PortraitAndLandscapeSurfaceSizes) {
     EXPECT_EQ(Shot().width(), 540);
 }
 
+TEST(WindowSize, ShrinksToFitSmallDisplaysInBothOrientations) {
+    struct Case {
+        int w, h;
+        float fit;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1.0f}, {1280, 1024, 1.0f}, {1366, 768, 0.75f}, {768, 1366, 0.75f}, {0, 0, 1.0f}};
+    for (const auto& c : cases) {
+        float fit = FrontEnd::FitToDisplay(c.w, c.h, 540, 960);
+        EXPECT_NEAR(fit, c.fit, 1e-4) << c.w << "x" << c.h;
+        if (c.w > 0) {
+            EXPECT_LE(960 * fit, static_cast<float>(std::min(c.w, c.h)));  // the long side fits either way up
+        }
+    }
+}
+
 TEST_F(RendererTest, CameraDrawsMeshesBehindTheCanvas) {
     auto* camObject = GameObject::Create("Camera", *scene);
     auto* cam = camObject->AddComponent<Camera>();
