@@ -24,16 +24,6 @@
 
 namespace {
 
-// Behaviours that override Update change things every frame; the engine says whether it has any
-// once it can (older engines cannot, and then the idle wake-up covers them).
-template <class E>
-bool BehavioursUpdating(const E& engine) {
-    if constexpr (requires { engine.HasUpdatingBehaviours(); })
-        return engine.HasUpdatingBehaviours();
-    else
-        return false;
-}
-
 bool VideoRunning() {
     for (VideoPlayer* v : FindObjectsOfType<VideoPlayer>())
         if (v->isPlaying()) return true;
@@ -183,7 +173,7 @@ bool FrontEnd::IsBusy() const {
     if (!queue_.empty()) return true;
     if (engine_.HasPendingWork()) return true;
     if (WebClient* web = WebClient::Current(); web && web->activeRequests() > 0) return true;
-    if (BehavioursUpdating(engine_)) return true;
+    if (engine_.HasUpdatingBehaviours()) return true;
     return VideoRunning();
 }
 

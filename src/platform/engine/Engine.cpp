@@ -174,6 +174,10 @@ bool Engine::HasPendingWork() const {
            !destroyObjects_.empty() || !destroyComponents_.empty();
 }
 
+bool Engine::HasUpdatingBehaviours() const {
+    return std::any_of(updates_.begin(), updates_.end(), [](const Behaviour* b) { return b != nullptr; });
+}
+
 // --- lifecycle --------------------------------------------------------------------------------
 
 void Engine::OnComponentAttached(Component* c) {

@@ -59,6 +59,8 @@ public:
     // True while anything waits on time or work (tasks, loads, pending destroys): a window that is
     // otherwise idle may skip redrawing when this is false.
     bool HasPendingWork() const;
+    // True while some behaviour overrides Update (it may change what is shown every frame).
+    bool HasUpdatingBehaviours() const;
 
     // --- scenes ---
     void RegisterScene(const std::string& name, SceneBuilder builder);

@@ -1,5 +1,7 @@
 #include "ui/ContentSizeFitter.h"
 
+#include "engine/GameObject.h"
+
 #include "ui/RectTransform.h"
 
 void ContentSizeFitter::Fit(int axis) {
