@@ -118,6 +118,26 @@ void BuildLogoPanel(GameObject* logo) {
     tagline->alignment = TextAnchor::UpperCenter;
 }
 
+// A notification service over a hidden pop-up card, filling `canvas`; both orientations' services
+// are built alike.
+template <class Notifier>
+Notifier* BuildNotifier(GameObject* canvas, const char* name, UiKit::PopupCard& popup) {
+    GameObject* obj = GameObject::Create(name, canvas);
+    UiKit::RectOf(obj)->Stretch();
+    auto* notifier = obj->AddComponent<Notifier>();
+    Ref<Notifier> ref(notifier);
+    popup = UiKit::Popup(obj, "NotificationPopup");
+    popup.root->SetActive(false);
+    notifier->notificationMessageObject = popup.root;
+    notifier->notificationHeaderTxt = popup.header;
+    notifier->notificatinMessageTxt = popup.message;
+    notifier->firstButton = popup.firstButton->gameObject();
+    notifier->secondButton = popup.secondButton->gameObject();
+    OnClick(popup.firstButton, ref, &Notifier::ClickActionButton1);
+    OnClick(popup.secondButton, ref, &Notifier::ClickActionButton2);
+    return notifier;
+}
+
 }  // namespace
 
 // The text holders list the widgets in the order of their language blocks: the header title,
@@ -148,9 +168,8 @@ WelcomePanelUI* BuildWelcomePanel(GameObject* panel) {
     Button* next = UiKit::PrimaryButton(body, "NextBut", "Get Started");
     OnClick(next, ref, &WelcomePanelUI::NextBut);
 
-    ui->langHolderRef =
-        AddTextHolder(panel, {header.title, message, detail, UiKit::ButtonLabel(overview),
-                              UiKit::ButtonLabel(terms), UiKit::ButtonLabel(next)});
+    ui->langHolderRef = AddTextHolder(panel, {header.title, message, detail, UiKit::ButtonLabel(overview),
+                                              UiKit::ButtonLabel(terms), UiKit::ButtonLabel(next)});
     return ui;
 }
 
@@ -194,9 +213,8 @@ HomeScreenPanelUI* BuildHomeScreenPanel(GameObject* panel) {
     OnClick(faq, ref, &HomeScreenPanelUI::FAQ_But);
     Centred(UiKit::CaptionText(body, "VersionTxt", ""));
 
-    ui->langHolderRef =
-        AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose), UiKit::ButtonLabel(saved),
-                              UiKit::ButtonLabel(faq)});
+    ui->langHolderRef = AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose),
+                                              UiKit::ButtonLabel(saved), UiKit::ButtonLabel(faq)});
     return ui;
 }
 
@@ -278,22 +296,11 @@ void BuildMainScene(Scene& scene) {
     pm->hamburgerTransitionCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
 
     // The pop-up, over everything else of the portrait canvas.
-    GameObject* notifierObj = GameObject::Create("NotificationUIManager", canvasObj);
-    UiKit::RectOf(notifierObj)->Stretch();
-    auto* notifier = notifierObj->AddComponent<NotificationUIManager>();
-    Ref<NotificationUIManager> notifierRef(notifier);
-    UiKit::PopupCard popup = UiKit::Popup(notifierObj, "NotificationPopup");
-    popup.root->SetActive(false);
-    notifier->notificationMessageObject = popup.root;
-    notifier->notificationHeaderTxt = popup.header;
-    notifier->notificatinMessageTxt = popup.message;
-    notifier->firstButton = popup.firstButton->gameObject();
-    notifier->secondButton = popup.secondButton->gameObject();
-    OnClick(popup.firstButton, notifierRef, &NotificationUIManager::ClickActionButton1);
-    OnClick(popup.secondButton, notifierRef, &NotificationUIManager::ClickActionButton2);
-    notifier->langHolderRef =
-        AddTextHolder(notifierObj, {popup.header, popup.message, UiKit::ButtonLabel(popup.firstButton),
-                                    UiKit::ButtonLabel(popup.secondButton)});
+    UiKit::PopupCard popup;
+    auto* notifier = BuildNotifier<NotificationUIManager>(canvasObj, "NotificationUIManager", popup);
+    notifier->langHolderRef = AddTextHolder(
+        notifier->gameObject(), {popup.header, popup.message, UiKit::ButtonLabel(popup.firstButton),
+                                 UiKit::ButtonLabel(popup.secondButton)});
 
     // --- landscape canvas: the full-screen clip and its own pop-up ---
     // Built shown so its behaviours wake; the switcher hides it on the first frame while the
@@ -339,17 +346,7 @@ void BuildMainScene(Scene& scene) {
     pm->fullScreenVideoObj = videoObj;
     pm->fullScreenVideoPlayer = player;
 
-    GameObject* landNotifierObj = GameObject::Create("NotificationUIManager_LandScape", landscapeObj);
-    UiKit::RectOf(landNotifierObj)->Stretch();
-    auto* landNotifier = landNotifierObj->AddComponent<NotificationUIManager_LandScape>();
-    Ref<NotificationUIManager_LandScape> landRef(landNotifier);
-    UiKit::PopupCard landPopup = UiKit::Popup(landNotifierObj, "NotificationPopup");
-    landPopup.root->SetActive(false);
-    landNotifier->notificationMessageObject = landPopup.root;
-    landNotifier->notificationHeaderTxt = landPopup.header;
-    landNotifier->notificatinMessageTxt = landPopup.message;
-    landNotifier->firstButton = landPopup.firstButton->gameObject();
-    landNotifier->secondButton = landPopup.secondButton->gameObject();
-    OnClick(landPopup.firstButton, landRef, &NotificationUIManager_LandScape::ClickActionButton1);
-    OnClick(landPopup.secondButton, landRef, &NotificationUIManager_LandScape::ClickActionButton2);
+    UiKit::PopupCard landPopup;
+    BuildNotifier<NotificationUIManager_LandScape>(landscapeObj, "NotificationUIManager_LandScape",
+                                                   landPopup);
 }
