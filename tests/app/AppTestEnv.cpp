@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "support/AppClassState.h"
 #include "app/AppManager.h"
 #include "app/AppScenes.h"
 #include "app/AppSettings.h"
@@ -123,16 +124,7 @@ void PointSettingsAt(const testsupport::ServiceFixture& service) {
     Settings::Set(AppSettings::kTokenSalt, service.salt());
 }
 
-void ResetAppStatics() {
-    AppManager::ResetForTests();
-    JsonManager::ResetForTests();
-    LanguageManager::ResetForTests();
-    PanelManager_Main::Instance.reset();
-    UIManager_Main::Instance.reset();
-    NotificationUIManager::Instance.reset();
-    NotificationUIManager_LandScape::Instance.reset();
-    DeepLinkingManager::Instance.reset();
-}
+void ResetAppStatics() { testsupport::ResetAppClassState(); }
 
 AppEnv::AppEnv() {
     ResetAppStatics();

@@ -37,6 +37,7 @@
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
+#include "support/AppClassState.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 #include "ui/Driver.h"
@@ -49,16 +50,7 @@ namespace scenetest {
 inline constexpr const char* kCatalogueFile = "bucket/ProductsData_v1.5.4.json";
 inline constexpr const char* kLanguageFile = "lang/VornFixlane_3.json";
 
-inline void ResetClassWideState() {
-    AppManager::ResetForTests();
-    JsonManager::ResetForTests();
-    LanguageManager::ResetForTests();
-    PanelManager_Main::Instance.reset();
-    UIManager_Main::Instance.reset();
-    NotificationUIManager::Instance.reset();
-    NotificationUIManager_LandScape::Instance.reset();
-    DeepLinkingManager::Instance.reset();
-}
+inline void ResetClassWideState() { testsupport::ResetAppClassState(); }
 
 // Points the content host settings at `base` laid out the way the content service lays them out.
 inline void PointSettingsAt(const std::string& base) {

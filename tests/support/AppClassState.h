@@ -1,0 +1,27 @@
+#pragma once
+
+// Class-wide state of the app's managers and scene controllers, forgotten between tests that each
+// build the main scene anew (header only: the support library itself links no app code).
+#include "app/AppManager.h"
+#include "app/DeepLinkingManager.h"
+#include "app/NotificationUIManager.h"
+#include "app/NotificationUIManager_LandScape.h"
+#include "app/PanelManager_Main.h"
+#include "app/UIManager_Main.h"
+#include "catalogue/JsonManager.h"
+#include "localisation/LanguageManager.h"
+
+namespace testsupport {
+
+inline void ResetAppClassState() {
+    AppManager::ResetForTests();
+    JsonManager::ResetForTests();
+    LanguageManager::ResetForTests();
+    PanelManager_Main::Instance.reset();
+    UIManager_Main::Instance.reset();
+    NotificationUIManager::Instance.reset();
+    NotificationUIManager_LandScape::Instance.reset();
+    DeepLinkingManager::Instance.reset();
+}
+
+}  // namespace testsupport
