@@ -8,6 +8,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Extensions.h"
+#include "app/FetchToFile.h"
 #include "app/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "codec/Json.h"
@@ -15,7 +16,6 @@
 #include "device/Device.h"
 #include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
-#include "net/WebRequest.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "storage/FileSystem.h"
 #include "ui/Text.h"
@@ -356,26 +356,13 @@ Task JsonManager::FetchJSON() {
         }
     } fetching{self};
 
-    auto request = WebRequest::Get(catalogueUrl);
-    co_await request->SendWebRequest();
+    bool stored = false;
+    co_await FetchToFile(catalogueUrl, jsonLocalPath, "Catalogue", stored);
     if (!self) co_return;
-    if (request->result() != WebRequest::Result::Success) {
-        Debug::LogError("Catalogue fetch failed: " + WebRequest::LoggableUrl(catalogueUrl) + ": " +
-                        request->error());
+    if (!stored || !ReadProduct_Details()) {
         ShowConnectionError();
         co_return;
     }
-    std::string error;
-    if (!FileSystem::WriteAllBytes(jsonLocalPath, request->data(), &error)) {
-        Debug::LogError("Catalogue: cannot store " + jsonLocalPath + ": " + error);
-        ShowConnectionError();
-        co_return;
-    }
-    if (!ReadProduct_Details()) {
-        ShowConnectionError();
-        co_return;
-    }
-    request.reset();
     isFetching = false;
     if (PanelManager_Main* panels = PanelManager_Main::Instance.get())
         panels->EnableAppPanel();

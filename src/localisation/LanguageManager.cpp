@@ -5,12 +5,12 @@
 
 #include "app/AppSettings.h"
 #include "app/ConstantVariable.h"
+#include "app/FetchToFile.h"
 #include "app/NotificationUIManager.h"
 #include "catalogue/JsonManager.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "localisation/LanguageTextHolder.h"
-#include "net/WebRequest.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "ui/Text.h"
@@ -74,23 +74,10 @@ Task LanguageManager::FetchLanguageData() {
         }
     } fetching{self};
 
-    auto request = WebRequest::Get(languageFileUrl);
-    co_await request->SendWebRequest();
+    bool stored = false;
+    co_await FetchToFile(languageFileUrl, languageLocalPath, "Language file", stored);
     if (!self) co_return;
-    if (request->result() != WebRequest::Result::Success) {
-        Debug::LogError("Language file fetch failed: " + WebRequest::LoggableUrl(languageFileUrl) + ": " +
-                        request->error());
-        ShowConnectionError();
-        co_return;
-    }
-    std::string error;
-    if (!FileSystem::WriteAllBytes(languageLocalPath, request->data(), &error)) {
-        Debug::LogError("Language file: cannot store " + languageLocalPath + ": " + error);
-        ShowConnectionError();
-        co_return;
-    }
-    request.reset();
-    if (!ReadLanguage_Details()) {
+    if (!stored || !ReadLanguage_Details()) {
         ShowConnectionError();
         co_return;
     }

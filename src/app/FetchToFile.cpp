@@ -1,0 +1,21 @@
+#include "app/FetchToFile.h"
+
+#include "core/Debug.h"
+#include "net/WebRequest.h"
+#include "storage/FileSystem.h"
+
+Task FetchToFile(std::string url, std::string localPath, std::string what, bool& stored) {
+    stored = false;
+    auto request = WebRequest::Get(url);
+    co_await request->SendWebRequest();
+    if (request->result() != WebRequest::Result::Success) {
+        Debug::LogError(what + " fetch failed: " + WebRequest::LoggableUrl(url) + ": " + request->error());
+        co_return;
+    }
+    std::string error;
+    if (!FileSystem::WriteAllBytes(localPath, request->data(), &error)) {
+        Debug::LogError(what + ": cannot store " + localPath + ": " + error);
+        co_return;
+    }
+    stored = true;
+}
