@@ -19,18 +19,8 @@
 #include "ui/TextMeasurer.h"
 #include "ui/UILayout.h"
 #include "ui/UIScreen.h"
-#include "video/MediaPlayer.h"
-#include "video/VideoPlayer.h"
 
 namespace {
-
-bool VideoRunning() {
-    for (VideoPlayer* v : FindObjectsOfType<VideoPlayer>())
-        if (v->isPlaying()) return true;
-    for (MediaPlayer* m : FindObjectsOfType<MediaPlayer>())
-        if (m->isPlaying() || (m->isOpen() && !m->isPrepared() && !m->hasError())) return true;
-    return false;
-}
 
 std::optional<UIKey> ToUIKey(SDL_Keycode k) {
     switch (k) {
@@ -173,8 +163,8 @@ bool FrontEnd::IsBusy() const {
     if (!queue_.empty()) return true;
     if (engine_.HasPendingWork()) return true;
     if (WebClient* web = WebClient::Current(); web && web->activeRequests() > 0) return true;
-    if (engine_.HasUpdatingBehaviours()) return true;
-    return VideoRunning();
+    // Players advance their clips in Update, so a running clip keeps the engine's update list busy.
+    return engine_.HasUpdatingBehaviours();
 }
 
 void FrontEnd::Frame(double dt) {
