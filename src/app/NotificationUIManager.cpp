@@ -1,6 +1,7 @@
 #include "app/NotificationUIManager.h"
 
 #include "app/NotificationCommon.h"
+#include "core/Debug.h"
 #include "localisation/LanguageTextHolder.h"
 
 void NotificationUIManager::SetNotification(LanguageEnum languageEnum, std::string headerMessage,
@@ -26,4 +27,15 @@ void NotificationUIManager::ClickActionButton1() {
 
 void NotificationUIManager::ClickActionButton2() {
     notification_detail::Click(notificationMessageObject, buttonClickAction2);
+}
+
+void NotificationUIManager::RaiseInternetIssue(std::string_view raisedBy, std::function<void()> retry) {
+    NotificationUIManager* notifications = Instance.get();
+    if (!notifications) {
+        Debug::LogError(std::string(raisedBy) + ": no NotificationUIManager to offer a retry");
+        return;
+    }
+    notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internet Connection Error",
+                                   "Please verify you are connected to the Internet and try again", "Retry",
+                                   std::move(retry));
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
@@ -17,6 +18,10 @@ class NotificationUIManager : public Behaviour {
     FX_COMPONENT(NotificationUIManager)
 public:
     static inline Ref<NotificationUIManager> Instance;
+
+    // The connection-error pop-up with one "Retry" button running `retry`, through the current
+    // instance; without one, an error line naming `raisedBy` says no retry can be offered.
+    static void RaiseInternetIssue(std::string_view raisedBy, std::function<void()> retry);
 
     Ref<GameObject> notificationMessageObject;
     Ref<Text> notificatinMessageTxt;

@@ -377,17 +377,10 @@ void JsonManager::RetryBut() {
 }
 
 void JsonManager::ShowConnectionError() {
-    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
-    if (!notifications) {
-        Debug::LogError("Catalogue: no NotificationUIManager to offer a retry");
-        return;
-    }
     Ref<JsonManager> self(this);
-    notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internet Connection Error",
-                                   "Please verify you are connected to the Internet and try again", "Retry",
-                                   [self] {
-                                       if (JsonManager* m = self.get()) m->RetryBut();
-                                   });
+    NotificationUIManager::RaiseInternetIssue("Catalogue", [self] {
+        if (JsonManager* m = self.get()) m->RetryBut();
+    });
 }
 
 // --- app update ---

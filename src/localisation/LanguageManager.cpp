@@ -96,17 +96,10 @@ void LanguageManager::RetryBut() {
 }
 
 void LanguageManager::ShowConnectionError() {
-    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
-    if (!notifications) {
-        Debug::LogError("Language file: no NotificationUIManager to offer a retry");
-        return;
-    }
     Ref<LanguageManager> self(this);
-    notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internet Connection Error",
-                                   "Please verify you are connected to the Internet and try again", "Retry",
-                                   [self] {
-                                       if (LanguageManager* m = self.get()) m->RetryBut();
-                                   });
+    NotificationUIManager::RaiseInternetIssue("Language file", [self] {
+        if (LanguageManager* m = self.get()) m->RetryBut();
+    });
 }
 
 bool LanguageManager::ReadLanguage_Details() {
