@@ -10,6 +10,15 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-dejavu-extra
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   xvfb xauth openssl curl nginx-light xdg-utils
+  # content service: event-driven HTTP and TLS, the analytics and mail store
+  libboost1.81-dev libsqlite3-dev sqlite3
+  # rendering: Cairo and Pango for the UI, OpenGL through libepoxy, EGL on Mesa for headless
+  libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libepoxy-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev
+  # e-mail address checks, the loopback SMTP server of the tests
+  libpcre2-dev python3-aiosmtpd
+  # the .NET peer for the saved-products file, the fuzzing toolchain
+  mono-devel clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
