@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "codec/Image.h"
+#include "engine/ImageConversion.h"
 #include "localisation/LanguageManager.h"
 
 void AppManager::Start() {

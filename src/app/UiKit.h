@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "engine/Texture.h"
 
 class Button;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "engine/Texture.h"
 #include "ui/TextMeasurer.h"
 

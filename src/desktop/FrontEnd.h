@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ar/ArSimulator.h"
+#include "core/Math.h"
 #include "desktop/HelpOverlay.h"
 #include "desktop/OrbitController.h"
 #include "device/Device.h"
-#include "engine/Math.h"
 
 class Engine;
 class EventSystem;

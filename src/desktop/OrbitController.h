@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Math.h"
-#include "engine/Object.h"
+#include "core/Math.h"
+#include "core/Object.h"
 
 class Camera;
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "engine/Texture.h"
 #include "ui/TextMeasurer.h"
 

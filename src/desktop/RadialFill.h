@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 
 // The part of a rectangle a radial fill shows, as a convex polygon (or, past half a turn, a fan that
 // is convex around its first point), in the rectangle's own space (y up).

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "codec/Image.h"
+#include "engine/ImageConversion.h"
 #include "storage/FileSystem.h"
 
 namespace {

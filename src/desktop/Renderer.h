@@ -4,10 +4,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/Math.h"
 #include "desktop/DrawCommand.h"
 #include "desktop/Painter.h"
 #include "desktop/SceneView3D.h"
-#include "engine/Math.h"
 
 class FontCache;
 class RenderSurface;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 
 class Camera;
 class CommandList;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/UILayout.h"
 
 class CommandList;

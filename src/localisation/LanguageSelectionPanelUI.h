@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "core/Object.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "engine/Object.h"
 #include "localisation/LanguageTextHolder.h"
 
 // The language panel: the languages of the language file as a column of toggles, the stored

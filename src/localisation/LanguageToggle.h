@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/Object.h"
 #include "engine/Component.h"
-#include "engine/Object.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Object.h"
+#include "core/Object.h"
 #include "ui/RichText.h"
 #include "ui/Text.h"
 

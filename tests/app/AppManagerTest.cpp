@@ -9,9 +9,9 @@
 
 #include "AppTestEnv.h"
 #include "app/DeepLinkingManager.h"
-#include "codec/Image.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
+#include "engine/ImageConversion.h"
 #include "support/TestSupport.h"
 
 using namespace apptest;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/Object.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "ui/Button.h"

@@ -6,9 +6,9 @@
 
 #include "DesktopFixture.h"
 #include "FormScene.h"
-#include "codec/Image.h"
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopMain.h"
+#include "engine/ImageConversion.h"
 #include "support/TestSupport.h"
 
 namespace desktoptest {

@@ -11,8 +11,8 @@
 
 #include "DesktopFixture.h"
 #include "FormScene.h"
-#include "codec/Image.h"
 #include "desktop/DesktopMain.h"
+#include "engine/ImageConversion.h"
 #include "support/TestSupport.h"
 
 // The real window, on a virtual X display: the test program starts Xvfb, then runs itself again as

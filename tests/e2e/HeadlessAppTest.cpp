@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "codec/Image.h"
+#include "engine/ImageConversion.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
@@ -21,22 +21,21 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(service.ok()) << service.error();
-        WriteFile(work / "settings.json", R"({"storageBucketUrl": ")" + service.BucketUrl() +
-                                              R"(", "tokenServiceUrl": ")" + service.TokenUrl() +
-                                              R"(", "languageFileUrl": ")" + service.LanguageUrl() +
-                                              R"(", "clipHostUrl": ")" + service.ClipsUrl() +
-                                              R"(", "welcomeVideoUrl": ")" + service.WelcomeUrl() +
-                                              R"(", "tokenSalt": ")" + service.salt() + R"("})");
+        WriteFile(work / "settings.json",
+                  R"({"storageBucketUrl": ")" + service.BucketUrl() + R"(", "tokenServiceUrl": ")" +
+                      service.TokenUrl() + R"(", "languageFileUrl": ")" + service.LanguageUrl() +
+                      R"(", "clipHostUrl": ")" + service.ClipsUrl() + R"(", "welcomeVideoUrl": ")" +
+                      service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"("})");
     }
 
     // Runs the app headless with `script`; returns its exit code and fills `output`.
     int RunScript(const std::string& name, const std::string& script, std::string* output) {
         WriteFile(work / (name + ".script"), script);
-        return testsupport::Run({(testsupport::BinaryDir() / "src/desktop/fixlane").string(), "--headless",
-                                 "--script", (work / (name + ".script")).string(), "--screenshot-dir",
-                                 (work / "shots").string(), "--data-dir", (work / "data").string(),
-                                 "--settings", (work / "settings.json").string()},
-                                output);
+        return testsupport::Run(
+            {(testsupport::BinaryDir() / "src/desktop/fixlane").string(), "--headless", "--script",
+             (work / (name + ".script")).string(), "--screenshot-dir", (work / "shots").string(),
+             "--data-dir", (work / "data").string(), "--settings", (work / "settings.json").string()},
+            output);
     }
 
     // How many pixels of the screenshot have the primary colour of headers and proceed buttons.
@@ -57,19 +56,21 @@ protected:
 TEST_F(HeadlessApp, FirstStartThroughTheTermsToHomeThenStraightHomeNextTime) {
     std::filesystem::create_directories(work / "shots");
     std::string out;
-    int rc = RunScript("first",
-                       "# first start: logo, welcome, terms, home\n"
-                       "wait shown MainScene/Canvas/WelcomePanel 30\n"
-                       "expect hidden MainScene/Canvas/HomeScreenPanel\n"
-                       "click MainScene/Canvas/WelcomePanel/Body/TermsAndConditionBut\n"
-                       "wait shown MainScene/Canvas/TermsAndConditionsPanel 5\n"
-                       "click MainScene/Canvas/TermsAndConditionsPanel/Body/Iagree\n"
-                       "wait shown MainScene/Canvas/HomeScreenPanel 5\n"
-                       "expect text MainScene/Canvas/HomeScreenPanel/Body/VersionTxt \"Fixlane Version 1.5.4\"\n"
-                       "screenshot home.png\n",
-                       &out);
+    int rc =
+        RunScript("first",
+                  "# first start: logo, welcome, terms, home\n"
+                  "wait shown MainScene/Canvas/WelcomePanel 30\n"
+                  "expect hidden MainScene/Canvas/HomeScreenPanel\n"
+                  "click MainScene/Canvas/WelcomePanel/Body/TermsAndConditionBut\n"
+                  "wait shown MainScene/Canvas/TermsAndConditionsPanel 5\n"
+                  "click MainScene/Canvas/TermsAndConditionsPanel/Body/Iagree\n"
+                  "wait shown MainScene/Canvas/HomeScreenPanel 5\n"
+                  "expect text MainScene/Canvas/HomeScreenPanel/Body/VersionTxt \"Fixlane Version 1.5.4\"\n"
+                  "screenshot home.png\n",
+                  &out);
     ASSERT_EQ(rc, 0) << out;
-    EXPECT_GT(PrimaryPixels("home.png"), 540 * 40) << "the header and the proceed button draw in the primary colour";
+    EXPECT_GT(PrimaryPixels("home.png"), 540 * 40)
+        << "the header and the proceed button draw in the primary colour";
 
     out.clear();
     rc = RunScript("second",

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Event.h"
+#include "core/Event.h"
 
 // Stands in for the camera and the AR SDK's tracker on a desktop: a person (a key in the window)
 // or a headless script says when the device sees a target and when it loses it, and whoever

@@ -24,17 +24,12 @@ bool StartsWith(std::string_view bytes, const unsigned char* sig, std::size_t n)
 }
 
 bool SizeOk(std::uint32_t w, std::uint32_t h) {
-    return w > 0 && h > 0 && w <= std::uint32_t(ImageConversion::kMaxSide) &&
-           h <= std::uint32_t(ImageConversion::kMaxSide) &&
-           std::uint64_t(w) * h <= std::uint64_t(ImageConversion::kMaxPixels);
+    return w > 0 && h > 0 && w <= std::uint32_t(ImageCodec::kMaxSide) &&
+           h <= std::uint32_t(ImageCodec::kMaxSide) &&
+           std::uint64_t(w) * h <= std::uint64_t(ImageCodec::kMaxPixels);
 }
 
-struct Decoded {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-bool DecodePng(std::string_view bytes, Decoded& out) {
+bool DecodePng(std::string_view bytes, ImagePixels& out) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -124,7 +119,7 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, std::uint8_t*
     return true;
 }
 
-bool DecodeJpeg(std::string_view bytes, Decoded& out) {
+bool DecodeJpeg(std::string_view bytes, ImagePixels& out) {
     auto alloc = [](void* ctx, std::size_t n) -> std::uint8_t* {
         auto* v = static_cast<std::vector<std::uint8_t>*>(ctx);
         v->assign(n, 0);
@@ -143,32 +138,28 @@ bool DecodeJpeg(std::string_view bytes, Decoded& out) {
 
 }  // namespace
 
-bool ImageConversion::LooksLikeImage(std::string_view bytes) {
+bool ImageCodec::LooksLikeImage(std::string_view bytes) {
     return StartsWith(bytes, kPng, sizeof kPng) || StartsWith(bytes, kJpeg, sizeof kJpeg);
 }
 
-bool ImageConversion::LoadImage(Texture2D& tex, std::string_view bytes) {
-    Decoded d;
+std::optional<ImagePixels> ImageCodec::Decode(std::string_view bytes) {
+    ImagePixels d;
     bool ok = false;
     if (StartsWith(bytes, kPng, sizeof kPng))
         ok = DecodePng(bytes, d);
     else if (StartsWith(bytes, kJpeg, sizeof kJpeg))
         ok = DecodeJpeg(bytes, d);
-    if (!ok) return false;
-    tex.SetPixels(d.width, d.height, std::move(d.rgba));
-    return true;
+    if (!ok) return std::nullopt;
+    return d;
 }
 
-std::shared_ptr<Texture2D> ImageConversion::Decode(std::string_view bytes) {
-    auto tex = std::make_shared<Texture2D>();
-    if (!LoadImage(*tex, bytes)) return nullptr;
-    return tex;
+std::string ImageCodec::EncodePng(const ImagePixels& picture) {
+    return EncodePng(picture.width, picture.height, picture.rgba);
 }
 
-std::string ImageConversion::EncodeToPNG(const Texture2D& tex) {
-    const int w = tex.width(), h = tex.height();
+std::string ImageCodec::EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba) {
     if (w <= 0 || h <= 0) return {};
-    if (tex.pixels().size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return {};
+    if (rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) return {};
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -176,9 +167,9 @@ std::string ImageConversion::EncodeToPNG(const Texture2D& tex) {
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, tex.pixels().data(), 0, nullptr)) return {};
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
     std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, tex.pixels().data(), 0, nullptr)) return {};
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return {};
     out.resize(size);
     return out;
 }

@@ -1,29 +1,35 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "engine/Texture.h"
+// A decoded picture: RGBA8, top row first, straight (not premultiplied) alpha. `rgba` holds
+// width * height * 4 bytes.
+struct ImagePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
 
-// PNG and JPEG bytes to RGBA8 textures (top row first, straight alpha) and textures to PNG bytes,
-// over libpng and libjpeg-turbo. Any input is safe to hand in: bytes that are not a PNG or JPEG,
-// truncated or corrupt pictures, and pictures over kMaxSide on a side or kMaxPixels in all are
-// refused, never crash.
-class ImageConversion {
+// PNG and JPEG bytes to plain pixels and pixels to PNG bytes, over libpng and libjpeg-turbo. The
+// engine wraps these into textures (engine/ImageConversion.h); this layer knows no engine types.
+// Any input is safe to hand in: bytes that are not a PNG or JPEG, truncated or corrupt pictures,
+// and pictures over kMaxSide on a side or kMaxPixels in all are refused, never crash.
+class ImageCodec {
 public:
     static constexpr int kMaxSide = 16384;
     static constexpr long kMaxPixels = 64L << 20;
 
-    // Replaces the texture's size and pixels with the picture. False, with the texture untouched,
-    // when the bytes are not a decodable PNG/JPEG.
-    static bool LoadImage(Texture2D& tex, std::string_view bytes);
+    // The picture, or none when the bytes are not a decodable PNG/JPEG.
+    static std::optional<ImagePixels> Decode(std::string_view bytes);
 
-    // A new texture, or null when the bytes do not decode.
-    static std::shared_ptr<Texture2D> Decode(std::string_view bytes);
-
-    // PNG bytes of the texture (8-bit RGBA); empty for an empty or inconsistent texture.
-    static std::string EncodeToPNG(const Texture2D& tex);
+    // PNG bytes (8-bit RGBA); empty for an empty picture or one whose pixel count disagrees with
+    // its size.
+    static std::string EncodePng(const ImagePixels& picture);
+    static std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
     // True when the bytes start with a PNG or JPEG signature.
     static bool LooksLikeImage(std::string_view bytes);

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Event.h"
-#include "engine/Math.h"
-#include "engine/Object.h"
+#include "core/Event.h"
+#include "core/Math.h"
+#include "core/Object.h"
 
 // JSON mapping of records through their declared fields.
 //

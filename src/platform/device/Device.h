@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Event.h"
-#include "engine/Math.h"
+#include "core/Event.h"
+#include "core/Math.h"
 
 // What the app asks of the device and the operating system. On the desktop the window (or, headless,
 // the script and the tests) plays the device: it sets the acceleration and the orientation and hands

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "codec/Image.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "core/Debug.h"
@@ -11,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/GltfLoader.h"
+#include "engine/ImageConversion.h"
 
 namespace {
 constexpr std::uint64_t kRatioFloor = 1ull << 20;

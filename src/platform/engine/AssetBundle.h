@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Object.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
-#include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/SceneFile.h"
 #include "engine/Texture.h"

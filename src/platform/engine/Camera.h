@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 
 // A 4x4 matrix, m[row][column], acting on column vectors (p' = M * p).
 struct Matrix4x4 {

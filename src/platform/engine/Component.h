@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Object.h"
+#include "core/Object.h"
 #include "engine/Task.h"
 
 class GameObject;
@@ -25,12 +25,12 @@ struct RemapVisitor {
     }
     template <class T>
     void operator()(const char* name, std::vector<T>& v) const {
-        if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); })
+        if constexpr (requires(T & t, RemapVisitor & rv) { t.Fields(rv); })
             for (auto& e : v) (*this)(name, e);
     }
     template <class T>
     void operator()(const char*, T& value) const {
-        if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); }) {
+        if constexpr (requires(T & t, RemapVisitor & rv) { t.Fields(rv); }) {
             RemapVisitor inner{remap};
             value.Fields(inner);
         }
@@ -39,7 +39,7 @@ struct RemapVisitor {
 
 template <class T>
 void RemapFieldsOf(T& obj, const RefRemap& remap) {
-    if constexpr (requires(T& t, RemapVisitor& rv) { t.Fields(rv); }) {
+    if constexpr (requires(T & t, RemapVisitor & rv) { t.Fields(rv); }) {
         RemapVisitor v{remap};
         obj.Fields(v);
     }
@@ -47,12 +47,33 @@ void RemapFieldsOf(T& obj, const RefRemap& remap) {
 
 // Declares a component type: its name, how it is copied by Instantiate (copy construction, then the
 // references among its declared fields are pointed into the copy), and how its references remap.
+//
+// Two forms:
+//  - FX_COMPONENT(Type) in the class body defines all of it inline. Remapping a Ref<T> field needs
+//    T complete, so a header using this form must include the headers of its Ref targets.
+//  - FX_COMPONENT_DECLARE(Type) in the class body with FX_COMPONENT_DEFINE(Type) at namespace scope
+//    in the type's source file. The header then only declares; it may forward-declare the types
+//    behind its Ref<T> fields, and the source, which includes them, instantiates the copy and the
+//    remap.
+// clang-format off
+#define FX_COMPONENT_DECLARE(Type)                                       \
+public:                                                                  \
+    std::unique_ptr<Component> Clone() const override;                   \
+    void RemapRefs(const RefRemap& remap) override;                      \
+    std::string_view TypeName() const override { return #Type; }         \
+    static constexpr std::string_view StaticTypeName() { return #Type; }
+
+#define FX_COMPONENT_DEFINE(Type)                                                              \
+    std::unique_ptr<Component> Type::Clone() const { return std::make_unique<Type>(*this); }  \
+    void Type::RemapRefs(const RefRemap& remap) { RemapFieldsOf(*this, remap); }
+
 #define FX_COMPONENT(Type)                                                                      \
 public:                                                                                         \
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Type>(*this); } \
     void RemapRefs(const RefRemap& remap) override { RemapFieldsOf(*this, remap); }             \
-    std::string_view TypeName() const override { return #Type; }                              \
+    std::string_view TypeName() const override { return #Type; }                                \
     static constexpr std::string_view StaticTypeName() { return #Type; }
+// clang-format on
 
 // Something attached to a scene object. Owned by its object.
 class Component : public Object {

@@ -40,7 +40,9 @@ void Task::promise_type::operator delete(void* p, std::size_t n) noexcept {
     ::operator delete(p, n);
 }
 
-long Task::LiveFrames() { return g_liveFrames.load(); }
+long Task::LiveFrames() {
+    return g_liveFrames.load();
+}
 
 std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
@@ -71,8 +73,12 @@ Engine& EngineOf(Task::Handle h) {
 }
 }  // namespace
 
-void NextFrame::await_suspend(Task::Handle h) { EngineOf(h).ScheduleNextFrame(h.promise().root, h); }
-void EndOfFrame::await_suspend(Task::Handle h) { EngineOf(h).ScheduleEndOfFrame(h.promise().root, h); }
+void NextFrame::await_suspend(Task::Handle h) {
+    EngineOf(h).ScheduleNextFrame(h.promise().root, h);
+}
+void EndOfFrame::await_suspend(Task::Handle h) {
+    EngineOf(h).ScheduleEndOfFrame(h.promise().root, h);
+}
 void Seconds::await_suspend(Task::Handle h) {
     Engine& e = EngineOf(h);
     e.ScheduleAt(h.promise().root, h, e.time() + seconds);
@@ -109,7 +115,9 @@ Engine::~Engine() {
     g_current = previous_;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 Engine& Engine::Get() {
     if (!g_current) {
@@ -233,7 +241,8 @@ void Engine::DisableBehaviour(Behaviour* b) {
 }
 
 void Engine::RemoveFromUpdates(Behaviour* b) {
-    if (b->updateSlot_ >= 0 && b->updateSlot_ < static_cast<int>(updates_.size()) && updates_[b->updateSlot_] == b)
+    if (b->updateSlot_ >= 0 && b->updateSlot_ < static_cast<int>(updates_.size()) &&
+        updates_[b->updateSlot_] == b)
         updates_[b->updateSlot_] = nullptr;
     b->updateSlot_ = -1;
 }
@@ -320,7 +329,8 @@ TaskHandle Engine::Start(Behaviour* owner, Task task) {
     if (!task.valid()) return {};
     if (!owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
         Debug::LogError("Coroutine couldn't be started because the game object '" +
-                        (owner->gameObject() ? owner->gameObject()->name : std::string("?")) + "' is inactive");
+                        (owner->gameObject() ? owner->gameObject()->name : std::string("?")) +
+                        "' is inactive");
         return {};
     }
     auto s = std::make_shared<TaskState>();
@@ -369,7 +379,9 @@ void Engine::Stop(const std::shared_ptr<TaskState>& s) {
 }
 
 namespace {
-std::weak_ptr<TaskState> WeakOf(TaskState* root) { return root ? root->weak_from_this() : std::weak_ptr<TaskState>{}; }
+std::weak_ptr<TaskState> WeakOf(TaskState* root) {
+    return root ? root->weak_from_this() : std::weak_ptr<TaskState>{};
+}
 }  // namespace
 
 void Engine::ScheduleNextFrame(TaskState* root, std::coroutine_handle<> h) {
@@ -395,7 +407,6 @@ void Engine::Resume(const Waiting& w) {
 }
 
 void Engine::RunTasks() {
-    inTaskPhase_ = true;
     auto waiting = std::move(nextFrame_);
     nextFrame_.clear();
     std::vector<Waiting> kept;
@@ -410,17 +421,15 @@ void Engine::RunTasks() {
             kept.push_back(w);
     }
     // Waiters that were not ready keep their place ahead of those that suspended just now.
-    kept.insert(kept.end(), std::make_move_iterator(nextFrame_.begin()), std::make_move_iterator(nextFrame_.end()));
+    kept.insert(kept.end(), std::make_move_iterator(nextFrame_.begin()),
+                std::make_move_iterator(nextFrame_.end()));
     nextFrame_ = std::move(kept);
-    inTaskPhase_ = false;
 }
 
 void Engine::RunEndOfFrame() {
-    inEndOfFrame_ = true;
     auto waiting = std::move(endOfFrame_);
     endOfFrame_.clear();
     for (const auto& w : waiting) Resume(w);
-    inEndOfFrame_ = false;
 }
 
 // --- destruction ------------------------------------------------------------------------------
@@ -591,7 +600,9 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
 
 // --- scenes -----------------------------------------------------------------------------------
 
-void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    builders_[name] = std::move(builder);
+}
 
 Scene& Engine::CreateScene(const std::string& name) {
     scenes_.push_back(std::make_unique<Scene>(name));
@@ -645,7 +656,9 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) 
     return op;
 }
 
-Scene* Engine::LoadScene(const std::string& name) { return BuildScene(name); }
+Scene* Engine::LoadScene(const std::string& name) {
+    return BuildScene(name);
+}
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(const std::string& name) {
     if (!GetSceneByName(name)) {
@@ -674,7 +687,8 @@ void Engine::RunLoads() {
 void Engine::UnloadNow(Scene* scene) {
     for (auto& r : RefsOf(scene->roots_))
         if (r) DestroyTree(r.get());
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& p) { return p.get() == scene; });
+    auto it =
+        std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& p) { return p.get() == scene; });
     if (it == scenes_.end()) return;
     auto owned = std::move(*it);
     scenes_.erase(it);
@@ -723,20 +737,40 @@ GameObject* Scene::FindRoot(std::string_view name) const {
 }
 
 namespace SceneManager {
-void RegisterScene(const std::string& name, SceneBuilder builder) { Engine::Get().RegisterScene(name, std::move(builder)); }
-std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name) { return Engine::Get().LoadSceneAsync(name); }
-Scene* LoadScene(const std::string& name) { return Engine::Get().LoadScene(name); }
+void RegisterScene(const std::string& name, SceneBuilder builder) {
+    Engine::Get().RegisterScene(name, std::move(builder));
+}
+std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name) {
+    return Engine::Get().LoadSceneAsync(name);
+}
+Scene* LoadScene(const std::string& name) {
+    return Engine::Get().LoadScene(name);
+}
 std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name) {
     return Engine::Get().UnloadSceneAsync(name);
 }
-Scene* GetSceneByName(const std::string& name) { return Engine::Get().GetSceneByName(name); }
-Scene* GetActiveScene() { return Engine::Get().activeScene(); }
-void SetActiveScene(Scene* scene) { Engine::Get().SetActiveScene(scene); }
-std::vector<Scene*> GetLoadedScenes() { return Engine::Get().LoadedScenes(); }
+Scene* GetSceneByName(const std::string& name) {
+    return Engine::Get().GetSceneByName(name);
+}
+Scene* GetActiveScene() {
+    return Engine::Get().activeScene();
+}
+void SetActiveScene(Scene* scene) {
+    Engine::Get().SetActiveScene(scene);
+}
+std::vector<Scene*> GetLoadedScenes() {
+    return Engine::Get().LoadedScenes();
+}
 }  // namespace SceneManager
 
 namespace Time {
-double time() { return Engine::Current() ? Engine::Current()->time() : 0.0; }
-float deltaTime() { return Engine::Current() ? Engine::Current()->deltaTime() : 0.0f; }
-long frameCount() { return Engine::Current() ? Engine::Current()->frameCount() : 0; }
+double time() {
+    return Engine::Current() ? Engine::Current()->time() : 0.0;
+}
+float deltaTime() {
+    return Engine::Current() ? Engine::Current()->deltaTime() : 0.0f;
+}
+long frameCount() {
+    return Engine::Current() ? Engine::Current()->frameCount() : 0;
+}
 }  // namespace Time

@@ -13,7 +13,6 @@
 #include "engine/Task.h"
 #include "engine/Time.h"
 
-
 // The engine: scenes, object lifecycle, tasks and the frame loop. One is current at a time
 // (the app's, or a test's); the free functions and SceneManager go to the current one.
 //
@@ -139,7 +138,6 @@ private:
     void RunDestroys();
     void Resume(const Waiting& w);
     void FinishIfDone(const std::shared_ptr<TaskState>& s);
-    void WakeObject(GameObject* obj);
     void WakeBehaviour(Behaviour* b);
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
@@ -156,7 +154,6 @@ private:
     double startTime_ = 0, time_ = 0;
     float deltaTime_ = 0;
     long frameCount_ = 0;
-    bool inTaskPhase_ = false, inEndOfFrame_ = false;
     int batchDepth_ = 0;
     std::vector<Ref<Behaviour>> batchQueue_;
     std::vector<Ref<Behaviour>> startQueue_;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 
 class Scene;
 
@@ -164,8 +164,7 @@ GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr
 // Copies the object that carries `component` and returns the copy's matching component.
 Component* InstantiateComponent(const Component& component, GameObject* parent = nullptr);
 template <class T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& component, GameObject* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& component, GameObject* parent = nullptr) {
     return static_cast<T*>(InstantiateComponent(component, parent));
 }
 // Keeps a root object (moved to the persistent scene) across scene loads and unloads.

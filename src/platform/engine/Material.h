@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "engine/Texture.h"
 
 // How a renderer draws a surface: a shader, named by its usual name ("Standard", "PwhSoft/Glow"),

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 
 // An axis-aligned box: a centre and the half size in each axis.
 struct Bounds {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "codec/Json.h"
+#include "core/Math.h"
+#include "core/Object.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
-#include "engine/Math.h"
 #include "engine/Mesh.h"
-#include "engine/Object.h"
 #include "engine/Texture.h"
 
 class ComponentRegistry;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 
 // An RGBA8 picture in memory, top row first. Renderers upload it again whenever `version` changes,
 // so every writer calls Apply() after changing the pixels.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Event.h"
+#include "core/Event.h"
 #include "ui/Selectable.h"
 
 // A push button: a left click on it runs onClick while it is active and interactable.

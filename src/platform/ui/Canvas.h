@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 
 class RectTransform;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/EventInterfaces.h"
 
 class Engine;

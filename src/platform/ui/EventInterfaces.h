@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "core/Math.h"
+#include "core/Object.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "engine/Math.h"
-#include "engine/Object.h"
 
 class Graphic;
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Object.h"
+#include "core/Math.h"
+#include "core/Object.h"
 #include "ui/EventInterfaces.h"
 
 class GameObject;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/LayoutGroup.h"
 
 // Lays its children out in a grid of equal cells (tile panels), filling rows (or columns) from

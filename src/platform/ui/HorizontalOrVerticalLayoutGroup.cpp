@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/RectTransform.h"
 
 void HorizontalOrVerticalLayoutGroup::GetChildSizes(const RectTransform& child, int axis, bool controlSize,

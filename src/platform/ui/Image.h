@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "engine/Texture.h"
 #include "ui/Graphic.h"
 #include "ui/LayoutUtility.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Object.h"
+#include "core/Object.h"
 #include "ui/EventSystem.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"

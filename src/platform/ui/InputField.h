@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Event.h"
-#include "engine/Object.h"
+#include "core/Event.h"
+#include "core/Object.h"
 #include "ui/EventInterfaces.h"
 #include "ui/Selectable.h"
 #include "ui/Text.h"

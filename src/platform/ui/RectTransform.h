@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 
 class Canvas;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Event.h"
+#include "core/Math.h"
+#include "core/Object.h"
 #include "engine/Component.h"
-#include "engine/Event.h"
-#include "engine/Math.h"
-#include "engine/Object.h"
 #include "ui/EventInterfaces.h"
 #include "ui/RectTransform.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Math.h"
+#include "core/Object.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
-#include "engine/Object.h"
 #include "ui/EventInterfaces.h"
 #include "ui/Graphic.h"
 

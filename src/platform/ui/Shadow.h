@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 
 // A drop shadow under its object's graphic: drawn by the renderer as the graphic's shape (with
 // its corner radius) in effectColor, moved by effectDistance (canvas units, y up) and softened

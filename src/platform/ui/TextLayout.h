@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/TextAnchor.h"
 #include "ui/TextMeasurer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Event.h"
-#include "engine/Object.h"
+#include "core/Event.h"
+#include "core/Object.h"
 #include "ui/Selectable.h"
 #include "ui/ToggleGroup.h"
 

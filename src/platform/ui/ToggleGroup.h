@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/Object.h"
 #include "engine/Component.h"
-#include "engine/Object.h"
 
 class Toggle;
 

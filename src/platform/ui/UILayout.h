@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Math.h"
+#include "core/Math.h"
 #include "ui/RectTransform.h"
 
 class Canvas;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Math.h"
+#include "core/Math.h"
 
 // The size of the screen the UI is laid out for, in pixels. The desktop front end sets it from
 // its window (and swaps it when the app turns the screen); when nobody has set it (headless runs,

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Event.h"
 #include "engine/Component.h"
-#include "engine/Event.h"
 #include "engine/Texture.h"
 #include "video/VideoPlayback.h"
 

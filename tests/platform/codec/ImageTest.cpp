@@ -20,8 +20,8 @@ using testsupport::Run;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// A w x h texture whose every pixel encodes its own position, alpha included.
-Texture2D Pattern(int w, int h) {
+// A w x h picture whose every pixel encodes its own position, alpha included.
+ImagePixels Pattern(int w, int h) {
     std::vector<std::uint8_t> px;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -30,15 +30,13 @@ Texture2D Pattern(int w, int h) {
             px.push_back(std::uint8_t(x + y * w));
             px.push_back(std::uint8_t(255 - x * 10 - y));
         }
-    Texture2D t;
-    t.SetPixels(w, h, px);
-    return t;
+    return {w, h, px};
 }
 
 // Top half white, bottom half black: shows which row comes first after a decode.
-Texture2D TopWhite(int w, int h) {
-    Texture2D t(w, h);
-    auto& px = t.mutablePixels();
+ImagePixels TopWhite(int w, int h) {
+    ImagePixels t{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    auto& px = t.rgba;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t v = y < h / 2 ? 255 : 0;
@@ -58,8 +56,8 @@ std::string FfmpegImage(const TempDir& dir, const std::vector<std::string>& args
     return ReadFile(dir / name);
 }
 
-const std::uint8_t* Pixel(const Texture2D& t, int x, int y) {
-    return &t.pixels()[(std::size_t(y) * t.width() + x) * 4];
+const std::uint8_t* Pixel(const ImagePixels& t, int x, int y) {
+    return &t.rgba[(std::size_t(y) * t.width + x) * 4];
 }
 
 std::uint32_t Crc32(const std::string& s) {
@@ -132,9 +130,10 @@ TEST(ImageTest, DecodesProgressiveAndCmykJpegs) {
         {"cmyk", EncodeJpeg(w, h, 4, JCS_CMYK, cmyk, false, true)},
     };
     for (const auto& c : cases) {
-        Texture2D t;
-        ASSERT_TRUE(ImageConversion::LoadImage(t, c.bytes)) << c.what;
-        ASSERT_EQ(t.width(), w) << c.what;
+        auto decoded = ImageCodec::Decode(c.bytes);
+        ASSERT_TRUE(decoded) << c.what;
+        const ImagePixels& t = *decoded;
+        ASSERT_EQ(t.width, w) << c.what;
         const auto* top = Pixel(t, 8, 2);
         const auto* bottom = Pixel(t, 8, 13);
         EXPECT_GT(top[0], 200) << c.what;
@@ -145,26 +144,21 @@ TEST(ImageTest, DecodesProgressiveAndCmykJpegs) {
     }
     // A progressive picture cut short is a failed download, not a picture.
     const std::string& progressive = cases[1].bytes;
-    EXPECT_FALSE(ImageConversion::Decode(progressive.substr(0, progressive.size() / 2)));
+    EXPECT_FALSE(ImageCodec::Decode(progressive.substr(0, progressive.size() / 2)));
 }
 
 TEST(ImageTest, PngRoundTripKeepsEveryPixelTopRowFirst) {
-    Texture2D original = Pattern(5, 3);
-    std::string png = ImageConversion::EncodeToPNG(original);
+    ImagePixels original = Pattern(5, 3);
+    std::string png = ImageCodec::EncodePng(original);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_TRUE(ImageCodec::LooksLikeImage(png));
 
-    Texture2D decoded(1, 1);
-    const auto before = decoded.version();
-    ASSERT_TRUE(ImageConversion::LoadImage(decoded, png));
-    EXPECT_EQ(decoded.width(), 5);
-    EXPECT_EQ(decoded.height(), 3);
-    EXPECT_EQ(decoded.pixels(), original.pixels());
-    EXPECT_NE(decoded.version(), before);  // renderers must see the change
-
-    auto shared = ImageConversion::Decode(png);
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(shared->pixels(), original.pixels());
+    auto decoded = ImageCodec::Decode(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 5);
+    EXPECT_EQ(decoded->height, 3);
+    EXPECT_EQ(decoded->rgba, original.rgba);
 }
 
 TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
@@ -173,10 +167,11 @@ TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
     {
         std::string jpg =
             FfmpegImage(dir, {"-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1"}, "red.jpg");
-        Texture2D t;
-        ASSERT_TRUE(ImageConversion::LoadImage(t, jpg));
-        ASSERT_EQ(t.width(), 8);
-        ASSERT_EQ(t.height(), 8);
+        auto decoded = ImageCodec::Decode(jpg);
+        ASSERT_TRUE(decoded);
+        const ImagePixels& t = *decoded;
+        ASSERT_EQ(t.width, 8);
+        ASSERT_EQ(t.height, 8);
         const auto* p = Pixel(t, 4, 4);
         EXPECT_GT(p[0], 230);
         EXPECT_LT(p[1], 30);
@@ -184,7 +179,7 @@ TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
         EXPECT_EQ(p[3], 255);
     }
     // Our PNG turned into a JPEG and a grey PNG by ffmpeg: orientation and channel expansion.
-    WriteFile(dir / "top.png", ImageConversion::EncodeToPNG(TopWhite(16, 16)));
+    WriteFile(dir / "top.png", ImageCodec::EncodePng(TopWhite(16, 16)));
     for (const auto& [name, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"top.jpg", {}},
              {"top-gray.png", {"-pix_fmt", "gray"}},
@@ -192,9 +187,10 @@ TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
         std::vector<std::string> args = {"-i", (dir / "top.png").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::string bytes = FfmpegImage(dir, args, name);
-        Texture2D t;
-        ASSERT_TRUE(ImageConversion::LoadImage(t, bytes)) << name;
-        ASSERT_EQ(t.width(), 16) << name;
+        auto decoded = ImageCodec::Decode(bytes);
+        ASSERT_TRUE(decoded) << name;
+        const ImagePixels& t = *decoded;
+        ASSERT_EQ(t.width, 16) << name;
         EXPECT_GT(Pixel(t, 8, 1)[0], 200) << name;
         EXPECT_LT(Pixel(t, 8, 14)[0], 50) << name;
         EXPECT_EQ(Pixel(t, 8, 14)[3], 255) << name;
@@ -203,7 +199,7 @@ TEST(ImageTest, DecodesPicturesMadeByAnotherEncoder) {
 
 TEST(ImageTest, RefusesBytesThatAreNotAGoodPicture) {
     TempDir dir;
-    std::string png = ImageConversion::EncodeToPNG(Pattern(6, 6));
+    std::string png = ImageCodec::EncodePng(Pattern(6, 6));
     std::string jpg =
         FfmpegImage(dir, {"-f", "lavfi", "-i", "color=blue:s=16x16", "-frames:v", "1"}, "b.jpg");
     std::mt19937 rng(7);
@@ -229,21 +225,14 @@ TEST(ImageTest, RefusesBytesThatAreNotAGoodPicture) {
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
-        Texture2D t = Pattern(2, 2);
-        const auto version = t.version();
-        const auto pixels = t.pixels();
-        EXPECT_FALSE(ImageConversion::LoadImage(t, bytes)) << what;
-        EXPECT_EQ(t.width(), 2) << what;
-        EXPECT_EQ(t.version(), version) << what;
-        EXPECT_EQ(t.pixels(), pixels) << what;
-        EXPECT_EQ(ImageConversion::Decode(bytes), nullptr) << what;
+        EXPECT_FALSE(ImageCodec::Decode(bytes));
     }
 }
 
 TEST(ImageTest, CorruptedPicturesNeverCrash) {
     TempDir dir;
     const std::vector<std::string> goods = {
-        ImageConversion::EncodeToPNG(Pattern(9, 7)),
+        ImageCodec::EncodePng(Pattern(9, 7)),
         FfmpegImage(dir, {"-f", "lavfi", "-i", "testsrc=s=32x24", "-frames:v", "1"}, "t.jpg"),
     };
     std::mt19937 rng(1234);
@@ -253,21 +242,18 @@ TEST(ImageTest, CorruptedPicturesNeverCrash) {
             std::string bad = good;
             int flips = 1 + int(rng() % 8);
             for (int k = 0; k < flips; ++k) bad[3 + rng() % (bad.size() - 3)] = char(rng());
-            Texture2D t;
-            if (ImageConversion::LoadImage(t, bad)) {
-                EXPECT_EQ(t.pixels().size(), std::size_t(t.width()) * t.height() * 4);
-            } else {
-                EXPECT_EQ(t.width(), 0);
+            if (auto t = ImageCodec::Decode(bad)) {
+                EXPECT_GT(t->width, 0);
+                EXPECT_EQ(t->rgba.size(), std::size_t(t->width) * t->height * 4);
             }
         }
     }
 }
 
-TEST(ImageTest, EncodeRefusesEmptyOrInconsistentTexture) {
-    EXPECT_EQ(ImageConversion::EncodeToPNG(Texture2D()), "");
-    Texture2D broken;
-    broken.SetPixels(4, 4, std::vector<std::uint8_t>(10, 0));
-    EXPECT_EQ(ImageConversion::EncodeToPNG(broken), "");
+TEST(ImageTest, EncodeRefusesEmptyOrInconsistentPictures) {
+    EXPECT_EQ(ImageCodec::EncodePng(ImagePixels{}), "");
+    EXPECT_EQ(ImageCodec::EncodePng(ImagePixels{4, 4, std::vector<std::uint8_t>(10, 0)}), "");
+    EXPECT_EQ(ImageCodec::EncodePng(-1, 4, std::vector<std::uint8_t>{}), "");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Event.h"
-#include "engine/Math.h"
-#include "engine/Object.h"
+#include "core/Event.h"
+#include "core/Math.h"
+#include "core/Object.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "BundleTestContent.h"
-#include "codec/Image.h"
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
+#include "engine/ImageConversion.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
 

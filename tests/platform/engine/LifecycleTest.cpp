@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/Debug.h"
-#include "engine/Event.h"
 #include "EngineProbe.h"
+#include "core/Debug.h"
+#include "core/Event.h"
 
 namespace {
 
@@ -46,14 +46,16 @@ TEST_F(Lifecycle, HooksRunInEngineOrder) {
     EXPECT_EQ(journal, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     engine.Step();
     engine.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.Update"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.Update"}));
     journal.clear();
     go->SetActive(false);
     go->SetActive(true);
     Destroy(go);
     EXPECT_EQ(journal, (std::vector<std::string>{"a.OnDisable", "a.OnEnable"}));
     engine.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.Update", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.Update", "a.OnDisable",
+                                                 "a.OnDestroy"}));
 }
 
 TEST_F(Lifecycle, InactiveObjectsWakeOnFirstActivation) {

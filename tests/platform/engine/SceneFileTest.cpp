@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/Debug.h"
+#include "core/Event.h"
 #include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
-#include "engine/Event.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
 #include "engine/SceneFile.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/Debug.h"
 #include "EngineProbe.h"
+#include "core/Debug.h"
 
 namespace {
 

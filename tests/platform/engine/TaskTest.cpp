@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/Debug.h"
 #include "EngineProbe.h"
+#include "core/Debug.h"
 
 namespace {
 

@@ -15,8 +15,16 @@ struct Vector2 {
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vector2 Scale(Vector2 o) const { return {x * o.x, y * o.y}; }
     constexpr bool operator==(const Vector2&) const = default;
-    Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-    Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
+    Vector2& operator+=(Vector2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vector2& operator-=(Vector2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     float Length() const { return std::sqrt(x * x + y * y); }
     static constexpr Vector2 Lerp(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
 };
@@ -92,12 +100,22 @@ struct Rect {
     constexpr Vector2 size() const { return {width, height}; }
     constexpr Vector2 min() const { return {x, y}; }
     constexpr Vector2 max() const { return {x + width, y + height}; }
-    constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
-    static constexpr Rect MinMax(float x0, float y0, float x1, float y1) { return {x0, y0, x1 - x0, y1 - y0}; }
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
+    static constexpr Rect MinMax(float x0, float y0, float x1, float y1) {
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
 };
 
 namespace Mathf {
-inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 }  // namespace Mathf

@@ -1,0 +1,5 @@
+#include "ForwardRefHolder.h"
+
+#include "ForwardRefTarget.h"
+
+FX_COMPONENT_DEFINE(ForwardRefHolder)
