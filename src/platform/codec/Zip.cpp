@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
+
+#include "codec/Crypto.h"
 
 namespace fs = std::filesystem;
 
@@ -352,12 +355,68 @@ ZipExtractResult ZipExtract::ExtractFileTo(const fs::path& zipFile, const fs::pa
     return ExtractFrom(*reader, targetDir, limits);
 }
 
+namespace {
+
+// A folder of our own beside the target, on the same file system so that its entries can be
+// renamed into place: "." + the target's name (shortened) + ".unzip-" + random hex.
+std::optional<fs::path> MakeStagingFolder(const fs::path& root, std::string* error) {
+    std::string base = root.filename().string().substr(0, 64);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = ".";
+        name += base;
+        name += ".unzip-";
+        name += Crypto::HexEncode(Crypto::RandomBytes(6));
+        fs::path candidate = root.parent_path() / name;
+        // 0777 and the umask: the folder becomes the target itself when the target is new.
+        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+        if (errno != EEXIST) break;
+    }
+    *error = "cannot create a working folder beside '" + root.string() + "': " + std::strerror(errno);
+    return std::nullopt;
+}
+
+void SyncFolder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Undoes a move into the target: what was moved in goes, what it replaced comes back, folders made
+// for it are removed again.
+struct MoveLog {
+    struct Move {
+        fs::path dest;
+        std::optional<fs::path> replaced;  // where the file that was at `dest` waits
+        bool moved = false;
+    };
+    std::vector<Move> moves;
+    std::vector<fs::path> createdDirs;
+
+    void RollBack() {
+        std::error_code ec;
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            if (it->moved) fs::remove(it->dest, ec);
+            if (it->replaced) ::rename(it->replaced->c_str(), it->dest.c_str());
+        }
+        for (auto it = createdDirs.rbegin(); it != createdDirs.rend(); ++it) fs::remove(*it, ec);
+    }
+};
+
+}  // namespace
+
 ZipExtractResult ZipExtract::ExtractFrom(const ZipReader& reader, const fs::path& targetDir,
                                          const ZipLimits& limits) {
     ZipExtractResult result;
     const auto& entries = reader.entries();
     auto refuse = [&](std::string message) {
         result.ok = false;
+        result.files.clear();
         result.error = "zip: " + std::move(message);
         return result;
     };
@@ -380,90 +439,177 @@ ZipExtractResult ZipExtract::ExtractFrom(const ZipReader& reader, const fs::path
     }
 
     std::error_code ec;
-    fs::create_directories(targetDir, ec);
-    const fs::path root = fs::weakly_canonical(fs::absolute(targetDir, ec), ec);
-    if (ec || !fs::is_directory(root, ec)) return refuse("cannot create '" + targetDir.string() + "'");
+    fs::path root = fs::weakly_canonical(fs::absolute(targetDir, ec), ec);
+    if (!root.has_filename() && root.has_parent_path()) root = root.parent_path();  // "out/" is "out"
+    if (ec || !root.has_filename()) return refuse("cannot extract into '" + targetDir.string() + "'");
+    const bool targetExisted = Exists(root);
+    if (targetExisted && !fs::is_directory(root, ec))
+        return refuse("'" + targetDir.string() + "' is not a folder");
 
-    std::vector<fs::path> createdDirs;  // made by us, removed again on failure when left empty
-    std::vector<fs::path> written;
-    std::string failure;
-    auto makeDirs = [&](const fs::path& dir) -> bool {
-        std::vector<fs::path> missing;
-        for (fs::path p = dir; p != root && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path())
-            missing.push_back(p);
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (fs::create_directory(*it, ec))
-                createdDirs.push_back(*it);
-            else if (ec)
-                return false;
-        }
-        // A directory on disk may be a link leading elsewhere: judge where it really is.
-        fs::path real = fs::weakly_canonical(dir, ec);
-        return !ec && IsInside(root, real) && fs::is_directory(real, ec);
+    // The folders above a new target are made now and taken back if the extraction fails.
+    std::vector<fs::path> createdAbove;
+    for (fs::path p = root.parent_path(); !p.empty() && !Exists(p); p = p.parent_path()) {
+        createdAbove.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    auto removeAbove = [&] {
+        std::error_code ignored;
+        for (const auto& p : createdAbove) fs::remove(p, ignored);
     };
+    fs::create_directories(root.parent_path(), ec);
+    std::string stagingError;
+    auto staging = ec ? std::nullopt : MakeStagingFolder(root, &stagingError);
+    if (!staging) {
+        removeAbove();
+        return refuse(stagingError.empty() ? "cannot create '" + root.parent_path().string() + "'"
+                                           : stagingError);
+    }
+    // Entries go to tree/, mirrored as they will be in the target; files they replace wait in old/.
+    const fs::path tree = *staging / "tree";
+    const fs::path old = *staging / "old";
+    auto abandon = [&](std::string message) {
+        std::error_code ignored;
+        fs::remove_all(*staging, ignored);
+        removeAbove();
+        return refuse(std::move(message));
+    };
+    if (!fs::create_directory(tree, ec) || !fs::create_directory(old, ec))
+        return abandon("cannot create a working folder in '" + staging->string() + "'");
 
+    // 1. Every entry is written to the working folder. Nothing else is there, so no link on disk
+    //    can lead an entry anywhere else.
+    struct Unpacked {
+        fs::path rel;
+        std::string name;
+        bool isDirectory;
+    };
+    std::vector<Unpacked> unpacked;
+    std::map<fs::path, std::size_t> seen;  // a name given twice keeps its last content, first place
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < entries.size() && failure.empty(); ++i) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
-        const fs::path rel = fs::path(e.name).lexically_normal();
-        const fs::path dest = (root / rel).lexically_normal();
-        if (!IsInside(root, dest)) {
-            failure = "entry '" + e.name + "' refused: outside the target";
-            break;
-        }
+        fs::path rel = fs::path(e.name).lexically_normal().relative_path();
+        if (!rel.has_filename() && rel.has_parent_path()) rel = rel.parent_path();  // "dir/" is "dir"
+        const fs::path dest = (tree / rel).lexically_normal();
+        if (!IsInside(tree, dest) && !(e.isDirectory && dest == tree))
+            return abandon("entry '" + e.name + "' refused: outside the target");
         if (e.isDirectory) {
-            if (!makeDirs(dest))
-                failure = "entry '" + e.name + "': cannot create directory inside the target";
-            continue;
+            fs::create_directories(dest, ec);
+            if (!fs::is_directory(dest, ec))
+                return abandon("entry '" + e.name + "': cannot create directory inside the target");
+        } else {
+            if (dest == tree) return abandon("entry '" + e.name + "' refused: names the target itself");
+            fs::create_directories(dest.parent_path(), ec);
+            if (!fs::is_directory(dest.parent_path(), ec))
+                return abandon("entry '" + e.name + "': cannot create directory inside the target");
+            int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) return abandon("entry '" + e.name + "': cannot create file: " + std::strerror(errno));
+            const std::uint64_t budget = std::min(limits.maxEntryBytes, limits.maxTotalBytes - total);
+            std::string err;
+            auto sink = [fd](const char* data, std::size_t n) { return WriteAll(fd, data, n); };
+            auto produced =
+                reader.Stream(i, budget, limits.maxCompressionRatio, limits.ratioFloorBytes, sink, &err);
+            bool ok = produced.has_value();
+            // Flushed before it is moved into place, so a crash never leaves an empty file there.
+            if (ok && ::fsync(fd) != 0) {
+                ok = false;
+                err = "zip: entry '" + e.name + "': writing failed: " + std::strerror(errno);
+            }
+            if (::close(fd) != 0 && ok) {
+                ok = false;
+                err = "zip: entry '" + e.name + "': closing failed";
+            }
+            if (!ok) {
+                if (!produced && budget < limits.maxEntryBytes &&
+                    err.find("is larger than") != std::string::npos)
+                    err = "zip: archive is larger than " + std::to_string(limits.maxTotalBytes) + " bytes";
+                return abandon(err.substr(err.rfind("zip: ", 0) == 0 ? 5 : 0));
+            }
+            total += *produced;
         }
-        if (dest == root) {
-            failure = "entry '" + e.name + "' refused: names the target itself";
-            break;
-        }
-        const fs::path parent = dest.parent_path();
-        if (!makeDirs(parent)) {
-            failure = "entry '" + e.name + "': cannot create directory inside the target";
-            break;
-        }
-        std::string tmpl = (parent / ".unzip-XXXXXX").string();
-        int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // O_CREAT|O_EXCL: never follows an existing name
-        if (fd < 0) {
-            failure = "entry '" + e.name + "': cannot create file: " + std::strerror(errno);
-            break;
-        }
-        const fs::path tmp = tmpl;
-        const std::uint64_t budget = std::min(limits.maxEntryBytes, limits.maxTotalBytes - total);
-        std::string err;
-        auto sink = [fd](const char* data, std::size_t n) { return WriteAll(fd, data, n); };
-        auto produced =
-            reader.Stream(i, budget, limits.maxCompressionRatio, limits.ratioFloorBytes, sink, &err);
-        bool ok = produced.has_value();
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = "zip: entry '" + e.name + "': closing failed";
-        }
-        if (ok && ::rename(tmp.c_str(), dest.c_str()) != 0) {
-            ok = false;
-            err = "zip: entry '" + e.name + "': " + std::strerror(errno);
-        }
-        if (!ok) {
-            fs::remove(tmp, ec);
-            if (!produced && budget < limits.maxEntryBytes && err.find("is larger than") != std::string::npos)
-                err = "zip: archive is larger than " + std::to_string(limits.maxTotalBytes) + " bytes";
-            failure = err.substr(err.rfind("zip: ", 0) == 0 ? 5 : 0);
-            break;
-        }
-        total += *produced;
-        written.push_back(dest);
-        result.files.push_back(targetDir / rel);
+        if (seen.emplace(rel, unpacked.size()).second) unpacked.push_back({rel, e.name, e.isDirectory});
     }
 
-    if (!failure.empty()) {
-        for (const auto& f : written) fs::remove(f, ec);
-        for (auto it = createdDirs.rbegin(); it != createdDirs.rend(); ++it) fs::remove(*it, ec);
-        result.files.clear();
-        return refuse(failure);
+    // 2. A new target is the working tree itself.
+    if (!targetExisted) {
+        if (::rename(tree.c_str(), root.c_str()) != 0)
+            return abandon("cannot move the extracted files to '" + targetDir.string() +
+                           "': " + std::strerror(errno));
+        fs::remove_all(*staging, ec);
+        SyncFolder(root.parent_path());
+    } else {
+        // 3. Into an existing target: first check that every place is free for its entry, then move
+        //    entry by entry, keeping each replaced file until all have moved.
+        auto placeProblem = [&](const Unpacked& u) -> std::string {
+            const fs::path dest = root / u.rel;
+            const fs::path folder = u.isDirectory ? dest : dest.parent_path();
+            // A folder already on disk may be a link leading elsewhere: judge where it really is.
+            fs::path real = fs::weakly_canonical(folder, ec);
+            if (ec || (!IsInside(root, real) && real != root))
+                return "entry '" + u.name + "': cannot create directory inside the target";
+            for (fs::path p = real; p != root && !p.empty(); p = p.parent_path())
+                if (Exists(p) && !fs::is_directory(p, ec))
+                    return "entry '" + u.name + "': cannot create directory inside the target";
+            if (!u.isDirectory) {
+                auto status = fs::symlink_status(dest, ec);
+                if (fs::is_directory(status))
+                    return "entry '" + u.name + "': a folder is in its place in the target";
+            }
+            return {};
+        };
+        for (const auto& u : unpacked)
+            if (std::string problem = placeProblem(u); !problem.empty()) return abandon(problem);
+
+        MoveLog log;
+        auto makeFolders = [&](const fs::path& folder) -> bool {
+            std::vector<fs::path> missing;
+            for (fs::path p = folder; p != root && !Exists(p); p = p.parent_path()) missing.push_back(p);
+            for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+                if (!fs::create_directory(*it, ec) || ec) return false;
+                log.createdDirs.push_back(*it);
+            }
+            return fs::is_directory(folder, ec);
+        };
+        std::string failure;
+        std::size_t kept = 0;
+        for (const auto& u : unpacked) {
+            const fs::path dest = root / u.rel;
+            if (u.isDirectory) {
+                if (!makeFolders(dest))
+                    failure = "entry '" + u.name + "': cannot create directory inside the target";
+            } else if (!makeFolders(dest.parent_path())) {
+                failure = "entry '" + u.name + "': cannot create directory inside the target";
+            } else {
+                MoveLog::Move move{dest, std::nullopt, false};
+                if (Exists(dest)) {
+                    fs::path waiting = old / std::to_string(kept++);
+                    if (::rename(dest.c_str(), waiting.c_str()) != 0) {
+                        failure = "entry '" + u.name + "': cannot replace: " + std::strerror(errno);
+                    } else {
+                        move.replaced = waiting;
+                    }
+                }
+                if (failure.empty()) {
+                    const fs::path from = tree / u.rel;
+                    if (::rename(from.c_str(), dest.c_str()) == 0)
+                        move.moved = true;
+                    else
+                        failure = "entry '" + u.name + "': cannot move into place: " + std::strerror(errno);
+                }
+                log.moves.push_back(std::move(move));
+            }
+            if (!failure.empty()) break;
+        }
+        if (!failure.empty()) {
+            log.RollBack();
+            return abandon(failure);
+        }
+        fs::remove_all(*staging, ec);
+        SyncFolder(root);
     }
+
+    for (const auto& u : unpacked)
+        if (!u.isDirectory) result.files.push_back(targetDir / u.rel);
     result.ok = true;
     return result;
 }

@@ -114,11 +114,19 @@ struct ZipExtractResult {
 
 class ZipExtract {
 public:
-    // Unpacks every entry under `targetDir` (created if missing). The archive is refused as a whole
-    // (nothing is written) when an entry name is empty, absolute, has a drive letter, a backslash, a
-    // NUL or a ".." segment, or the entry is a symbolic link, or there are too many entries. While
-    // writing, exceeding a size or ratio limit, a data error or a path that resolves outside the
-    // target (through a link already on disk) stops the extraction and removes what it wrote.
+    // Unpacks every entry under `targetDir` (created, with the folders above it, if missing). The
+    // archive is refused as a whole (nothing is written) when an entry name is empty, absolute, has a
+    // drive letter, a backslash, a NUL or a ".." segment, or the entry is a symbolic link, or there
+    // are too many entries.
+    //
+    // The entries are first unpacked into a fresh working folder beside the target (same file
+    // system), where a size or ratio limit, a data error or a full disk stops the extraction. Only
+    // when every entry checked out are they moved into place: a new target is the working folder
+    // renamed; in an existing one each entry replaces the file of its name and every other file
+    // stays. Before that move every place is checked (a folder where the archive has a file, a file
+    // where it needs a folder, a link on disk leading outside the target refuse the archive), and
+    // a move that still fails is undone, the replaced files put back. So on any failure the target
+    // is exactly as it was, and no working folder is left behind.
     static ZipExtractResult ExtractTo(std::string_view zipBytes, const std::filesystem::path& targetDir,
                                       const ZipLimits& limits = {});
     // The same for an archive file on disk (a different name, because a std::string argument would

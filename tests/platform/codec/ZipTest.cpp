@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,23 @@ std::string Binary(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (auto& c : s) c = char(rng());
     return s;
+}
+
+// Everything under `root`: each file with its bytes, each directory as "<dir>", each link as
+// "-> target". Two snapshots are equal exactly when the tree was left as it was.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(fs::symlink_status(root))) return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            out[rel] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[rel] = "<dir>";
+        else
+            out[rel] = ReadFile(it->path());
+    }
+    return out;
 }
 
 TEST(ZipTest, WriterReaderAndExtractRoundTrip) {
@@ -296,6 +314,97 @@ TEST(ZipTest, CorruptArchivesGiveErrors) {
     std::string error;
     EXPECT_FALSE(ZipReader::Open("PK\x03\x04 not really", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(ZipTest, AFailedExtractionLeavesTheTargetExactlyAsItWas) {
+    // The target already holds a package: files the archive replaces, files it does not name, a
+    // folder the archive adds to.
+    auto seed = [](const fs::path& out) {
+        WriteFile(out / "readme.txt", "old readme");
+        WriteFile(out / "keep.txt", "not in the archive");
+        WriteFile(out / "data/old.bin", "old data");
+        WriteFile(out / "clash/inside.txt", "a folder where the archive has a file");
+    };
+    struct Case {
+        std::string what;
+        std::string zip;
+        ZipLimits limits;
+        std::string reason;
+    };
+    auto limits = [](auto edit) {
+        ZipLimits l;
+        edit(l);
+        return l;
+    };
+    // Each archive first replaces readme.txt and adds to data/, then fails.
+    ZipWriter damaged;
+    damaged.Add("readme.txt", "new readme");
+    damaged.Add("data/new.bin", "new data");
+    damaged.Add("data/broken.bin", Binary(5000, 9));
+    std::string flipped = Build(damaged);
+    flipped[flipped.find("data/broken.bin") + 15 + 100] ^= 0x55;
+    // Every entry says 10 bytes; the last one inflates to far more.
+    ZipWriter oversized;
+    oversized.Add("readme.txt", "new readme");
+    oversized.Add("data/new.bin", "new data!!");
+    oversized.Add("data/big.bin", Binary(3000, 1));
+    ZipWriter clash;
+    clash.Add("readme.txt", "new readme");
+    clash.Add("data/new.bin", "new data");
+    clash.Add("clash", "a file where the target has a folder");
+    ZipWriter underFile;
+    underFile.Add("readme.txt", "new readme");
+    underFile.Add("keep.txt/inner.txt", "below what is a file on disk");
+    const std::vector<Case> cases = {
+        {"damaged entry", flipped, ZipLimits{}, "data/broken.bin"},
+        {"entry over the size limit", ForgeSizes(Build(oversized), 10),
+         limits([](ZipLimits& l) { l.maxEntryBytes = 2000; }), "larger than 2000 bytes"},
+        {"file where the target has a folder", Build(clash), ZipLimits{}, "clash"},
+        {"entry below a file", Build(underFile), ZipLimits{}, "keep.txt/inner.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        seed(dir / "out");
+        const auto before = Snapshot(dir.path());
+        auto result = ZipExtract::ExtractTo(c.zip, dir / "out", c.limits);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.files.empty());
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        // Nothing replaced, nothing removed, nothing added, and no working folder left beside it.
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
+
+    // A target that did not exist is not left behind by a failed extraction.
+    TempDir dir;
+    EXPECT_FALSE(ZipExtract::ExtractTo(flipped, dir / "fresh").ok);
+    EXPECT_TRUE(Snapshot(dir.path()).empty());
+}
+
+TEST(ZipTest, ASuccessfulExtractionReplacesWhatItNamesAndKeepsTheRest) {
+    TempDir dir;
+    WriteFile(dir / "out/readme.txt", "old readme");
+    WriteFile(dir / "out/keep.txt", "not in the archive");
+    WriteFile(dir / "out/data/old.bin", "old data");
+    ZipWriter w;
+    w.Add("readme.txt", "new readme");
+    w.Add("data/new.bin", "new data");
+    w.AddDirectory("empty/");
+    auto result = ZipExtract::ExtractTo(Build(w), dir / "out");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.files, (std::vector<fs::path>{dir / "out/readme.txt", dir / "out/data/new.bin"}));
+    const std::map<std::string, std::string> expected = {
+        {"out", "<dir>"},       {"out/readme.txt", "new readme"}, {"out/keep.txt", "not in the archive"},
+        {"out/data", "<dir>"},  {"out/data/old.bin", "old data"}, {"out/data/new.bin", "new data"},
+        {"out/empty", "<dir>"},
+    };
+    EXPECT_EQ(Snapshot(dir.path()), expected);  // no working folder left beside the target
+
+    // Into a target that does not exist yet, below folders that do not exist either.
+    auto fresh = ZipExtract::ExtractTo(Build(w), dir / "new/deeper/out");
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    EXPECT_EQ(ReadFile(dir / "new/deeper/out/data/new.bin"), "new data");
+    EXPECT_EQ(Snapshot(dir / "new/deeper").size(), 5u);
 }
 
 }  // namespace
