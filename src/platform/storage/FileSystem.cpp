@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <system_error>
 
@@ -59,6 +60,62 @@ bool WriteAll(int fd, std::string_view bytes) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+// The start of a file name, short enough that the temporary name built from it still fits in a
+// directory entry (255 bytes) whatever the name's length; cut on a UTF-8 character boundary.
+std::string TempNameStem(const std::string& filename) {
+    constexpr std::size_t kMax = 64;
+    if (filename.size() <= kMax) return filename;
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(filename[cut]) & 0xC0) == 0x80) --cut;
+    return filename.substr(0, cut);
+}
+
+// Where `p` really leads: every link on the way is followed (relative targets from the link's own
+// folder), ".." is taken after the links before it; names that do not exist yet are kept as they
+// are. None for a loop of links.
+std::optional<fs::path> ResolvedPath(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) return std::nullopt;
+    std::deque<fs::path> rest;
+    for (const auto& part : abs.relative_path()) rest.push_back(part);
+    fs::path out = abs.root_path();
+    int links = 0;
+    while (!rest.empty()) {
+        fs::path part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            out = out.parent_path();
+            continue;
+        }
+        fs::path next = out / part;
+        if (!fs::is_symlink(fs::symlink_status(next, ec))) {
+            out = std::move(next);
+            continue;
+        }
+        if (++links > 40) return std::nullopt;
+        fs::path target = fs::read_symlink(next, ec);
+        if (ec) return std::nullopt;
+        if (target.is_absolute()) out = target.root_path();
+        const fs::path relative = target.relative_path();
+        std::vector<fs::path> parts(relative.begin(), relative.end());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    }
+    return out;
+}
+
+// `out`, built from `root` and plain names, when where it really leads is `root` or below it (both
+// with their links followed).
+std::optional<fs::path> InsideRoot(const fs::path& root, fs::path out) {
+    auto realRoot = ResolvedPath(root);
+    auto real = ResolvedPath(out);
+    if (!realRoot || !real) return std::nullopt;
+    fs::path rel = real->lexically_relative(*realRoot);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return out;
 }
 
 }  // namespace
@@ -115,12 +172,22 @@ bool FileSystem::DirectoryExists(const fs::path& p) {
 
 std::optional<std::string> FileSystem::ReadAllBytes(const fs::path& p, std::string* error,
                                                     std::uint64_t maxBytes) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // Judged before opening: opening a FIFO waits for a writer, opening a device may act on it.
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        Fail(error, Errno(p, "cannot open"));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail(error, "not a regular file '" + p.string() + "'");
+        return std::nullopt;
+    }
+    // Non-blocking and checked again, in case something else took the name in between.
+    int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Fail(error, Errno(p, "cannot open"));
         return std::nullopt;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         Fail(error, "not a regular file '" + p.string() + "'");
@@ -163,7 +230,7 @@ bool FileSystem::WriteAllBytes(const fs::path& p, std::string_view bytes, std::s
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         // Built by appending: g++ 12 at -O3 gives a false -Wrestrict for "literal" + std::string.
         std::string name = ".";
-        name += p.filename().string();
+        name += TempNameStem(p.filename().string());
         name += ".tmp-";
         name += Crypto::HexEncode(Crypto::RandomBytes(6));
         tmp = dir / name;
@@ -228,7 +295,7 @@ std::optional<fs::path> FileSystem::Confine(const fs::path& root,
         if (!IsPlainName(piece)) return std::nullopt;
         out /= fs::path(piece);
     }
-    return out;
+    return InsideRoot(root, std::move(out));
 }
 
 std::optional<fs::path> FileSystem::Confine(const fs::path& root, const std::vector<std::string>& pieces) {
@@ -237,5 +304,5 @@ std::optional<fs::path> FileSystem::Confine(const fs::path& root, const std::vec
         if (!IsPlainName(piece)) return std::nullopt;
         out /= fs::path(piece);
     }
-    return out;
+    return InsideRoot(root, std::move(out));
 }

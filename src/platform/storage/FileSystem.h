@@ -34,6 +34,8 @@ public:
     static bool DirectoryExists(const std::filesystem::path& p);
 
     // The whole file; none when it is missing, not a regular file, unreadable or over `maxBytes`.
+    // What is not a regular file (a FIFO, a device) is refused before it is opened, so it never
+    // blocks or acts.
     static std::optional<std::string> ReadAllBytes(
         const std::filesystem::path& p, std::string* error = nullptr,
         std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
@@ -41,7 +43,8 @@ public:
     // Replaces the file atomically: a temporary file in the same directory (O_CREAT|O_EXCL) is written,
     // flushed to disk and renamed over the target, then the directory is flushed. After a crash at any
     // point a reader sees the whole old file or the whole new one. The directory must exist. On
-    // failure the old file is untouched and no temporary file is left.
+    // failure the old file is untouched and no temporary file is left. The temporary name is
+    // short whatever the file's, so every name the file system takes can be written.
     static bool WriteAllBytes(const std::filesystem::path& p, std::string_view bytes,
                               std::string* error = nullptr);
 
@@ -54,7 +57,10 @@ public:
     static bool DeleteDirectoryRecursive(const std::filesystem::path& p, std::string* error = nullptr);
 
     // root / pieces..., where every piece must be one plain name: not empty, not "." or "..", no '/',
-    // no '\\', no NUL. None when any piece is not. The result can only name something under root.
+    // no '\\', no NUL. None when any piece is not, and none when the path, with every link on the
+    // way followed (links already on disk inside root included), leads outside where root really
+    // is. Links that stay inside are fine; the path is returned as built, links left in place. It
+    // is judged at the call: a link made later is the next Confine's to catch.
     static std::optional<std::filesystem::path> Confine(const std::filesystem::path& root,
                                                         std::initializer_list<std::string_view> pieces);
     static std::optional<std::filesystem::path> Confine(const std::filesystem::path& root,

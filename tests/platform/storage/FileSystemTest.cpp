@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -171,6 +175,85 @@ TEST(FileSystemTest, ConfineAcceptsOnlyPlainNames) {
         EXPECT_FALSE(FileSystem::Confine(root, {std::string_view("ok"), std::string_view(piece)})) << piece;
         EXPECT_FALSE(FileSystem::Confine(root, std::vector<std::string>{piece})) << piece;
     }
+}
+
+TEST(FileSystemTest, WritesEveryNameTheFileSystemTakes) {
+    TempDir dir;
+    // The longest names the file system allows (255 bytes), in one-byte and multi-byte letters.
+    std::string twoByte;
+    while (twoByte.size() + 2 <= 255) twoByte += "\xc3\xa9";
+    for (const std::string& name : {std::string(255, 'n'), std::string(236, 'm'), twoByte}) {
+        SCOPED_TRACE(name.size());
+        std::string error;
+        ASSERT_TRUE(FileSystem::WriteAllBytes(dir / name, "first", &error)) << error;
+        ASSERT_TRUE(FileSystem::WriteAllBytes(dir / name, "second", &error)) << error;
+        EXPECT_EQ(ReadFile(dir / name), "second");
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});  // no temporary left behind
+        fs::remove(dir / name);
+    }
+}
+
+TEST(FileSystemTest, ReadingAFifoOrDeviceFailsAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    for (const fs::path& p : {dir / "fifo", dir / "link-to-fifo", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(p.string());
+        // Opening a FIFO for reading waits for a writer; the read must not.
+        auto read = std::async(std::launch::async, [p] {
+            std::string error;
+            auto bytes = FileSystem::ReadAllBytes(p, &error);
+            return std::make_pair(bytes.has_value(), error);
+        });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Release the blocked reader so the test can end, then fail.
+            std::ofstream unblock(dir / "fifo");
+            read.wait();
+            FAIL() << "ReadAllBytes blocked";
+        }
+        auto [ok, error] = read.get();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+}
+
+TEST(FileSystemTest, ConfineResolvesLinksAlreadyInsideTheRoot) {
+    TempDir dir;
+    const fs::path root = dir / "root";
+    fs::create_directories(root / "models/inside");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", root / "escape");
+    fs::create_directory_symlink(root / "models/inside", root / "models/alias");
+    fs::create_directory_symlink("../../outside", root / "models/up");
+    fs::create_symlink(dir / "outside/secret", root / "file-link");
+    struct Case {
+        std::vector<std::string> pieces;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {{"models", "inside", "data.json"}, true},
+        {{"models", "alias", "data.json"}, true},  // a link that stays inside is fine
+        {{"new", "folder", "file"}, true},         // names that do not exist yet
+        {{"escape"}, false},
+        {{"escape", "file.json"}, false},
+        {{"escape", "deeper", "file.json"}, false},
+        {{"models", "up", "file.json"}, false},  // a relative link climbing out
+        {{"file-link"}, false},                  // a file link leading out, dangling or not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces.back());
+        auto confined = FileSystem::Confine(root, c.pieces);
+        EXPECT_EQ(confined.has_value(), c.allowed);
+        if (confined) {
+            fs::path expected = root;
+            for (const auto& piece : c.pieces) expected /= piece;
+            EXPECT_EQ(*confined, expected);  // the path as asked for, links left in place
+        }
+    }
+    // A root that is itself reached through a link is judged where it really is.
+    fs::create_directory_symlink(root, dir / "root-link");
+    EXPECT_TRUE(FileSystem::Confine(dir / "root-link", {"models", "inside"}));
+    EXPECT_FALSE(FileSystem::Confine(dir / "root-link", {"escape", "x"}));
 }
 
 }  // namespace
