@@ -1,6 +1,10 @@
 #include "storage/PlayerPrefs.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -18,6 +22,7 @@ struct State {
     std::mutex mutex;
     std::optional<fs::path> file;
     bool openedExplicitly = false;
+    bool writable = true;  // false while the file's place holds something unreadable that stays
     JsonValue values = JsonValue::object();
 };
 
@@ -44,16 +49,50 @@ std::string CheckPrefs(const std::optional<JsonValue>& doc, const std::string& p
     return {};
 }
 
+// Moves `file` to "<file>.<tag>", or "<file>.<tag>-N" when an earlier copy holds that name (an
+// earlier copy is never replaced). The name it went to, or none.
+std::optional<fs::path> KeepAside(const fs::path& file, const std::string& tag, std::string* why) {
+    for (int n = 1; n <= 100; ++n) {
+        fs::path aside = file.string() + "." + tag + (n == 1 ? "" : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) break;
+        // A file system without no-replace renames: look first, then rename.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
+        break;
+    }
+    *why = std::strerror(errno);
+    return std::nullopt;
+}
+
+// What was at the file's place and could not be used stays, under a name that says why; the
+// preferences start empty. When it cannot even be moved, nothing is written over it this run.
+void SetAside(State& s, const fs::path& file, const std::string& tag, const std::string& problem) {
+    std::string why;
+    if (auto aside = KeepAside(file, tag, &why)) {
+        Debug::LogError("PlayerPrefs: " + file.string() + " " + problem + "; kept it as " + aside->string() +
+                        " and started with empty preferences");
+        return;
+    }
+    s.writable = false;
+    Debug::LogError("PlayerPrefs: " + file.string() + " " + problem + "; could not move it aside (" + why +
+                    "), so it is left as it is and nothing is saved this run");
+}
+
 void LoadLocked(State& s, const fs::path& file) {
     s.file = file;
     s.values = JsonValue::object();
+    s.writable = true;
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    if (!fs::exists(file, ec)) return;
+    if (!fs::exists(fs::symlink_status(file, ec))) return;
     std::string error;
     auto bytes = FileSystem::ReadAllBytes(file, &error);
     if (!bytes) {
-        Debug::LogError("PlayerPrefs: cannot read " + file.string() + ": " + error);
+        // One failed read must never lead the next write to erase every preference.
+        SetAside(s, file, "unreadable", "cannot be read (" + error + ")");
         return;
     }
     auto doc = JsonUtility::Parse(*bytes, &error);
@@ -62,11 +101,7 @@ void LoadLocked(State& s, const fs::path& file) {
         s.values = std::move(*doc);
         return;
     }
-    const fs::path aside = file.string() + ".corrupt";
-    fs::rename(file, aside, ec);
-    Debug::LogError("PlayerPrefs: " + file.string() + " is not a valid preferences file (" + why + "); " +
-                    (ec ? "could not move it aside (" + ec.message() + ")" : "kept it as " + aside.string()) +
-                    " and started with empty preferences");
+    SetAside(s, file, "corrupt", "is not a valid preferences file (" + why + ")");
 }
 
 State& Opened() {
@@ -81,6 +116,11 @@ State& Opened() {
 }
 
 bool SaveLocked(State& s) {
+    if (!s.writable) {
+        Debug::LogError("PlayerPrefs: not saved: " + s.file->string() +
+                        " could not be read and is kept as it is");
+        return false;
+    }
     std::string error;
     if (FileSystem::WriteAllBytes(*s.file, JsonUtility::Dump(s.values), &error)) return true;
     Debug::LogError("PlayerPrefs: could not save: " + error);
@@ -166,4 +206,5 @@ void PlayerPrefs::Close() {
     S().file.reset();
     S().openedExplicitly = false;
     S().values = JsonValue::object();
+    S().writable = true;
 }

@@ -10,7 +10,11 @@
 // string (or GetString of one that holds an integer) gives the default, as HasKey still says true.
 //
 // A file that is not valid JSON of that form is reported, moved aside to "<file>.corrupt" (so it can
-// be looked at, not silently overwritten) and the preferences start empty. Values are never logged.
+// be looked at, not silently overwritten) and the preferences start empty. One that exists but
+// cannot be read (an I/O error, no permission, not a regular file) is moved aside the same way to
+// "<file>.unreadable": a failed read never leads the next write to erase what it holds. An earlier
+// copy set aside is never replaced ("<file>.corrupt-2" and so on). If it cannot be moved, it stays
+// where it is and nothing is saved over it this run. Values are never logged.
 // Safe to call from any thread.
 class PlayerPrefs {
 public:

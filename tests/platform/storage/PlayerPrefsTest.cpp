@@ -1,8 +1,11 @@
 #include "storage/PlayerPrefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -128,8 +131,8 @@ TEST_F(PlayerPrefsTest, CorruptFileIsReportedAndKeptAside) {
 
 TEST_F(PlayerPrefsTest, WriteFailureIsReportedAndValueKeptForTheRun) {
     PlayerPrefs::Close();
-    // The file's place is taken by a directory, so no write can replace it.
-    fs::create_directories(dir / "blocked/PlayerPrefs.json");
+    // The file's folder cannot be made (a file holds its name), so no write can succeed.
+    WriteFile(dir / "blocked", "a file, not a folder");
     LogCapture cap;
     PlayerPrefs::Open(dir / "blocked/PlayerPrefs.json");
     PlayerPrefs::SetString("LanguageID", "secret-value");
@@ -137,6 +140,69 @@ TEST_F(PlayerPrefsTest, WriteFailureIsReportedAndValueKeptForTheRun) {
     EXPECT_FALSE(cap.Contains("secret-value"));
     EXPECT_EQ(PlayerPrefs::GetString("LanguageID"), "secret-value");
     EXPECT_FALSE(PlayerPrefs::Save());
+    EXPECT_EQ(ReadFile(dir / "blocked"), "a file, not a folder");
+}
+
+TEST_F(PlayerPrefsTest, AFileThatCannotBeReadIsKeptAsideNeverOverwritten) {
+    PlayerPrefs::Close();
+    const std::string stored = R"({"TermsViewed": 1, "LanguageID": 3})";
+    struct Case {
+        std::string what;
+        std::function<void()> make;        // puts something unreadable at the file's place
+        std::function<void()> checkAside;  // what was there is still there, under its new name
+    };
+    const fs::path aside = file.string() + ".unreadable";
+    std::vector<Case> cases = {
+        {"every read fails (EIO)", [&] { fs::create_symlink("/proc/self/mem", file); },
+         [&] {
+             std::error_code ec;
+             EXPECT_EQ(fs::read_symlink(aside, ec), "/proc/self/mem");
+         }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [&] { EXPECT_TRUE(fs::is_fifo(aside)); }},
+        {"a folder", [&] { WriteFile(file / "inside.txt", stored); },
+         [&] { EXPECT_EQ(ReadFile(aside / "inside.txt"), stored); }},
+    };
+    if (::geteuid() != 0)  // the superuser reads whatever the permissions say
+        cases.push_back({"no permission to read",
+                         [&] {
+                             WriteFile(file, stored);
+                             fs::permissions(file, fs::perms::none);
+                         },
+                         [&] {
+                             fs::permissions(aside, fs::perms::owner_all);
+                             EXPECT_EQ(ReadFile(aside), stored);
+                         }});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "prefs");
+        fs::create_directories(dir / "prefs");
+        c.make();
+        LogCapture cap;
+        PlayerPrefs::Open(file);
+        ASSERT_EQ(cap.Errors().size(), 1u);
+        EXPECT_TRUE(cap.Contains("cannot be read")) << cap.Errors()[0];
+        EXPECT_TRUE(cap.Contains(aside.string())) << cap.Errors()[0];
+        EXPECT_FALSE(PlayerPrefs::HasKey("TermsViewed"));
+
+        // Any write now goes to a new file; what could not be read stays as it was.
+        PlayerPrefs::SetInt("TermsViewed", 1);
+        c.checkAside();
+        EXPECT_EQ(JsonUtility::Parse(ReadFile(file)).value_or(JsonValue()),
+                  JsonUtility::Parse(R"({"TermsViewed":1})"));
+        PlayerPrefs::Close();
+    }
+}
+
+TEST_F(PlayerPrefsTest, AnEarlierCopyKeptAsideIsNeverReplaced) {
+    PlayerPrefs::Close();
+    WriteFile(file.string() + ".corrupt", "the first bad file");
+    WriteFile(file, "the second bad file");
+    LogCapture cap;
+    PlayerPrefs::Open(file);
+    EXPECT_EQ(ReadFile(file.string() + ".corrupt"), "the first bad file");
+    EXPECT_EQ(ReadFile(file.string() + ".corrupt-2"), "the second bad file");
+    EXPECT_TRUE(cap.Contains(file.string() + ".corrupt-2"));
 }
 
 }  // namespace
