@@ -32,3 +32,17 @@ std::shared_ptr<Sprite> AppManager::LoadImage_FromLocal(const std::string& path)
         texture, Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
         Vector2{0.5f, 0.5f}, 100.0f);
 }
+
+bool AppManager::LoadModuleUIScene(const std::string& sceneName) {
+    std::shared_ptr<AsyncOperation> operation = SceneManager::LoadSceneAsync(sceneName);
+    if (!operation) {
+        Debug::LogError("AppManager: the scene " + sceneName + " cannot be loaded: no such scene");
+        return false;
+    }
+    moduleSceneLoadedCoroutine = StartCoroutine(LoadYourAsyncScene(std::move(operation)));
+    return true;
+}
+
+Task AppManager::LoadYourAsyncScene(std::shared_ptr<AsyncOperation> operation) {
+    while (!operation->isDone()) co_await NextFrame{};
+}

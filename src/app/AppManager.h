@@ -5,9 +5,11 @@
 #include <string>
 
 #include "app/Singleton.h"
+#include "engine/AsyncOperation.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
+#include "player/ModelSourceData.h"
 
 // The application manager: starts the app on its first frame, holds what the scene moves share,
 // and loads pictures from stored files. Lives for the whole run (Singleton).
@@ -47,6 +49,8 @@ public:
     AtomicFlag analyticsInitialized;
     // Chooses the panel shown on return from the player: the saved-products panel when true.
     bool isViaSavedProcedureScreen = false;
+    // Module data of the model being opened, parsed from its package before the bundle loads.
+    ModelSourceData modelSourceData;
     // Shown while a catalogue picture downloads; assigned by the scene builder.
     std::shared_ptr<Sprite> productPlaceHolderSpr;
 
@@ -54,6 +58,13 @@ public:
     // centre, 100 pixels per unit. None when no file is at `path` (nothing is read then) or the
     // bytes are not a PNG or JPEG picture.
     std::shared_ptr<Sprite> LoadImage_FromLocal(const std::string& path);
+
+    // Starts loading the procedure scene `sceneName` additively, the load's task kept in
+    // moduleSceneLoadedCoroutine. False, with an error line, when no scene of that name can be
+    // loaded: the caller reports it.
+    bool LoadModuleUIScene(const std::string& sceneName);
+    // Waits one frame at a time until `operation` is done.
+    Task LoadYourAsyncScene(std::shared_ptr<AsyncOperation> operation);
 
     template <class V>
     void Fields(V&) {}

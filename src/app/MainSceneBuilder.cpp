@@ -16,6 +16,8 @@
 #include "app/UiKit.h"
 #include "app/WelcomePanelUI.h"
 #include "catalogue/JsonManager.h"
+#include "content/AssertBundleLoad.h"
+#include "content/AssertBundleManager.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageManager.h"
@@ -226,6 +228,8 @@ void BuildMainScene(Scene& scene) {
     GameObject::Create("JsonManager", scene)->AddComponent<JsonManager>();
     GameObject::Create("LanguageManager", scene)->AddComponent<LanguageManager>();
     GameObject::Create("DeepLinkingManager", scene)->AddComponent<DeepLinkingManager>();
+    GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
+    GameObject::Create("AssertBundleLoad", scene)->AddComponent<AssertBundleLoad>();
 
     // --- portrait canvas ---
     GameObject* canvasObj = GameObject::Create("Canvas", scene);

@@ -9,6 +9,8 @@
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
+#include "content/AssertBundleLoad.h"
+#include "content/AssertBundleManager.h"
 #include "localisation/LanguageManager.h"
 
 namespace testsupport {
@@ -16,6 +18,8 @@ namespace testsupport {
 inline void ResetAppClassState() {
     AppManager::ResetForTests();
     JsonManager::ResetForTests();
+    AssertBundleManager::ResetForTests();
+    AssertBundleLoad::ResetForTests();
     LanguageManager::ResetForTests();
     PanelManager_Main::Instance.reset();
     UIManager_Main::Instance.reset();

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <concepts>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/Singleton.h"
+#include "catalogue/ModelType.h"
+#include "content/Download_Ref.h"
+
+// A saved product's record, as far as rebuilding its download reference needs it.
+template <class T>
+concept SavedPackageRecord = requires(const T& s) {
+    { s.ProductModelName } -> std::convertible_to<std::string>;
+    { s.typeName } -> std::convertible_to<std::string>;
+    { s.isTypeAvailable } -> std::convertible_to<bool>;
+    { s.download_Ref } -> std::convertible_to<Download_Ref>;
+};
+
+// The package store: where each downloaded model's content package lies, whether it is present,
+// unpacking its archive and loading its content bundle to open the procedure scene.
+//
+// Layout under the persistent data directory P (the doubled separator after the version folder is
+// part of the stored paths; file systems read it as one):
+//
+//   P/SupportFiles/1.5.1                                   the version folder (GetMainDirectory)
+//   P/SupportFiles/1.5.1//<model>/[<type>/]                a model directory
+//       <base>.corvex  <base>Data.json  <base>/<data set>.xml|.dat   (<base>.zip until unpacked)
+//
+// Folder names come from catalogue names with white space removed. A name that reduces to nothing,
+// or that is not one plain folder name (".", "..", a separator), is refused when the reference is
+// built: the reference then has no directory, counts as absent, and nothing is ever created or
+// deleted for it. Every operation that writes or deletes checks the directory again
+// (ModelDirectory), so a reference read from a file cannot reach outside the version folder either.
+//
+// Packages carry no version: one found on disk is used as it is until the user deletes it.
+class AssertBundleManager : public Singleton<AssertBundleManager> {
+    FX_COMPONENT(AssertBundleManager)
+public:
+    static constexpr const char* kVersionFolderName = "1.5.1";
+
+    // The current download reference; each builder call replaces it, and extraction and bundle
+    // loading act on it.
+    Download_Ref download_Ref;
+
+    // P + "/SupportFiles/1.5.1", without a trailing separator.
+    static std::string GetMainDirectory();
+
+    // The reference of a catalogue model or model type, built from the catalogue's current
+    // selection (the current model owns the given entry; with no current model the entry becomes
+    // it). Stored as current and returned.
+    Download_Ref GetModelDownloadRef(const ModelType& modelType);
+
+    // A saved product's reference rebuilt against the current persistent data directory, so a
+    // package stays usable when that directory moves. Stored as current and returned.
+    template <SavedPackageRecord Saved>
+    Download_Ref GetModelDownloadRef_Offline(const Saved& record) {
+        return RebuildDownloadRef(record.isTypeAvailable, record.ProductModelName, record.typeName,
+                                  record.download_Ref);
+    }
+    Download_Ref RebuildDownloadRef(bool isTypeAvailable, const std::string& productModelName,
+                                    const std::string& typeName, const Download_Ref& stored);
+
+    // Present: the model directory exists and holds the content bundle file. A directory without
+    // the bundle (a download that stopped part way) counts as absent.
+    static bool IsPackagePresent(const Download_Ref& ref);
+
+    // The model directory of `ref` when it lies strictly inside the version folder, one or two
+    // plain folder names below it; none otherwise (a refused name, a forged reference).
+    static std::optional<std::filesystem::path> ModelDirectory(const Download_Ref& ref);
+
+    // Removes the model directory of `ref` with everything in it. False when the reference names
+    // no model directory or the removal failed; true when nothing is left.
+    static bool DeletePackage(const Download_Ref& ref, std::string* error = nullptr);
+
+    // Unpacks the current package's archive into its model directory, then deletes the archive.
+    // Entries that would land outside the directory (absolute, "..", links), a damaged archive or
+    // a write that fails (a full disk) refuse the extraction and remove what it wrote; false then,
+    // with the reason in `error`. The archive file is deleted either way.
+    bool ExtractDataBase(std::string* error = nullptr);
+
+    // Reads the module data file of `ref` into the application manager's modelSourceData. A missing
+    // file leaves the previous data in place (false); a file that is not module data clears it, so
+    // no other model's texts are shown (false, with an error line).
+    static bool ReadModuleData(const Download_Ref& ref);
+
+    // Loads the current package's content bundle from disk and hands it to the application
+    // manager (moduleBundle, then the procedure scene). When no bundle results or the procedure
+    // scene cannot be loaded, the loading screen is hidden, `onFailure` runs when given (a fresh
+    // download removes its package there) and the retry notification is raised; its button closes
+    // it over the panel underneath, where the user can try again or delete the package.
+    void LoadBundle(std::function<void()> onFailure = nullptr);
+
+    // Opens a package found on disk: makes `ref` current, shows the loading screen, reads its
+    // module data file when there is one, and loads its bundle.
+    void OpenPackage(const Download_Ref& ref);
+
+    template <class V>
+    void Fields(V& v) {
+        v("download_Ref", download_Ref);
+    }
+
+private:
+    void BundleFailed(const std::string& reason, const std::function<void()>& onFailure);
+};
