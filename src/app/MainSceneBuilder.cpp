@@ -24,6 +24,7 @@
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/FullScreenVideoPlayer.h"
+#include "support/SupportSceneBuilder.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
@@ -230,6 +231,7 @@ void BuildMainScene(Scene& scene) {
     GameObject::Create("DeepLinkingManager", scene)->AddComponent<DeepLinkingManager>();
     GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
     GameObject::Create("AssertBundleLoad", scene)->AddComponent<AssertBundleLoad>();
+    BuildSupportManagers(scene);
 
     // --- portrait canvas ---
     GameObject* canvasObj = GameObject::Create("Canvas", scene);

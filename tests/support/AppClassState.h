@@ -12,6 +12,8 @@
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
 #include "localisation/LanguageManager.h"
+#include "support/AnalyticsEvents.h"
+#include "support/AnalyticsStartup.h"
 
 namespace testsupport {
 
@@ -26,6 +28,8 @@ inline void ResetAppClassState() {
     NotificationUIManager::Instance.reset();
     NotificationUIManager_LandScape::Instance.reset();
     DeepLinkingManager::Instance.reset();
+    AnalyticsStartup::ResetForTests();
+    AnalyticsEvents::ResetForTests();
 }
 
 }  // namespace testsupport

@@ -1,0 +1,11 @@
+#include "support/SupportSceneBuilder.h"
+
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "support/AnalyticsEvents.h"
+#include "support/AnalyticsStartup.h"
+
+void BuildSupportManagers(Scene& scene) {
+    GameObject::Create("AnalyticsStartup", scene)->AddComponent<AnalyticsStartup>();
+    GameObject::Create("AnalyticsEvents", scene)->AddComponent<AnalyticsEvents>();
+}
