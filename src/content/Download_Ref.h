@@ -32,6 +32,8 @@ struct Download_Ref {
         v("positionPath", positionPath);
     }
 
+    bool operator==(const Download_Ref&) const = default;
+
     // The file name at `index`, or empty when the list is shorter (a record read from outside).
     const std::string& File(int index) const {
         static const std::string none;

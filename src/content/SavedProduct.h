@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "content/OfflineProductData.h"
+
+// The saved-products file's root record: every saved product, oldest download first.
+struct SavedProduct {
+    std::vector<OfflineProductData> productList;
+
+    template <class V>
+    void Fields(V& v) {
+        v("productList", productList);
+    }
+
+    bool operator==(const SavedProduct&) const = default;
+};
