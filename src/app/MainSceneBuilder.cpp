@@ -18,6 +18,9 @@
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
+#include "content/BinaryFormatterUtlitity.h"
+#include "content/OfflineManager.h"
+#include "content/OfflinePanelBuilder.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageManager.h"
@@ -232,6 +235,8 @@ void BuildMainScene(Scene& scene) {
     GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
     GameObject::Create("AssertBundleLoad", scene)->AddComponent<AssertBundleLoad>();
     BuildSupportManagers(scene);
+    GameObject::Create("BinaryFormatterUtlitity", scene)->AddComponent<BinaryFormatterUtlitity>();
+    GameObject::Create("OfflineManager", scene)->AddComponent<OfflineManager>();
 
     // --- portrait canvas ---
     GameObject* canvasObj = GameObject::Create("Canvas", scene);
@@ -262,6 +267,9 @@ void BuildMainScene(Scene& scene) {
             case MainPanelEnum::HomeScreenPanel:
                 ui->homeScreenPanelUIRef = BuildHomeScreenPanel(panel);
                 version->versionTxt = panel->Find("Body/VersionTxt")->GetComponent<Text>();
+                break;
+            case MainPanelEnum::OfflineModelPanel:
+                ui->offlineModelPanelUIRef = BuildOfflineModelPanel(panel);
                 break;
             default:
                 break;  // filled by the catalogue, download, help and service-tag work

@@ -19,6 +19,9 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
         case MainPanelEnum::HomeScreenPanel:
             if (auto* p = homeScreenPanelUIRef.get()) p->LoadUI();
             break;
+        case MainPanelEnum::OfflineModelPanel:
+            if (auto* p = offlineModelPanelUIRef.get()) p->Load_ModelSelectionPanel();
+            break;
         // The catalogue, model, service-tag, help and saved-products panels (including the variant
         // panel, loaded like the model-type panel) bring their load operations with their controllers.
         case MainPanelEnum::ProductPanel:
@@ -28,7 +31,6 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
         case MainPanelEnum::ServiceTagPanel:
         case MainPanelEnum::ServiceTagDetailsPanel:
         case MainPanelEnum::FAQPanel:
-        case MainPanelEnum::OfflineModelPanel:
         case MainPanelEnum::FAQAssistantPanel:
         case MainPanelEnum::ProductCategoryPanel:
         case MainPanelEnum::ModelVariantPanel:

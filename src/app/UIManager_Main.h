@@ -6,6 +6,7 @@
 #include "app/HomeScreenPanelUI.h"
 #include "app/TermsAndConditionsPanelUI.h"
 #include "app/WelcomePanelUI.h"
+#include "content/OfflineModelPanelUI.h"
 #include "localisation/LanguageSelectionPanelUI.h"
 
 // Knows the controller of each main-scene panel and runs a panel's load operation. Controllers of
@@ -19,6 +20,7 @@ public:
     Ref<LanguageSelectionPanelUI> languageSelectionPanelUIRef;
     Ref<WelcomePanelUI> welcomePanelUIRef;
     Ref<HomeScreenPanelUI> homeScreenPanelUIRef;
+    Ref<OfflineModelPanelUI> offlineModelPanelUIRef;
 
     // Runs the load operation of `panel`'s controller; panels without one (the service-tag details
     // panel, values outside the enumeration) load nothing.
@@ -30,6 +32,7 @@ public:
         v("languageSelectionPanelUIRef", languageSelectionPanelUIRef);
         v("welcomePanelUIRef", welcomePanelUIRef);
         v("homeScreenPanelUIRef", homeScreenPanelUIRef);
+        v("offlineModelPanelUIRef", offlineModelPanelUIRef);
     }
 
 protected:

@@ -11,6 +11,8 @@
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
+#include "content/BinaryFormatterUtlitity.h"
+#include "content/OfflineManager.h"
 #include "localisation/LanguageManager.h"
 #include "support/AnalyticsEvents.h"
 #include "support/AnalyticsStartup.h"
@@ -22,6 +24,8 @@ inline void ResetAppClassState() {
     JsonManager::ResetForTests();
     AssertBundleManager::ResetForTests();
     AssertBundleLoad::ResetForTests();
+    BinaryFormatterUtlitity::ResetForTests();
+    OfflineManager::ResetForTests();
     LanguageManager::ResetForTests();
     PanelManager_Main::Instance.reset();
     UIManager_Main::Instance.reset();

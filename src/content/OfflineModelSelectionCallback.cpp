@@ -1,0 +1,63 @@
+#include "content/OfflineModelSelectionCallback.h"
+
+#include "app/AppManager.h"
+#include "app/NotificationUIManager.h"
+#include "content/AssertBundleManager.h"
+#include "content/OfflineManager.h"
+#include "content/OfflineModelPanelUI.h"
+#include "core/Debug.h"
+#include "storage/FileSystem.h"
+
+void OfflineModelSelectionCallback::LoadData(const OfflineProductData& record) {
+    offlineProductData = record;
+    if (Image* background = backgroundImg.get()) background->color = Color::FromHex(0xFFFFFF);
+    if (Text* name = modelNumberTxt.get()) {
+        name->color = Color::FromHex(0x000000);
+        name->text = record.ProductModelName;
+    }
+    if (AssertBundleManager* store = AssertBundleManager::Instance())
+        download_Ref = store->GetModelDownloadRef_Offline(record);
+    if (!download_Ref.imagePath.empty() && FileSystem::FileExists(download_Ref.imagePath)) {
+        AppManager* app = AppManager::Instance();
+        Image* picture = modelImg.get();
+        if (app && picture) {
+            if (auto sprite = app->LoadImage_FromLocal(download_Ref.imagePath)) picture->sprite = sprite;
+        }
+    }
+}
+
+void OfflineModelSelectionCallback::UpdateSelection(bool selected) {
+    isSelected = selected;
+    if (GameObject* highlight = highLightObj.get()) highlight->SetActive(selected);
+}
+
+void OfflineModelSelectionCallback::DeleteBut() {
+    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
+    if (!notifications) return;
+    Ref<OfflineModelSelectionCallback> self(this);
+    notifications->SetNotification(
+        LanguageEnum::PoopUpPanel_Deleteprocedure, "Delete Procedure",
+        "Are you sure you want to delete the selected product procedures?", "Yes",
+        [self] {
+            if (OfflineModelSelectionCallback* tile = self.get()) tile->DeleteOkBut();
+        },
+        "No",
+        [self] {
+            if (OfflineModelSelectionCallback* tile = self.get()) tile->DeleteCancelBut();
+        });
+}
+
+void OfflineModelSelectionCallback::DeleteOkBut() {
+    // The saved product goes only together with a package directory that was really there, so an
+    // entry whose package has gone stays listed.
+    if (FileSystem::DirectoryExists(download_Ref.directory)) {
+        std::string error;
+        if (AssertBundleManager::DeletePackage(download_Ref, &error)) {
+            if (OfflineManager* saved = OfflineManager::Instance())
+                saved->RemoveProduct(download_Ref.productModelName);
+        } else {
+            Debug::LogError("Saved procedure " + download_Ref.productModelName + " not deleted: " + error);
+        }
+    }
+    if (OfflineModelPanelUI* panel = panelRef.get()) panel->Load_ModelSelectionPanel();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include "content/Download_Ref.h"
+#include "content/OfflineProductData.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
+
+class OfflineModelPanelUI;
+
+// One tile of the saved-procedures list: the saved product's picture and name, a selection
+// highlight and a delete control.
+class OfflineModelSelectionCallback : public Behaviour {
+    FX_COMPONENT(OfflineModelSelectionCallback)
+public:
+    OfflineProductData offlineProductData;
+    Ref<Image> modelImg;
+    bool isSelected = false;
+    Ref<GameObject> highLightObj;
+    Ref<Text> modelNumberTxt;
+    Ref<GameObject> deleteButObj;
+    // The saved reference rebuilt for this device's data directory.
+    Download_Ref download_Ref;
+    Color highlightColor = Color::FromHex(0x0B6E79);
+    // The tile's background, painted white when a record is loaded.
+    Ref<Image> backgroundImg;
+    // The panel that reloads after a delete.
+    Ref<OfflineModelPanelUI> panelRef;
+
+    void LoadData(const OfflineProductData& record);
+    void UpdateSelection(bool selected);
+    // Asks before deleting; the answer runs DeleteOkBut or DeleteCancelBut.
+    void DeleteBut();
+    // Deletes the model directory and forgets the saved product, when the directory is there.
+    void DeleteOkBut();
+    void DeleteCancelBut() {}
+
+    template <class V>
+    void Fields(V& v) {
+        v("offlineProductData", offlineProductData);
+        v("modelImg", modelImg);
+        v("isSelected", isSelected);
+        v("highLightObj", highLightObj);
+        v("modelNumberTxt", modelNumberTxt);
+        v("deleteButObj", deleteButObj);
+        v("download_Ref", download_Ref);
+        v("highlightColor", highlightColor);
+        v("backgroundImg", backgroundImg);
+        v("panelRef", panelRef);
+    }
+};
