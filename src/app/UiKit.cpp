@@ -291,16 +291,21 @@ UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
     column->childControlHeight = true;
     column->childForceExpandWidth = true;
     column->childForceExpandHeight = false;
-    // The card grows with its message.
+    // The card grows with its message, from its minimum height; a short message takes the height
+    // left over and stays centred in it.
     p.card->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    p.card->AddComponent<LayoutElement>()->minHeight = kPopupMinHeight;
 
     p.header =
         AddText(Child(p.card, "Header"), "", kHeaderSize, kText, FontStyle::Bold, TextAnchor::MiddleCenter);
-    p.message = AddText(Child(p.card, "Message"), "", kBodySize, kTextSecondary, FontStyle::Normal,
-                        TextAnchor::MiddleCenter);
+    GameObject* messageObj = Child(p.card, "Message");
+    p.message =
+        AddText(messageObj, "", kBodySize, kTextSecondary, FontStyle::Normal, TextAnchor::MiddleCenter);
+    messageObj->AddComponent<LayoutElement>()->flexibleHeight = 1;
 
     GameObject* row = Child(p.card, "Buttons");
-    FixedHeight(row, kButtonHeight);
+    // The row keeps the buttons' height; the extra height of a tall card goes to the message.
+    FixedHeight(row, kButtonHeight)->flexibleHeight = 0;
     auto* h = row->AddComponent<HorizontalLayoutGroup>();
     h->spacing = kGap;
     h->childControlWidth = true;

@@ -53,6 +53,9 @@ public:
     static constexpr float kButtonHeight = 120;
     static constexpr float kHeaderHeight = 180;
     static constexpr float kPopupWidth = 900;
+    // A pop-up card is never shorter than this, so it covers the centred logo block (mark, name and
+    // tagline) of the panel behind it instead of leaving its top and bottom peeking out.
+    static constexpr float kPopupMinHeight = 560;
     static constexpr float kReferenceWidth = 1080;
     static constexpr float kReferenceHeight = 1920;
 

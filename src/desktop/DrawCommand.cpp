@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-#include "desktop/Painter.h"
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/CairoPainter.h"
+#include "desktop/FontSystem.h"
 
 namespace {
 
@@ -115,7 +119,7 @@ void CommandList::FillConvex(std::vector<Vector2> points, Color col,
 }
 
 void CommandList::DrawText(std::string text, int pixelSize, FontStyle style, Color col, float x,
-                           float baseline) {
+                           float baseline, float maxWidth) {
     DrawCommand c;
     c.kind = DrawCommand::Kind::Text;
     c.text = std::move(text);
@@ -124,52 +128,106 @@ void CommandList::DrawText(std::string text, int pixelSize, FontStyle style, Col
     c.color = col;
     c.rect.x = x;
     c.baseline = baseline;
+    c.maxWidth = maxWidth;
     commands_.push_back(std::move(c));
 }
 
-void CommandList::DrawTriangles(std::vector<SDL_Vertex> vertices) {
-    DrawCommand c;
-    c.kind = DrawCommand::Kind::Triangles;
-    c.vertices = std::move(vertices);
-    commands_.push_back(std::move(c));
+namespace {
+
+void HashCommand(Hasher& h, const DrawCommand& c) {
+    h.Value(c.kind);
+    h.Rect_(c.rect);
+    h.Float(c.radius);
+    h.Float(c.width);
+    h.Color_(c.color);
+    h.Value(c.clip.has_value());
+    if (c.clip) h.Rect_(*c.clip);
+    const Texture2D* tex = c.texture.get();
+    h.Value(tex);
+    h.Value(c.textureVersion);
+    h.Rect_(c.uv);
+    for (const auto& p : c.points) {
+        h.Float(p.x);
+        h.Float(p.y);
+    }
+    for (const auto& p : c.uvs) {
+        h.Float(p.x);
+        h.Float(p.y);
+    }
+    h.Value(c.text.size());
+    h.Bytes(c.text.data(), c.text.size());
+    h.Value(c.pixelSize);
+    h.Value(c.style);
+    h.Float(c.baseline);
+    h.Float(c.maxWidth);
 }
+
+bool Meets(const Rect& a, const Rect& b) {
+    return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+}  // namespace
 
 std::uint64_t CommandList::Hash() const {
     Hasher h;
     h.Value(commands_.size());
-    for (const auto& c : commands_) {
-        h.Value(c.kind);
-        h.Rect_(c.rect);
-        h.Float(c.radius);
-        h.Float(c.width);
-        h.Color_(c.color);
-        h.Value(c.clip.has_value());
-        if (c.clip) h.Rect_(*c.clip);
-        const Texture2D* tex = c.texture.get();
-        h.Value(tex);
-        h.Value(c.textureVersion);
-        h.Rect_(c.uv);
-        for (const auto& p : c.points) {
-            h.Float(p.x);
-            h.Float(p.y);
-        }
-        for (const auto& p : c.uvs) {
-            h.Float(p.x);
-            h.Float(p.y);
-        }
-        h.Value(c.text.size());
-        h.Bytes(c.text.data(), c.text.size());
-        h.Value(c.pixelSize);
-        h.Value(c.style);
-        h.Float(c.baseline);
-        h.Value(c.vertices.size());
-        if (!c.vertices.empty()) h.Bytes(c.vertices.data(), c.vertices.size() * sizeof(SDL_Vertex));
-    }
+    for (const auto& c : commands_) HashCommand(h, c);
     return h.value();
 }
 
-void CommandList::Paint(Painter& p) const {
+std::uint64_t CommandList::Hash(const DrawCommand& c, const std::optional<Rect>& clip) {
+    Hasher h;
+    HashCommand(h, c);
+    h.Value(clip.has_value());
+    if (clip) h.Rect_(*clip);
+    return h.value();
+}
+
+std::optional<Rect> CommandList::Bounds(const DrawCommand& c, FontSystem& fonts) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Clip:
+            return std::nullopt;
+        case DrawCommand::Kind::Rect:
+        case DrawCommand::Kind::RoundedRect:
+        case DrawCommand::Kind::Stroke:
+        case DrawCommand::Kind::Texture:
+            // One pixel more on each side for the anti-aliased edge.
+            return Rect{c.rect.x - 1, c.rect.y - 1, c.rect.width + 2, c.rect.height + 2};
+        case DrawCommand::Kind::Shadow: {
+            float reach = c.width + 2;
+            return Rect{c.rect.x - reach, c.rect.y - reach, c.rect.width + 2 * reach,
+                        c.rect.height + 2 * reach};
+        }
+        case DrawCommand::Kind::Convex: {
+            if (c.points.empty()) return std::nullopt;
+            float x0 = c.points[0].x, y0 = c.points[0].y, x1 = x0, y1 = y0;
+            for (const auto& p : c.points) {
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            return Rect{x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2};
+        }
+        case DrawCommand::Kind::Text: {
+            // Generous above and below the line (stacked marks, tall scripts) and at the ends
+            // (oblique overhang).
+            const float px = static_cast<float>(c.pixelSize);
+            float w = c.maxWidth > 0 ? c.maxWidth : fonts.Width(c.text, px, c.style);
+            return Rect{c.rect.x - px * 0.5f - 1, c.baseline - px * 1.6f - 1, w + px + 2, px * 2.4f + 2};
+        }
+    }
+    return std::nullopt;
+}
+
+void CommandList::Paint(CairoPainter& p, FontSystem& fonts, const std::vector<Rect>* damage) const {
     for (const auto& c : commands_) {
+        if (damage && c.kind != DrawCommand::Kind::Clip) {
+            std::optional<Rect> b = Bounds(c, fonts);
+            if (!b ||
+                std::none_of(damage->begin(), damage->end(), [&](const Rect& d) { return Meets(*b, d); }))
+                continue;
+        }
         switch (c.kind) {
             case DrawCommand::Kind::Clip:
                 p.SetClip(c.clip);
@@ -193,10 +251,8 @@ void CommandList::Paint(Painter& p) const {
                 p.FillConvex(c.points, c.color, c.texture, c.uvs);
                 break;
             case DrawCommand::Kind::Text:
-                p.DrawText(c.text, c.pixelSize, c.style, c.color, c.rect.x, c.baseline);
-                break;
-            case DrawCommand::Kind::Triangles:
-                p.DrawTriangles(c.vertices);
+                p.DrawText(c.text, static_cast<float>(c.pixelSize), c.style, c.color, c.rect.x, c.baseline,
+                           c.maxWidth);
                 break;
         }
     }

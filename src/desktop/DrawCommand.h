@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,11 +10,12 @@
 #include "engine/Texture.h"
 #include "ui/TextMeasurer.h"
 
-class Painter;
+class CairoPainter;
+class FontSystem;
 
 // One drawing operation, in surface pixels (origin top-left, y down).
 struct DrawCommand {
-    enum class Kind { Clip, Rect, RoundedRect, Stroke, Shadow, Texture, Convex, Text, Triangles };
+    enum class Kind { Clip, Rect, RoundedRect, Stroke, Shadow, Texture, Convex, Text };
     Kind kind = Kind::Rect;
     Rect rect;
     float radius = 0;
@@ -31,7 +30,7 @@ struct DrawCommand {
     int pixelSize = 0;                    // Text
     FontStyle style = FontStyle::Normal;  // Text
     float baseline = 0;                   // Text: rect.x is where it starts
-    std::vector<SDL_Vertex> vertices;     // Triangles
+    float maxWidth = 0;                   // Text: cut with an ellipsis past this width (0: never)
 };
 
 // The drawing of one frame, built before anything is drawn so that a frame identical to the last
@@ -51,13 +50,17 @@ public:
                      float radius = 0);
     void FillConvex(std::vector<Vector2> points, Color c, const std::shared_ptr<Texture2D>& texture = nullptr,
                     std::vector<Vector2> uvs = {});
-    void DrawText(std::string text, int pixelSize, FontStyle style, Color c, float x, float baseline);
-    void DrawTriangles(std::vector<SDL_Vertex> vertices);
+    void DrawText(std::string text, int pixelSize, FontStyle style, Color c, float x, float baseline,
+                  float maxWidth = 0);
 
     // A digest of everything the commands would draw (texture contents by their version).
     std::uint64_t Hash() const;
-    // Draws every command.
-    void Paint(Painter& painter) const;
+    // A digest of one command as drawn inside `clip`.
+    static std::uint64_t Hash(const DrawCommand& c, const std::optional<Rect>& clip);
+    // The pixels a drawing command may touch (before clipping); none for a clip command.
+    static std::optional<Rect> Bounds(const DrawCommand& c, FontSystem& fonts);
+    // Draws the commands whose bounds meet `damage` (every command when it is null).
+    void Paint(CairoPainter& painter, FontSystem& fonts, const std::vector<Rect>* damage = nullptr) const;
 
 private:
     std::vector<DrawCommand> commands_;

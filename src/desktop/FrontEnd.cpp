@@ -7,10 +7,9 @@
 #include <thread>
 
 #include "core/Debug.h"
-#include "desktop/FontCache.h"
+#include "desktop/FontSystem.h"
 #include "desktop/RenderSurface.h"
 #include "desktop/Renderer.h"
-#include "desktop/SdlTextMeasurer.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
@@ -90,7 +89,7 @@ Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
 }
 
 bool FrontEnd::Open(std::string* error) {
-    fonts_ = std::make_shared<FontCache>();
+    fonts_ = std::make_shared<FontSystem>();
     if (!fonts_->ok()) {
         if (error) *error = fonts_->error();
         return false;
@@ -125,10 +124,15 @@ bool FrontEnd::Open(std::string* error) {
     }
     if (!surface_) return false;
     renderer_ = std::make_unique<Renderer>(*surface_, fonts_);
+    if (!renderer_->Init(error)) {
+        renderer_.reset();
+        surface_.reset();
+        return false;
+    }
     renderer_->SetOverlay(
         [this](CommandList& out, float w, float h) { help_.Draw(out, w, h, StatusLines()); });
     events_ = std::make_unique<EventSystem>();
-    TextMeasurer::Set(std::make_shared<SdlTextMeasurer>(fonts_));
+    TextMeasurer::Set(std::make_shared<PangoTextMeasurer>(fonts_));
     UIScreen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
     open_ = true;
 

@@ -15,7 +15,7 @@
 
 class Engine;
 class EventSystem;
-class FontCache;
+class FontSystem;
 class RenderSurface;
 class Renderer;
 class Texture2D;
@@ -113,7 +113,7 @@ private:
     Engine& engine_;
     Options options_;
     float fit_ = 1;  // how much the configured size was shrunk to fit the display
-    std::shared_ptr<FontCache> fonts_;
+    std::shared_ptr<FontSystem> fonts_;
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<EventSystem> events_;

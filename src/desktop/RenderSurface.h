@@ -1,17 +1,19 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/Texture.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Surface;
 
-// Where the front end draws: a desktop window, or an offscreen surface when headless. Both use the
-// same SDL renderer API, so screenshots come from the very pixels a person would see.
+// Where the front end draws: an OpenGL context with a desktop window, or, headless, one without
+// any surface (EGL on Mesa's surfaceless platform, so no display is needed). Both are drawn by the
+// same code into a framebuffer object (see GlFrame), which a window then copies to its back buffer,
+// so a screenshot of a headless run has the very pixels a person would see in the window.
+//
+// An OpenGL 3.3 core context is asked for first and OpenGL ES 3.0 second. On a machine without a
+// GPU, Mesa's llvmpipe does the work.
 class RenderSurface {
 public:
     static std::unique_ptr<RenderSurface> CreateWindow(const std::string& title, int width, int height,
@@ -21,18 +23,21 @@ public:
     RenderSurface(const RenderSurface&) = delete;
     RenderSurface& operator=(const RenderSurface&) = delete;
 
-    SDL_Renderer* renderer() const { return renderer_; }
     SDL_Window* window() const { return window_; }
     bool isWindow() const { return window_ != nullptr; }
+    // True on an OpenGL ES context (shaders are written for both).
+    bool gles() const { return gles_; }
+    // The GL_VERSION and GL_RENDERER strings of the context.
+    const std::string& glVersion() const { return version_; }
+    // Makes this surface's context the current one of the thread.
+    bool MakeCurrent() const;
     // Size in pixels of what is drawn.
     int width() const;
     int height() const;
-    // Changes the drawing size (the window is resized; the offscreen surface is remade).
+    // Changes the drawing size (the window is resized; offscreen, the next frame has the new size).
     bool Resize(int width, int height);
+    // Shows the window's back buffer (nothing offscreen).
     void Present();
-    // The pixels drawn so far, RGBA, top row first. For a window, read before Present: its back
-    // buffer is undefined after it (Renderer::Render captures at the right moment).
-    Texture2D ReadPixels() const;
     // Writes pixels as a PNG file, creating the folders it goes in; the file is replaced whole.
     static bool WritePng(const Texture2D& pixels, const std::string& path, std::string* error);
     // The window's size in window coordinates (which the mouse uses); the pixel size otherwise.
@@ -41,7 +46,12 @@ public:
 
 private:
     RenderSurface() = default;
+    bool ReadVersion(std::string* error);
+
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    void* sdlContext_ = nullptr;  // SDL_GLContext
+    void* eglContext_ = nullptr;  // EGLContext
+    int width_ = 0, height_ = 0;  // offscreen size
+    bool gles_ = false;
+    std::string version_;
 };

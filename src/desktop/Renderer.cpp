@@ -1,38 +1,132 @@
 #include "desktop/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/FontSystem.h"
 #include "desktop/RenderSurface.h"
 #include "desktop/WidgetDrawer.h"
 #include "ui/UILayout.h"
 
-Renderer::Renderer(RenderSurface& surface, std::shared_ptr<FontCache> fonts)
-    : surface_(surface), painter_(surface.renderer(), std::move(fonts)) {}
+Renderer::Renderer(RenderSurface& surface, std::shared_ptr<FontSystem> fonts)
+    : surface_(surface),
+      fonts_(std::move(fonts)),
+      painter_(fonts_),
+      frame_(surface.gles()),
+      view3D_(surface.gles()) {}
+
+Renderer::~Renderer() {
+    // GL objects are deleted by the members' destructors, in this surface's context.
+    surface_.MakeCurrent();
+}
+
+bool Renderer::Init(std::string* error) {
+    surface_.MakeCurrent();
+    std::string why;
+    if (!frame_.Init(&why) || !view3D_.Init(&why)) {
+        if (error) *error = "cannot build the renderer's shaders on " + surface_.glVersion() + ": " + why;
+        return false;
+    }
+    return true;
+}
 
 void Renderer::SurfaceReset() {
-    painter_.Reset(surface_.renderer());
     hasLast_ = false;
+    uiValid_ = false;
+}
+
+std::vector<Rect> Renderer::Damage(int width, int height) {
+    const int count = (height + kBandRows - 1) / kBandRows;
+    std::vector<std::uint64_t> bands(static_cast<std::size_t>(count), 1469598103934665603ull);
+    std::optional<Rect> clip;
+    for (const DrawCommand& c : list_.commands()) {
+        if (c.kind == DrawCommand::Kind::Clip) {
+            clip = c.clip;
+            continue;
+        }
+        std::optional<Rect> b = CommandList::Bounds(c, *fonts_);
+        if (!b) continue;
+        float y0 = b->y, y1 = b->yMax();
+        if (clip) {
+            y0 = std::max(y0, std::round(clip->y));
+            y1 = std::min(y1, std::round(clip->yMax()));
+            if (b->x >= std::round(clip->xMax()) || b->xMax() <= std::round(clip->x)) continue;
+        }
+        if (y1 <= y0 || b->x >= static_cast<float>(width) || b->xMax() <= 0) continue;
+        int first = std::clamp(static_cast<int>(std::floor(y0)) / kBandRows, 0, count - 1);
+        int last = std::clamp(static_cast<int>(std::ceil(y1) - 1) / kBandRows, 0, count - 1);
+        if (y1 <= 0 || y0 >= static_cast<float>(height)) continue;
+        const std::uint64_t h = CommandList::Hash(c, clip);
+        for (int i = first; i <= last; ++i) {
+            auto& band = bands[static_cast<std::size_t>(i)];
+            band = (band ^ h) * 1099511628211ull;
+        }
+    }
+    const bool all = !uiValid_ || bands_.size() != bands.size();
+    std::vector<Rect> damage;
+    for (int i = 0; i < count;) {
+        if (!all && bands[static_cast<std::size_t>(i)] == bands_[static_cast<std::size_t>(i)]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < count &&
+               (all || bands[static_cast<std::size_t>(j)] != bands_[static_cast<std::size_t>(j)]))
+            ++j;
+        float y0 = static_cast<float>(i * kBandRows),
+              y1 = static_cast<float>(std::min(height, j * kBandRows));
+        damage.push_back({0, y0, static_cast<float>(width), y1 - y0});
+        i = j;
+    }
+    bands_ = std::move(bands);
+    return damage;
 }
 
 bool Renderer::Render(bool force, Texture2D* capture) {
-    const float w = static_cast<float>(surface_.width()), h = static_cast<float>(surface_.height());
+    surface_.MakeCurrent();
+    const int W = std::max(1, surface_.width()), H = std::max(1, surface_.height());
+    const float w = static_cast<float>(W), h = static_cast<float>(H);
     list_.Clear();
-    // The surface size goes into the digest, so a resized surface always draws again.
-    list_.FillRect({0, 0, w, h}, background);
-    view3D_.Draw(w, h, list_);
     UILayout::Compute();
     WidgetDrawer(h).Draw(UILayout::DrawList(), list_);
     if (overlay_) overlay_(list_, w, h);
 
-    std::uint64_t hash = list_.Hash();
-    if (!force && !capture && hasLast_ && hash == lastHash_) {
+    if (painter_.EnsureSize(W, H)) uiValid_ = false;
+    std::vector<Rect> damage = Damage(W, H);
+    std::uint64_t scene = view3D_.Digest(w, h);
+    scene ^= static_cast<std::uint64_t>(std::lround(background.r * 255)) << 8 ^
+             static_cast<std::uint64_t>(std::lround(background.g * 255)) << 16 ^
+             static_cast<std::uint64_t>(std::lround(background.b * 255)) << 24;
+    if (!force && !capture && hasLast_ && damage.empty() && scene == lastScene_) {
         ++skipped_;
         return false;
     }
-    painter_.BeginFrame();
-    painter_.Clear(background);
-    list_.Paint(painter_);
-    if (capture) *capture = surface_.ReadPixels();
-    surface_.Present();
-    lastHash_ = hash;
+    if (!damage.empty()) {
+        painter_.Begin(damage);
+        list_.Paint(painter_, *fonts_, uiValid_ ? &damage : nullptr);
+        painter_.End();
+    }
+    const bool freshFrame = frame_.Begin(W, H);
+    if (freshFrame || !uiValid_) {
+        frame_.UploadUi(painter_.data(), painter_.stride(), 0, H);
+    } else {
+        for (const Rect& d : damage)
+            frame_.UploadUi(painter_.data(), painter_.stride(), static_cast<int>(d.y),
+                            static_cast<int>(d.yMax()));
+    }
+    uiValid_ = true;
+    damage_ = std::move(damage);
+    frame_.Clear(background);
+    view3D_.Draw(frame_);
+    frame_.CompositeUi();
+    if (surface_.isWindow()) {
+        frame_.BlitToWindow();
+        if (capture) *capture = frame_.ReadWindow();
+        surface_.Present();
+    } else if (capture) {
+        *capture = frame_.ReadPixels();
+    }
+    lastScene_ = scene;
     hasLast_ = true;
     ++drawn_;
     return true;

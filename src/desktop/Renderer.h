@@ -3,22 +3,39 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "core/Math.h"
+#include "desktop/CairoPainter.h"
 #include "desktop/DrawCommand.h"
-#include "desktop/Painter.h"
+#include "desktop/GlFrame.h"
 #include "desktop/SceneView3D.h"
+#include "core/Math.h"
 
-class FontCache;
+class FontSystem;
 class RenderSurface;
 
-// Draws what the loaded scenes show onto a render surface: the 3D view of the active cameras,
-// then every canvas's widgets, then the front end's own overlay (the key help). A frame is built
-// as a command list first and drawn only when it differs from the last one drawn, so a window
-// whose scenes do not change costs no drawing at all.
+// Draws what the loaded scenes show onto a render surface: the 3D view of the active cameras
+// (OpenGL), then every canvas's widgets and the front end's own overlay (the key help), drawn by
+// Cairo into the UI layer and composited over the 3D view.
+//
+// A frame is built as a command list first. The surface is cut into bands of rows, and each band
+// gets a digest of the commands that reach into it; only bands whose digest changed are drawn
+// again by Cairo and uploaded (a button that changes state costs one strip of the screen). When no
+// band changed and the 3D view's digest is the same, nothing is drawn or presented at all, so a
+// window whose scenes do not change costs no drawing.
 class Renderer {
 public:
-    Renderer(RenderSurface& surface, std::shared_ptr<FontCache> fonts);
+    // Rows per band of the damage grid.
+    static constexpr int kBandRows = 16;
+
+    Renderer(RenderSurface& surface, std::shared_ptr<FontSystem> fonts);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders; false with the reason.
+    bool Init(std::string* error);
 
     // Behind everything when no camera clears the screen (the app's background colour).
     Color background = Color::FromHex(0xF5F7F8);
@@ -28,9 +45,9 @@ public:
 
     // Builds the frame, and draws and presents it when it changed since the last one drawn (or
     // when `force`). True when it drew. With `capture` the frame is always drawn and its pixels are
-    // read into `capture` before it is presented (a window's back buffer is undefined after that).
+    // read into `capture` (from the window's back buffer for a window) before it is presented.
     bool Render(bool force = false, Texture2D* capture = nullptr);
-    // The surface's renderer was remade (offscreen resize): cached textures are gone.
+    // The surface was remade or resized: the next frame draws everything.
     void SurfaceReset();
     // Forgets the last frame, so the next Render draws (the window was exposed or resized).
     void Invalidate() { hasLast_ = false; }
@@ -38,16 +55,25 @@ public:
     long framesDrawn() const { return drawn_; }
     long framesSkipped() const { return skipped_; }
     const CommandList& lastFrame() const { return list_; }
+    // The UI rows drawn again by the last frame drawn (full-width pixel rects).
+    const std::vector<Rect>& lastDamage() const { return damage_; }
     SceneView3D& sceneView() { return view3D_; }
-    Painter& painter() { return painter_; }
+    CairoPainter& painter() { return painter_; }
 
 private:
+    std::vector<Rect> Damage(int width, int height);
+
     RenderSurface& surface_;
-    Painter painter_;
+    std::shared_ptr<FontSystem> fonts_;
+    CairoPainter painter_;
+    GlFrame frame_;
     SceneView3D view3D_;
     CommandList list_;
     Overlay overlay_;
-    std::uint64_t lastHash_ = 0;
+    std::vector<std::uint64_t> bands_;
+    std::vector<Rect> damage_;
+    std::uint64_t lastScene_ = 0;
     bool hasLast_ = false;
+    bool uiValid_ = false;
     long drawn_ = 0, skipped_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "desktop/SceneView3D.h"
 
-#include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
-#include "desktop/DrawCommand.h"
+#include "desktop/GlFrame.h"
+#include "desktop/GlShader.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
@@ -16,176 +19,723 @@
 
 namespace {
 
-struct ClipVertex {
-    float x, y, z, w;
-};
+const Color kAccent = Color::FromHex(0xF2A900);
+// The widest ring and halo a filter pass reaches, in pixels.
+constexpr int kMaxReach = 32;
+constexpr int kGlowRadius = 10;
 
-SDL_Color ToSdl(Color c) {
-    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+invariant gl_Position;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProj * w;
 }
+)";
 
-// Sutherland-Hodgman against the near plane (z >= -w in clip space). The other planes need no
-// clipping: the renderer's clip rect cuts what falls outside the camera's rect.
-std::vector<ClipVertex> ClipNear(const std::vector<ClipVertex>& in) {
-    std::vector<ClipVertex> out;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const ClipVertex& a = in[i];
-        const ClipVertex& b = in[(i + 1) % in.size()];
-        float da = a.z + a.w, db = b.z + b.w;
-        if (da >= 0) out.push_back(a);
-        if ((da >= 0) != (db >= 0)) {
-            float t = da / (da - db);
-            out.push_back(
-                {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+const char* kLitFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform int uTextured;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+uniform vec3 uViewDir;
+uniform int uOrtho;
+uniform float uMetallic;
+uniform float uSmoothness;
+uniform vec3 uGlowColor;
+uniform float uGlow;
+out vec4 fragColor;
+vec3 ToLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+vec3 ToSrgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+void main() {
+    vec4 base = uColor;
+    if (uTextured == 1) {
+        vec4 t = texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+        base *= vec4(ToLinear(t.rgb), t.a);
+    }
+    vec3 v = uOrtho == 1 ? -uViewDir : normalize(uEye - vWorld);
+    vec3 n = normalize(vNormal);
+    if (dot(n, v) < 0.0) n = -n;
+    vec3 l = normalize(uToLight);
+    vec3 h = normalize(l + v);
+    float ndl = max(dot(n, l), 0.0);
+    float shininess = exp2(1.0 + 10.0 * uSmoothness);
+    float spec = uSmoothness * pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.0;
+    vec3 f0 = mix(vec3(0.04), base.rgb, uMetallic);
+    vec3 diffuse = base.rgb * (1.0 - uMetallic);
+    vec3 c = base.rgb * 0.25 + (diffuse + f0 * spec) * ndl * 0.85;
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
+    c += uGlowColor * uGlow * (0.15 + 0.85 * rim);
+    fragColor = vec4(ToSrgb(c), base.a);
+}
+)";
+
+const char* kFlatFs = R"(
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+const char* kFullScreenVs = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// A plain sky: light above the horizon, darker below, without any picture.
+const char* kSkyFs = R"(
+uniform vec4 uTop;
+uniform vec4 uBottom;
+uniform vec4 uViewport;
+out vec4 fragColor;
+void main() {
+    float t = clamp((gl_FragCoord.y - uViewport.y) / uViewport.w, 0.0, 1.0);
+    fragColor = vec4(mix(uBottom.rgb, uTop.rgb, t), 1.0);
+}
+)";
+
+// One direction of a separable filter, texel for texel: the largest value within the radius
+// (mode 0: grows a silhouette into a ring) or a tent-weighted average (mode 1: a halo).
+const char* kFilterFs = R"(
+uniform sampler2D uSrc;
+uniform ivec2 uDir;
+uniform int uRadius;
+uniform int uMode;
+uniform ivec4 uBounds;
+out vec4 fragColor;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 acc = vec4(0.0);
+    float total = 0.0;
+    for (int i = -32; i <= 32; ++i) {
+        if (i < -uRadius || i > uRadius) continue;
+        ivec2 q = clamp(p + uDir * i, uBounds.xy, uBounds.zw);
+        vec4 s = texelFetch(uSrc, q, 0);
+        if (uMode == 0) {
+            acc = max(acc, s);
+        } else {
+            float w = float(uRadius + 1 - abs(i));
+            acc += s * w;
+            total += w;
         }
     }
-    return out;
+    fragColor = uMode == 0 ? acc : acc / total;
+}
+)";
+
+// The ring: where the grown silhouette reaches but the object itself is not.
+const char* kRingFs = R"(
+uniform sampler2D uGrown;
+uniform sampler2D uMask;
+out vec4 fragColor;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 m = texelFetch(uMask, p, 0);
+    vec4 g = texelFetch(uGrown, p, 0);
+    if (m.a > 0.0 || g.a <= 0.0) discard;
+    fragColor = vec4(g.rgb / g.a, 1.0);
+}
+)";
+
+const char* kAddFs = R"(
+uniform sampler2D uSrc;
+out vec4 fragColor;
+void main() { fragColor = vec4(texelFetch(uSrc, ivec2(gl_FragCoord.xy), 0).rgb, 0.0); }
+)";
+
+float ToLinear(float c) {
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-struct Triangle {
-    float depth;
-    SDL_Vertex v[3];
+bool NameHas(const std::string& name, const char* part) {
+    std::string a = name, b = part;
+    for (auto& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (auto& ch : b) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return a.find(b) != std::string::npos;
+}
+
+// Column-major for GL from the engine's m[row][column].
+void ToGl(const Matrix4x4& m, float out[16]) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out[c * 4 + r] = m.m[r][c];
+}
+
+Matrix4x4 LocalToWorld(const Transform& t) {
+    Matrix4x4 local = Matrix4x4::TRS(t.localPosition, t.localRotation, t.localScale);
+    GameObject* p = t.parent();
+    return p ? LocalToWorld(p->transform()) * local : local;
+}
+
+// FNV-1a over the values that decide a frame.
+class Digester {
+public:
+    void Bytes(const void* p, std::size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h_ ^= b[i];
+            h_ *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Value(const T& v) {
+        Bytes(&v, sizeof(T));
+    }
+    void Str(const std::string& s) {
+        Value(s.size());
+        Bytes(s.data(), s.size());
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 1469598103934665603ull;
 };
+
+bool IsGlow(const Material& m) {
+    return m.shaderName == "PwhSoft/Glow";
+}
 
 }  // namespace
 
-Color SceneView3D::AverageColour(const std::shared_ptr<Texture2D>& texture) {
-    Average& a = averages_[texture.get()];
-    if (a.texture.lock() == texture && a.version == texture->version()) return a.colour;
-    double sum[4] = {0, 0, 0, 0};
-    const auto& px = texture->pixels();
-    std::size_t n = px.size() / 4;
-    // Every 7th pixel is plenty for an average and keeps big textures cheap.
-    std::size_t counted = 0;
-    for (std::size_t i = 0; i < n; i += 7, ++counted)
-        for (int k = 0; k < 4; ++k) sum[k] += px[i * 4 + static_cast<std::size_t>(k)];
-    Color c = Color::white();
-    if (counted > 0)
-        c = {static_cast<float>(sum[0] / counted / 255), static_cast<float>(sum[1] / counted / 255),
-             static_cast<float>(sum[2] / counted / 255), static_cast<float>(sum[3] / counted / 255)};
-    a = {texture, texture->version(), c};
-    return c;
+SceneView3D::~SceneView3D() {
+    for (auto& [k, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+    for (unsigned p : {litProgram_, flatProgram_, skyProgram_, filterProgram_, ringProgram_, addProgram_})
+        if (p) glDeleteProgram(p);
+    glDeleteFramebuffers(3, effectFbo_);
+    glDeleteTextures(3, effectTex_);
 }
 
-bool SceneView3D::Draw(float screenWidth, float screenHeight, CommandList& out) {
-    lastTriangles_ = 0;
-    std::erase_if(averages_, [](const auto& kv) { return kv.second.texture.expired(); });
-    auto cameras = Camera::allCameras();
-    bool any = false;
-    for (Camera* cam : cameras) {
-        if (!cam->isActiveAndEnabled()) continue;
-        any = true;
-        DrawCamera(*cam, screenWidth, screenHeight, out);
+bool SceneView3D::Init(std::string* error) {
+    litProgram_ = GlShader::Build(kMeshVs, kLitFs, gles_, error);
+    if (!litProgram_) return false;
+    flatProgram_ = GlShader::Build(kMeshVs, kFlatFs, gles_, error);
+    if (!flatProgram_) return false;
+    skyProgram_ = GlShader::Build(kFullScreenVs, kSkyFs, gles_, error);
+    if (!skyProgram_) return false;
+    filterProgram_ = GlShader::Build(kFullScreenVs, kFilterFs, gles_, error);
+    if (!filterProgram_) return false;
+    ringProgram_ = GlShader::Build(kFullScreenVs, kRingFs, gles_, error);
+    if (!ringProgram_) return false;
+    addProgram_ = GlShader::Build(kFullScreenVs, kAddFs, gles_, error);
+    if (!addProgram_) return false;
+    glUseProgram(litProgram_);
+    glUniform1i(glGetUniformLocation(litProgram_, "uTex"), 0);
+    glUseProgram(filterProgram_);
+    glUniform1i(glGetUniformLocation(filterProgram_, "uSrc"), 0);
+    glUseProgram(ringProgram_);
+    glUniform1i(glGetUniformLocation(ringProgram_, "uGrown"), 0);
+    glUniform1i(glGetUniformLocation(ringProgram_, "uMask"), 1);
+    glUseProgram(addProgram_);
+    glUniform1i(glGetUniformLocation(addProgram_, "uSrc"), 0);
+    glGenFramebuffers(3, effectFbo_);
+    glGenTextures(3, effectTex_);
+    return true;
+}
+
+std::uint64_t SceneView3D::Digest(float W, float H) const {
+    Digester d;
+    d.Value(W);
+    d.Value(H);
+    for (Camera* cam : Camera::allCameras()) {
+        d.Value(cam);
+        d.Value(cam->fieldOfView);
+        d.Value(cam->nearClipPlane);
+        d.Value(cam->farClipPlane);
+        d.Value(cam->backgroundColor);
+        d.Value(cam->clearFlags);
+        d.Value(cam->orthographic);
+        d.Value(cam->orthographicSize);
+        d.Value(cam->depth);
+        d.Value(cam->rect);
+        d.Value(cam->transform().position());
+        d.Value(cam->transform().rotation());
     }
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+        if (!r->isActiveAndEnabled()) continue;
+        std::shared_ptr<Mesh> mesh = r->mesh();
+        if (!mesh) continue;
+        d.Value(r);
+        d.Value(mesh.get());
+        d.Value(mesh->vertices.size());
+        d.Value(mesh->triangles.size());
+        Matrix4x4 m = LocalToWorld(r->transform());
+        d.Value(m);
+        for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
+            std::shared_ptr<Material> mat = r->MaterialForSubMesh(sm);
+            d.Value(mat.get());
+            if (!mat) continue;
+            d.Str(mat->shaderName);
+            for (const auto& [k, v] : mat->floats()) {
+                d.Str(k);
+                d.Value(v);
+            }
+            for (const auto& [k, v] : mat->colors()) {
+                d.Str(k);
+                d.Value(v);
+            }
+            for (const auto& [k, v] : mat->textures()) {
+                d.Str(k);
+                d.Value(v.get());
+                if (v) d.Value(v->version());
+            }
+        }
+    }
+    return d.value();
+}
+
+void SceneView3D::ReleaseFreed() {
+    std::erase_if(meshes_, [](auto& kv) {
+        if (!kv.second.source.expired()) return false;
+        glDeleteVertexArrays(1, &kv.second.vao);
+        glDeleteBuffers(1, &kv.second.vbo);
+        glDeleteBuffers(1, &kv.second.ibo);
+        return true;
+    });
+    std::erase_if(textures_, [](auto& kv) {
+        if (!kv.second.source.expired()) return false;
+        glDeleteTextures(1, &kv.second.id);
+        return true;
+    });
+}
+
+const SceneView3D::GpuMesh* SceneView3D::Upload(const std::shared_ptr<Mesh>& mesh) {
+    auto it = meshes_.find(mesh.get());
+    if (it != meshes_.end() && it->second.source.lock() == mesh &&
+        it->second.vertexCount == mesh->vertexCount() &&
+        it->second.indexCount == static_cast<int>(mesh->triangles.size()))
+        return &it->second;
+    if (!mesh->Validate().empty() || mesh->vertices.empty() || mesh->triangles.empty()) return nullptr;
+    GpuMesh g;
+    if (it != meshes_.end()) {
+        g = it->second;  // the same address now holds another mesh, or this one changed: reuse the names
+    } else {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.source = mesh;
+    g.vertexCount = mesh->vertexCount();
+    g.indexCount = static_cast<int>(mesh->triangles.size());
+    std::vector<Vector3> normals = mesh->normals;
+    if (normals.size() != mesh->vertices.size()) {
+        Mesh copy;
+        copy.vertices = mesh->vertices;
+        copy.triangles = mesh->triangles;
+        copy.RecalculateNormals();
+        normals = copy.normals;
+    }
+    std::vector<float> data;
+    data.reserve(mesh->vertices.size() * 8);
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        const Vector3& p = mesh->vertices[i];
+        const Vector3& n = normals[i];
+        Vector2 uv = i < mesh->uv.size() ? mesh->uv[i] : Vector2{0, 0};
+        data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    std::vector<std::uint32_t> indices(mesh->triangles.begin(), mesh->triangles.end());
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    return &(meshes_[mesh.get()] = g);
+}
+
+unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
+        texture->pixels().size() <
+            static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4)
+        return 0;
+    GpuTexture& t = textures_[texture.get()];
+    if (t.id && t.source.lock() == texture && t.version == texture->version()) return t.id;
+    if (!t.id) glGenTextures(1, &t.id);
+    t.source = texture;
+    t.version = texture->version();
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texture->pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return t.id;
+}
+
+bool SceneView3D::Draw(GlFrame& frame) {
+    lastTriangles_ = 0;
+    ReleaseFreed();
+    bool any = false;
+    for (Camera* cam : Camera::allCameras()) {
+        any = true;
+        DrawCamera(*cam, frame);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     return any;
 }
 
-void SceneView3D::DrawCamera(const Camera& cam, float W, float H, CommandList& out) {
+void SceneView3D::DrawItem(const Item& item, unsigned program, bool lit) {
+    glUniformMatrix4fv(glGetUniformLocation(program, "uModel"), 1, GL_FALSE, item.model);
+    glUniformMatrix3fv(glGetUniformLocation(program, "uNormalMatrix"), 1, GL_FALSE, item.normal);
+    if (lit) {
+        const Material* mat = item.material.get();
+        Color c{0.8f, 0.8f, 0.8f, 1};
+        std::shared_ptr<Texture2D> tex = mat ? mat->mainTexture() : nullptr;
+        if (mat && mat->HasProperty(Material::kColor))
+            c = mat->color();
+        else if (tex)
+            c = Color::white();
+        unsigned id = tex ? Upload(tex) : 0;
+        glUniform4f(glGetUniformLocation(program, "uColor"), ToLinear(c.r), ToLinear(c.g), ToLinear(c.b),
+                    std::clamp(c.a, 0.0f, 1.0f));
+        glUniform1i(glGetUniformLocation(program, "uTextured"), id ? 1 : 0);
+        if (id) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, id);
+        }
+        float metallic = mat ? std::clamp(mat->GetFloat("_Metallic"), 0.0f, 1.0f) : 0;
+        float smooth = mat ? std::clamp(mat->GetFloat("_Glossiness"), 0.0f, 1.0f) : 0;
+        glUniform1f(glGetUniformLocation(program, "uMetallic"), metallic);
+        glUniform1f(glGetUniformLocation(program, "uSmoothness"), smooth);
+        float glow = 0;
+        Color gc = kAccent;
+        if (mat && IsGlow(*mat)) {
+            glow = std::clamp(mat->GetFloat("_OuterGlow"), 0.0f, 4.0f) / 4.0f;
+            if (mat->HasProperty("_GlowColor")) gc = mat->GetColor("_GlowColor");
+        }
+        glUniform3f(glGetUniformLocation(program, "uGlowColor"), ToLinear(gc.r), ToLinear(gc.g),
+                    ToLinear(gc.b));
+        glUniform1f(glGetUniformLocation(program, "uGlow"), glow);
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(item.indexStart) * 4));
+}
+
+void SceneView3D::EnsureEffectTargets(const GlFrame& frame) {
+    if (effectW_ == frame.width() && effectH_ == frame.height() && boundDepth_ == frame.depthStencil())
+        return;
+    effectW_ = frame.width();
+    effectH_ = frame.height();
+    boundDepth_ = frame.depthStencil();
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(GL_TEXTURE_2D, effectTex_[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, effectW_, effectH_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, effectFbo_[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, effectTex_[i], 0);
+        // The silhouettes are depth-tested against the scene, so covered parts leave no mark.
+        if (i == 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      boundDepth_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
+}
+
+void SceneView3D::RunEffect(const std::vector<Effect>& effects, bool ring, const int sc[4], GlFrame& frame) {
+    if (effects.empty() || sc[2] <= 0 || sc[3] <= 0) return;
+    EnsureEffectTargets(frame);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(sc[0], sc[1], sc[2], sc[3]);
+    // 1. Silhouettes of the visible parts.
+    glBindFramebuffer(GL_FRAMEBUFFER, effectFbo_[0]);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(flatProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
+    int reach = ring ? 1 : kGlowRadius;
+    for (const Effect& e : effects) {
+        Color c = e.color;
+        glUniform4f(glGetUniformLocation(flatProgram_, "uColor"), c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+        DrawItem(*e.item, flatProgram_, false);
+        if (ring) reach = std::max(reach, e.width);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+    // 2. Grow (ring) or blur (halo), across then down.
+    glUseProgram(filterProgram_);
+    glUniform1i(glGetUniformLocation(filterProgram_, "uRadius"), std::min(reach, kMaxReach));
+    glUniform1i(glGetUniformLocation(filterProgram_, "uMode"), ring ? 0 : 1);
+    glUniform4i(glGetUniformLocation(filterProgram_, "uBounds"), sc[0], sc[1], sc[0] + sc[2] - 1,
+                sc[1] + sc[3] - 1);
+    glBindVertexArray(frame.emptyVertexArray());
+    glActiveTexture(GL_TEXTURE0);
+    glBindFramebuffer(GL_FRAMEBUFFER, effectFbo_[1]);
+    glBindTexture(GL_TEXTURE_2D, effectTex_[0]);
+    glUniform2i(glGetUniformLocation(filterProgram_, "uDir"), 1, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, effectFbo_[2]);
+    glBindTexture(GL_TEXTURE_2D, effectTex_[1]);
+    glUniform2i(glGetUniformLocation(filterProgram_, "uDir"), 0, 1);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    // 3. Over the frame.
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
+    glEnable(GL_BLEND);
+    if (ring) {
+        glUseProgram(ringProgram_);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, effectTex_[0]);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
+    } else {
+        glUseProgram(addProgram_);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
+    const float W = static_cast<float>(frame.width()), H = static_cast<float>(frame.height());
     Rect pr = cam.PixelRect(W, H);
-    Rect px{pr.x, H - pr.yMax(), pr.width, pr.height};
-    if (px.width <= 0 || px.height <= 0) return;
-    out.SetClip(px);
-    if (cam.clearFlags == CameraClearFlags::SolidColor) {
-        Color bg = cam.backgroundColor;
-        bg.a = 1;
-        out.FillRect(px, bg);
-    } else if (cam.clearFlags == CameraClearFlags::Skybox) {
-        // A plain sky: light above the horizon, darker below, without any picture.
-        SDL_Color top = ToSdl(Color::FromHex(0xB9CBD9)), bottom = ToSdl(Color::FromHex(0x6F8090));
-        std::vector<SDL_Vertex> sky = {{{px.x, px.y}, top, {0, 0}},
-                                       {{px.xMax(), px.y}, top, {0, 0}},
-                                       {{px.xMax(), px.yMax()}, bottom, {0, 0}},
-                                       {{px.x, px.y}, top, {0, 0}},
-                                       {{px.xMax(), px.yMax()}, bottom, {0, 0}},
-                                       {{px.x, px.yMax()}, bottom, {0, 0}}};
-        out.DrawTriangles(std::move(sky));
+    // GL's origin is the bottom-left corner, as the camera's pixel rect's is.
+    int x0 = static_cast<int>(std::lround(pr.x)), y0 = static_cast<int>(std::lround(pr.y));
+    int x1 = static_cast<int>(std::lround(pr.xMax())), y1 = static_cast<int>(std::lround(pr.yMax()));
+    x0 = std::clamp(x0, 0, frame.width());
+    x1 = std::clamp(x1, 0, frame.width());
+    y0 = std::clamp(y0, 0, frame.height());
+    y1 = std::clamp(y1, 0, frame.height());
+    if (x1 <= x0 || y1 <= y0) return;
+    const int vp[4] = {x0, y0, x1 - x0, y1 - y0};
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    switch (cam.clearFlags) {
+        case CameraClearFlags::SolidColor:
+            glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Skybox: {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glUseProgram(skyProgram_);
+            Color top = Color::FromHex(0xB9CBD9), bottom = Color::FromHex(0x6F8090);
+            glUniform4f(glGetUniformLocation(skyProgram_, "uTop"), top.r, top.g, top.b, 1);
+            glUniform4f(glGetUniformLocation(skyProgram_, "uBottom"), bottom.r, bottom.g, bottom.b, 1);
+            glUniform4f(glGetUniformLocation(skyProgram_, "uViewport"), static_cast<float>(vp[0]),
+                        static_cast<float>(vp[1]), static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+            glBindVertexArray(frame.emptyVertexArray());
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            break;
+        }
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
     }
 
-    const Matrix4x4 view = cam.worldToCameraMatrix();
-    const Matrix4x4 viewProj = cam.projectionMatrix(cam.AspectFor(W, H)) * view;
+    const Matrix4x4 viewProj = cam.projectionMatrix(cam.AspectFor(W, H)) * cam.worldToCameraMatrix();
+    ToGl(viewProj, viewProj_);
     const Quaternion camRot = cam.transform().rotation();
-    const Vector3 camPos = cam.transform().position();
-    const Vector3 forward = camRot * Vector3{0, 0, 1};
-    const Vector3 toLight = (camRot * Vector3{-0.35f, 0.55f, -1.0f}).Normalized();
+    eye_ = cam.transform().position();
+    viewDir_ = camRot * Vector3{0, 0, 1};
+    toLight_ = (camRot * Vector3{-0.35f, 0.55f, -1.0f}).Normalized();
+    ortho_ = cam.orthographic;
 
-    std::vector<Triangle> tris;
+    struct Range {
+        std::size_t begin, end;
+        Color color;
+        int width;
+    };
+    std::vector<Item> items;
+    std::vector<Range> outlines, glows;
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
         std::shared_ptr<Mesh> mesh = r->mesh();
         if (!mesh || mesh->vertices.empty()) continue;
-        const Transform& t = r->transform();
-        std::vector<Vector3> world(mesh->vertices.size());
-        for (std::size_t i = 0; i < world.size(); ++i) world[i] = t.TransformPoint(mesh->vertices[i]);
-        const int vc = mesh->vertexCount();
+        const Matrix4x4 model = LocalToWorld(r->transform());
+        // Skip objects wholly outside the view: every corner of the box beyond one clip plane.
+        {
+            Vector3 mn = mesh->bounds.min(), mx = mesh->bounds.max();
+            int outside[6] = {0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < 8; ++k) {
+                Vector3 p{(k & 1) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 4) ? mx.z : mn.z};
+                float h[4];
+                (viewProj * model).MultiplyHomogeneous(p, h);
+                outside[0] += h[0] < -h[3];
+                outside[1] += h[0] > h[3];
+                outside[2] += h[1] < -h[3];
+                outside[3] += h[1] > h[3];
+                outside[4] += h[2] < -h[3];
+                outside[5] += h[2] > h[3];
+            }
+            if (std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; })) continue;
+        }
+        const GpuMesh* gpu = Upload(mesh);
+        if (!gpu) continue;
+        Item base;
+        base.renderer = r;
+        base.mesh = gpu;
+        ToGl(model, base.model);
+        const Matrix4x4 inv = model.inverse();
+        // The normal matrix: the inverse transpose of the upper 3x3, column-major.
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 3; ++row) base.normal[c * 3 + row] = inv.m[c][row];
+        Vector3 centre = model.MultiplyPoint3x4(mesh->bounds.center);
+        base.distance = ortho_ ? Vector3::Dot(centre - eye_, viewDir_) : (centre - eye_).Length();
+        Color outlineColor = kAccent, glowColor = kAccent;
+        int outlineWidth = 0;
+        bool glow = false;
+        float glowStrength = 0;
+        const std::size_t first = items.size();
         for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
-            std::shared_ptr<Material> mat = r->MaterialForSubMesh(sm);
-            Color base{0.8f, 0.8f, 0.8f, 1};
-            if (mat && mat->HasProperty(Material::kColor))
-                base = mat->color();
-            else if (mat && mat->mainTexture() && !mat->mainTexture()->pixels().empty())
-                base = AverageColour(mat->mainTexture());
-            if (base.a <= 0) continue;
-            int start = 0, count = static_cast<int>(mesh->triangles.size());
+            Item it = base;
+            it.material = r->MaterialForSubMesh(sm);
+            it.indexStart = 0;
+            it.indexCount = static_cast<int>(mesh->triangles.size());
             if (!mesh->subMeshes.empty()) {
-                start = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
-                count = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
+                it.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
+                it.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
             }
-            int end = std::min(start + count, static_cast<int>(mesh->triangles.size()));
-            for (int i = std::max(0, start); i + 2 < end; i += 3) {
-                int ia = mesh->triangles[static_cast<std::size_t>(i)],
-                    ib = mesh->triangles[static_cast<std::size_t>(i + 1)],
-                    ic = mesh->triangles[static_cast<std::size_t>(i + 2)];
-                if (ia < 0 || ib < 0 || ic < 0 || ia >= vc || ib >= vc || ic >= vc) continue;
-                const Vector3 a = world[static_cast<std::size_t>(ia)],
-                              b = world[static_cast<std::size_t>(ib)],
-                              c = world[static_cast<std::size_t>(ic)];
-                Vector3 n = Vector3::Cross(b - a, c - a);
-                float nl = n.Length();
-                if (nl <= 0) continue;
-                n = n * (1.0f / nl);
-                // Facing away from the viewer: not drawn.
-                Vector3 toEye = cam.orthographic ? -forward : camPos - a;
-                if (Vector3::Dot(n, toEye) <= 0) continue;
-                float light = 0.35f + 0.65f * std::max(0.0f, Vector3::Dot(n, toLight));
-                Color shaded{base.r * light, base.g * light, base.b * light, base.a};
-                SDL_Color col = ToSdl(shaded);
-
-                std::vector<ClipVertex> poly(3);
-                const Vector3 pts[3] = {a, b, c};
-                for (int k = 0; k < 3; ++k) {
-                    float h[4];
-                    viewProj.MultiplyHomogeneous(pts[k], h);
-                    poly[static_cast<std::size_t>(k)] = {h[0], h[1], h[2], h[3]};
+            it.indexCount -= it.indexCount % 3;
+            if (it.indexCount <= 0) continue;
+            const Material* mat = it.material.get();
+            if (mat) {
+                if (mat->GetFloat("_OutlineWidth") > 0) {
+                    outlineWidth =
+                        std::max(outlineWidth, static_cast<int>(std::lround(mat->GetFloat("_OutlineWidth"))));
+                    if (mat->HasProperty("_OutlineColor")) outlineColor = mat->GetColor("_OutlineColor");
                 }
-                poly = ClipNear(poly);
-                if (poly.size() < 3) continue;
-                std::vector<SDL_Vertex> sv;
-                bool bad = false;
-                for (const auto& v : poly) {
-                    if (v.w <= 1e-6f) {
-                        bad = true;
-                        break;
-                    }
-                    float nx = v.x / v.w, ny = v.y / v.w;
-                    sv.push_back(
-                        {{px.x + (nx * 0.5f + 0.5f) * px.width, px.y + (0.5f - ny * 0.5f) * px.height},
-                         col,
-                         {0, 0}});
+                if (IsGlow(*mat)) {
+                    glow = true;
+                    glowStrength =
+                        std::max(glowStrength, std::clamp(mat->GetFloat("_OuterGlow"), 0.0f, 4.0f) / 4.0f);
+                    if (mat->HasProperty("_GlowColor")) glowColor = mat->GetColor("_GlowColor");
                 }
-                if (bad) continue;
-                float depth = Vector3::Dot((a + b + c) * (1.0f / 3.0f) - camPos, forward);
-                for (std::size_t k = 1; k + 1 < sv.size(); ++k)
-                    tris.push_back({depth, {sv[0], sv[k], sv[k + 1]}});
             }
+            float alpha = mat && mat->HasProperty(Material::kColor) ? mat->color().a : 1.0f;
+            if (mat && NameHas(mat->shaderName, "DepthMask"))
+                it.pass = Pass::Mask;
+            else if (alpha <= 0)
+                continue;
+            else if (alpha < 0.999f ||
+                     (mat && (NameHas(mat->shaderName, "Transparent") || NameHas(mat->shaderName, "Fade") ||
+                              mat->GetFloat("_Mode") >= 2)))
+                it.pass = Pass::Transparent;
+            items.push_back(std::move(it));
+        }
+        // An effect covers every sub-mesh of its renderer.
+        if (outlineWidth > 0) outlines.push_back({first, items.size(), outlineColor, outlineWidth});
+        if (glow) {
+            glowColor.a = glowStrength;
+            glows.push_back({first, items.size(), glowColor, 0});
         }
     }
-    std::stable_sort(tris.begin(), tris.end(),
-                     [](const Triangle& x, const Triangle& y) { return x.depth > y.depth; });
-    std::vector<SDL_Vertex> verts;
-    verts.reserve(tris.size() * 3);
-    for (const auto& tr : tris) verts.insert(verts.end(), tr.v, tr.v + 3);
-    lastTriangles_ += tris.size();
-    if (!verts.empty()) out.DrawTriangles(std::move(verts));
-    out.SetClip(std::nullopt);
+    for (const Item& it : items)
+        if (it.pass != Pass::Mask) lastTriangles_ += static_cast<std::size_t>(it.indexCount / 3);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Front faces wind clockwise in the engine's left-handed space; seen through the camera's
+    // right-handed view they still wind clockwise on screen.
+    glFrontFace(GL_CW);
+    // Masks first: depth only.
+    glUseProgram(flatProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    for (const Item& it : items)
+        if (it.pass == Pass::Mask) DrawItem(it, flatProgram_, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Opaque, lit.
+    glUseProgram(litProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(litProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
+    glUniform3f(glGetUniformLocation(litProgram_, "uToLight"), toLight_.x, toLight_.y, toLight_.z);
+    glUniform3f(glGetUniformLocation(litProgram_, "uEye"), eye_.x, eye_.y, eye_.z);
+    glUniform3f(glGetUniformLocation(litProgram_, "uViewDir"), viewDir_.x, viewDir_.y, viewDir_.z);
+    glUniform1i(glGetUniformLocation(litProgram_, "uOrtho"), ortho_ ? 1 : 0);
+    glDisable(GL_BLEND);
+    for (const Item& it : items)
+        if (it.pass == Pass::Opaque) DrawItem(it, litProgram_, true);
+    // Transparent, far to near, blended over what is behind without hiding each other.
+    std::vector<const Item*> clear;
+    for (const Item& it : items)
+        if (it.pass == Pass::Transparent) clear.push_back(&it);
+    std::stable_sort(clear.begin(), clear.end(),
+                     [](const Item* a, const Item* b) { return a->distance > b->distance; });
+    if (!clear.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Item* it : clear) DrawItem(*it, litProgram_, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // Effects over the camera's view.
+    auto effectsOf = [&](const std::vector<Range>& ranges) {
+        std::vector<Effect> out;
+        for (const Range& r : ranges)
+            for (std::size_t i = r.begin; i < r.end; ++i)
+                if (items[i].pass != Pass::Mask) out.push_back({&items[i], r.color, r.width});
+        return out;
+    };
+    std::vector<Effect> glowEffects = effectsOf(glows), outlineEffects = effectsOf(outlines);
+    RunEffect(glowEffects, false, vp, frame);
+    RunEffect(outlineEffects, true, vp, frame);
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, frame.width(), frame.height());
 }

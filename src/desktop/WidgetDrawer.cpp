@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/DrawCommand.h"
+#include "desktop/FontSystem.h"
 #include "desktop/RadialFill.h"
 #include "engine/GameObject.h"
 #include "ui/EventSystem.h"
@@ -159,19 +160,56 @@ void WidgetDrawer::DrawRawImage(const UIDrawItem& item, const RawImage& image, C
 void WidgetDrawer::DrawText(const UIDrawItem& item, const Text& text, CommandList& out) const {
     const TextLayoutResult& layout = text.GetLayout();
     const Vector2 topLeft{item.localRect.x, item.localRect.yMax()};
+    const float boxWidth = item.localRect.width;
     const float sx = item.toScreen.scale.x, sy = item.toScreen.scale.y;
     const Vector2 origin = ToPixels(item, topLeft);
     auto* shadow = text.gameObject()->GetComponent<Shadow>();
     bool shadowed = shadow && shadow->isActiveAndEnabled();
+
+    // A line whose text reads right to left is mirrored in its box (runs placed from the right, a
+    // left-aligned line ends up at the right edge), as a paragraph of that script is set.
+    std::vector<bool> mirrored(layout.lines.size(), false);
+    {
+        std::vector<std::string> lineText(layout.lines.size());
+        for (const auto& run : layout.runs)
+            if (run.line >= 0 && static_cast<std::size_t>(run.line) < lineText.size())
+                lineText[static_cast<std::size_t>(run.line)] += run.text;
+        for (std::size_t i = 0; i < lineText.size(); ++i) mirrored[i] = FontSystem::RightToLeft(lineText[i]);
+    }
+    // A paragraph cut short by its box ends its last line with an ellipsis.
+    int ellipsisRun = -1;
+    if (text.verticalOverflow == Text::VerticalWrapMode::Truncate && !layout.runs.empty()) {
+        auto inked = [](const std::string& s) {
+            std::size_t n = 0;
+            for (unsigned char ch : s) n += ch > ' ' && (ch & 0xC0) != 0x80;
+            return n;
+        };
+        std::size_t shown = 0;
+        for (const auto& run : layout.runs) shown += inked(run.text);
+        if (shown < inked(text.plainText())) ellipsisRun = static_cast<int>(layout.runs.size()) - 1;
+    }
+
     for (int pass = shadowed ? 0 : 1; pass < 2; ++pass) {
         float dx = pass == 0 ? shadow->effectDistance.x * sx : 0;
         float dy = pass == 0 ? -shadow->effectDistance.y * sy : 0;
-        for (const auto& run : layout.runs) {
+        for (std::size_t i = 0; i < layout.runs.size(); ++i) {
+            const auto& run = layout.runs[i];
             Color c = Modulate(item, pass == 0 ? shadow->effectColor : run.color);
             if (pass == 0) c.a *= run.color.a;
             int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(run.fontSize) * sy)));
-            out.DrawText(run.text, px, run.style, c, origin.x + run.x * sx + dx,
-                         origin.y + (run.y + run.ascent) * sy + dy);
+            float x = run.x;
+            bool mirror = run.line >= 0 && static_cast<std::size_t>(run.line) < mirrored.size() &&
+                          mirrored[static_cast<std::size_t>(run.line)];
+            if (mirror) x = boxWidth - (run.x + run.width);
+            std::string shown = run.text;
+            float maxWidth = 0;
+            if (static_cast<int>(i) == ellipsisRun) {
+                shown += "\u2026";
+                maxWidth = std::max(1.0f, (mirror ? run.x + run.width : boxWidth - run.x) * sx);
+                if (mirror) x = 0;
+            }
+            out.DrawText(std::move(shown), px, run.style, c, origin.x + x * sx + dx,
+                         origin.y + (run.y + run.ascent) * sy + dy, maxWidth);
         }
     }
     // The caret shows in the focused field's text (or over its placeholder when the text is empty).

@@ -325,11 +325,10 @@ TEST_F(RendererTest, CameraDrawsMeshesBehindTheCanvas) {
     DestroyImmediate(canvasObject);
     // Seen from behind the quad faces away and is not drawn; inactive renderers draw nothing.
     quad->transform().localRotation = Quaternion::Euler(0, 180, 0);
-    Shot();
-    EXPECT_EQ(frontEnd->renderer().sceneView().lastTriangleCount(), 0u);
+    EXPECT_TRUE(Near(PixelAt(Shot(), 270, 480), Rgba{0, 0, 0, 255}, 2));
     quad->transform().localRotation = Quaternion::identity();
     quad->SetActive(false);
-    Shot();
+    EXPECT_TRUE(Near(PixelAt(Shot(), 270, 480), Rgba{0, 0, 0, 255}, 2));
     EXPECT_EQ(frontEnd->renderer().sceneView().lastTriangleCount(), 0u);
     // Behind the camera: clipped away entirely.
     quad->SetActive(true);

@@ -140,7 +140,7 @@ TEST(XvfbWindow, TheWindowDrawsWhatTheOffscreenSurfaceDraws) {
     EXPECT_EQ(turned->width(), 960);
     EXPECT_EQ(turned->height(), 540);
 
-    // The same script headless: the pictures agree, up to how a GPU rasteriser rounds edges.
+    // The same script headless: the window shows exactly the pixels of the offscreen frame.
     testsupport::WriteFile(dir / "script.txt", kWindowScript);
     std::ostringstream out, err;
     LaunchHooks hooks;
@@ -158,8 +158,8 @@ TEST(XvfbWindow, TheWindowDrawsWhatTheOffscreenSurfaceDraws) {
     int differing = 0;
     for (int y = 0; y < window->height(); ++y)
         for (int x = 0; x < window->width(); ++x)
-            if (!Near(PixelAt(*window, x, y), PixelAt(*offscreen, x, y), 40)) ++differing;
-    EXPECT_LT(differing, window->width() * window->height() / 100) << "pixels that differ: " << differing;
+            if (PixelAt(*window, x, y) != PixelAt(*offscreen, x, y)) ++differing;
+    EXPECT_EQ(differing, 0) << "pixels that differ between the window and the headless run";
 }
 
 TEST(XvfbWindow, TheFixlaneProgramOpensItsWindow) {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include "core/Math.h"
+#include "engine/Texture.h"
+
+// The frame every surface draws into: a framebuffer object with an RGBA8 colour texture and a
+// depth-stencil buffer, the size of the surface. The 3D view draws into it; the UI layer (Cairo's
+// premultiplied B G R A image) is uploaded to a texture, in damaged row bands only, and composited
+// over it with premultiplied blending; then the frame is read back (headless, screenshots) or
+// copied to a window's back buffer. Colours are stored as they are shown (sRGB encoded by the
+// shaders that write them), with no framebuffer sRGB conversion, so a window and a headless run
+// hold the same bytes.
+//
+// Rows are bottom-up in GL; ReadPixels returns them top row first like every Texture2D.
+class GlFrame {
+public:
+    explicit GlFrame(bool gles) : gles_(gles) {}
+    ~GlFrame();
+    GlFrame(const GlFrame&) = delete;
+    GlFrame& operator=(const GlFrame&) = delete;
+
+    // Compiles the compositing program; false with the reason.
+    bool Init(std::string* error);
+    // Makes the buffers `width` x `height` (a new size loses their contents: true then) and binds
+    // the framebuffer for drawing over the whole of it.
+    bool Begin(int width, int height);
+    // Clears colour (as given, already sRGB) and depth.
+    void Clear(Color c);
+    // Uploads rows [y0, y1) (top-down, as Cairo stores them) of the UI image.
+    void UploadUi(const unsigned char* bgra, int stride, int y0, int y1);
+    // Draws the UI texture over what the framebuffer holds.
+    void CompositeUi();
+    // The framebuffer's pixels, RGBA, top row first.
+    Texture2D ReadPixels() const;
+    // Copies the framebuffer to the window's back buffer, pixel for pixel.
+    void BlitToWindow() const;
+    // The window's back buffer, RGBA, top row first (read after BlitToWindow, before it is shown).
+    Texture2D ReadWindow() const;
+
+    unsigned framebuffer() const { return fbo_; }
+    unsigned depthStencil() const { return depth_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool gles() const { return gles_; }
+    // An empty vertex array for drawing full-screen triangles made up in the vertex shader.
+    unsigned emptyVertexArray() const { return vao_; }
+
+private:
+    bool gles_;
+    unsigned fbo_ = 0, colour_ = 0, depth_ = 0, ui_ = 0, vao_ = 0, program_ = 0;
+    int heightUniform_ = -1;
+    int width_ = 0, height_ = 0;
+};
