@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cwctype>
+#include <string>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/Extensions.h"
@@ -294,15 +296,19 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
 namespace {
 
 // A catalogue is an object with a product list; anything else (a language file, an error page
-// that happens to be JSON, a cut-off body) is refused whole.
+// that happens to be JSON, a cut-off body) is refused whole. Inside it, a value of the wrong type
+// only costs that value: it reads as absent, with one line saying where it was.
 std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error) {
     auto json = JsonUtility::Parse(text, error);
     if (!json) return std::nullopt;
-    if (!json->is_object() || !json->contains("ProductList")) {
+    if (!json->is_object() || !json->contains("ProductList") || !(*json)["ProductList"].is_array()) {
         if (error) *error = "no ProductList at the top level";
         return std::nullopt;
     }
-    return JsonUtility::FromJsonValue<ProductModule>(*json, error);
+    std::vector<std::string> warnings;
+    auto catalogue = JsonUtility::FromJsonValueTolerant<ProductModule>(*json, warnings, error);
+    for (const std::string& warning : warnings) Debug::Log("Catalogue: " + warning);
+    return catalogue;
 }
 
 }  // namespace

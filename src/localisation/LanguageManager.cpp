@@ -1,7 +1,9 @@
 #include "localisation/LanguageManager.h"
 
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ConstantVariable.h"
@@ -17,15 +19,19 @@
 
 namespace {
 
-// A language file is an object with a language list; anything else is refused whole.
+// A language file is an object with a language list; anything else is refused whole. Inside it, a
+// value of the wrong type only costs that value: it reads as absent, with one line saying where.
 std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::string* error) {
     auto json = JsonUtility::Parse(text, error);
     if (!json) return std::nullopt;
-    if (!json->is_object() || !json->contains("languageList")) {
+    if (!json->is_object() || !json->contains("languageList") || !(*json)["languageList"].is_array()) {
         if (error) *error = "no languageList at the top level";
         return std::nullopt;
     }
-    return JsonUtility::FromJsonValue<LanguageSourceData>(*json, error);
+    std::vector<std::string> warnings;
+    auto data = JsonUtility::FromJsonValueTolerant<LanguageSourceData>(*json, warnings, error);
+    for (const std::string& warning : warnings) Debug::Log("Language file: " + warning);
+    return data;
 }
 
 }  // namespace

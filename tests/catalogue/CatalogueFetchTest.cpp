@@ -115,12 +115,6 @@ TEST_F(CatalogueFetch, FailuresShowTheRetryPopUpAndRetryRecovers) {
         {"a product list of the wrong type",
          [](CatalogueFetch& t) { t.EditCatalogue([](nlohmann::json& j) { j["ProductList"] = "none"; }); },
          restore},
-        {"a model of the wrong shape",
-         [](CatalogueFetch& t) {
-             t.EditCatalogue(
-                 [](nlohmann::json& j) { j["ProductList"][0]["FactorList"][0]["ModelList"][0] = 7; });
-         },
-         restore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +147,80 @@ TEST_F(CatalogueFetch, FailuresShowTheRetryPopUpAndRetryRecovers) {
         EXPECT_EQ(catalogue().productModule.ProductList.size(),
                   nlohmann::json::parse(served)["ProductList"].size());
         restore(*this);
+    }
+}
+
+// One value of the wrong type costs only that value: it reads as if its key were absent, one line
+// names where it was, and the catalogue opens the first panel as usual.
+TEST_F(CatalogueFetch, WrongTypedValuesKeepTheirDefaultsAndTheCatalogueIsUsed) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> edit;
+        const char* logged;
+        std::function<void(const ProductModule&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a null ProductIndex", [](nlohmann::json& j) { j["ProductList"][2]["ProductIndex"] = nullptr; },
+         "ProductList[2].ProductIndex: expected integer, found null",
+         [](const ProductModule& m) {
+             EXPECT_EQ(m.ProductList[2].ProductIndex, 0);
+             EXPECT_EQ(m.ProductList[2].ProductName, "CimratServer");
+             EXPECT_EQ(m.ProductList[3].ProductIndex, 3);
+         }},
+        {"IsActive as text", [](nlohmann::json& j) { j["ProductList"][0]["IsActive"] = "yes"; },
+         "ProductList[0].IsActive: expected boolean, found string",
+         [](const ProductModule& m) {
+             EXPECT_FALSE(m.ProductList[0].IsActive);
+             EXPECT_TRUE(m.ProductList[1].IsActive);
+         }},
+        {"a fractional number",
+         [](nlohmann::json& j) { j["ProductList"][0]["FactorList"][1]["FactorIndex"] = 1.5; },
+         "ProductList[0].FactorList[1].FactorIndex: expected integer, found number",
+         [](const ProductModule& m) {
+             EXPECT_EQ(m.ProductList[0].FactorList[1].FactorIndex, 0);
+             EXPECT_FALSE(m.ProductList[0].FactorList[1].ModelList.empty());
+         }},
+        {"a model of the wrong shape",
+         [](nlohmann::json& j) { j["ProductList"][0]["FactorList"][0]["ModelList"][0] = 7; },
+         "ProductList[0].FactorList[0].ModelList[0]: expected object, found number",
+         [](const ProductModule& m) {
+             // The model keeps its place, so the ones after it keep their indices.
+             const auto& models = m.ProductList[0].FactorList[0].ModelList;
+             ASSERT_GE(models.size(), 2u);
+             EXPECT_EQ(models[0].ModelName, "");
+             EXPECT_EQ(models[1].ModelName, "AT 3700");
+         }},
+        {"a list of the wrong type deep down",
+         [](nlohmann::json& j) {
+             j["ProductList"][0]["FactorList"][0]["ModelList"][1]["languageAvailableIDList"] = "0,1";
+         },
+         "ProductList[0].FactorList[0].ModelList[1].languageAvailableIDList: expected array, found string",
+         [](const ProductModule& m) {
+             EXPECT_TRUE(m.ProductList[0].FactorList[0].ModelList[1].languageAvailableIDList.empty());
+             EXPECT_EQ(m.ProductList[0].FactorList[0].ModelList[1].ModelID, 102);
+         }},
+        {"a version record of the wrong type", [](nlohmann::json& j) { j["appVersionModule"] = 1.5; },
+         "appVersionModule: expected object, found number",
+         [](const ProductModule& m) { EXPECT_FALSE(m.appVersionModule); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.reset();
+        run = std::make_unique<AppRun>();
+        PointSettingsAt(service->BaseUrl());
+        EditCatalogue(c.edit);
+        LogCapture log;
+        StartAndWaitForFirstPanel();
+        EXPECT_FALSE(PopupShown());
+        EXPECT_TRUE(log.Contains(std::string("Catalogue: ") + c.logged)) << c.logged;
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+        const ProductModule& read = catalogue().productModule;
+        ASSERT_EQ(read.ProductList.size(), nlohmann::json::parse(served)["ProductList"].size());
+        c.check(read);
+        // What is stored is what arrived; the next start reads it the same way.
+        EXPECT_EQ(testsupport::ReadFile(run->dataDir() / "data" / "ProductsData.json"),
+                  testsupport::ReadFile(service->root() / kCatalogueFile));
+        Replace(service->root() / kCatalogueFile, served);
     }
 }
 

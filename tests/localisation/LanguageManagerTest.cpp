@@ -199,6 +199,31 @@ TEST_F(LanguageFile, ModelLanguageMarkerFollowsTheCurrentLanguage) {
     }
 }
 
+// A value of the wrong type costs only that value: it reads as absent (a text of a block as an empty
+// text, so the texts after it keep their places) with one line naming where it was.
+TEST_F(LanguageFile, WrongTypedValuesReadAsAbsent) {
+    json file = ThreeLanguages();
+    file["languageList"][0]["panelList"][0]["panelDataList"][1] = 42;
+    file["languageList"][1]["languageName"] = nullptr;
+    file["languageList"][0]["panelList"][1]["panelName"] = {{"text", "Home"}};
+    LogCapture cap;
+    ASSERT_TRUE(Read(file));
+    for (const char* logged :
+         {"Language file: languageList[0].panelList[0].panelDataList[1]: expected string, "
+          "found number; ignored",
+          "Language file: languageList[1].languageName: expected string, found null; ignored",
+          "Language file: languageList[0].panelList[1].panelName: expected string, found "
+          "object; ignored"})
+        EXPECT_TRUE(cap.Contains(logged)) << logged;
+    EXPECT_TRUE(cap.Errors().empty()) << cap.Errors().front();
+    EXPECT_EQ(manager->languageSourceData.languageList.size(), 3u);
+    EXPECT_EQ(manager->Get_PanelData(LanguageEnum::WelcomePanel),
+              (std::vector<std::string>{"Welcome", "", "Next"}));
+    EXPECT_EQ(manager->languageSourceData.languageList[1].languageName, "");
+    EXPECT_EQ(manager->languageSourceData.languageList[1].panelList[0].panelDataList,
+              (std::vector<std::string>{"Willkommen", "Hier beginnen"}));
+}
+
 // A file that cannot be indexed, or is not a language file at all, is refused whole: the language
 // in use, its blocks and the language list stay as they were.
 TEST_F(LanguageFile, FilesThatCannotBeIndexedAreRefusedWhole) {

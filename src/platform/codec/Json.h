@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@
 // value non-finite numbers are written as). Any value of the wrong type fails the whole read with a
 // message naming the field path, e.g. "productList[2].modelList[0].modelName: expected string,
 // found number". Vectors are replaced, not merged; nested records are read into place.
+//
+// Tolerant reading (FromJsonTolerant, for files that come from outside and must not be lost over
+// one bad value): a value of the wrong type, a fractional or out-of-range number is read the way an
+// absent key is: the field keeps its value (a list element its type's default, so positions hold),
+// and one warning naming the path is given back. Only a document that is not of the top-level type
+// (not an object for a record) or nests past kMaxDepth is refused.
+//
+// Parsing takes time and memory linear in the text: objects are built in one pass (keys looked up
+// through a hash index while the object is open), a repeated key keeps its first position and its
+// last value, and an object with more than kMaxObjectKeys keys is refused, as is any byte but white
+// space after the value (a NUL byte included).
 //
 // Writing: compact, members in declared order, nlohmann's escaping (quotes, backslashes, control
 // characters); UTF-8 passes through, invalid UTF-8 bytes become U+FFFD since JSON text must be
@@ -175,34 +187,51 @@ std::string Describe(const nlohmann::json& j);
 // the stack.
 inline constexpr int kMaxDepth = 200;
 
+// Objects with more members than this are looked up through a hash index, so reading a record from
+// a padded object costs one pass over it rather than one per declared field.
+inline constexpr std::size_t kIndexedLookupFrom = 32;
+// A tolerant read gives back at most this many warnings, then one line counting the rest.
+inline constexpr std::size_t kMaxWarnings = 20;
+
 template <class J>
 class Reader {
 public:
-    Reader(bool write, std::string* error) : write_(write), error_(error) {}
+    // `warnings` non-null makes the read tolerant: wrongly typed values are skipped and listed.
+    Reader(bool write, std::string* error, std::vector<std::string>* warnings = nullptr)
+        : write_(write), error_(error), warnings_(warnings) {}
     bool failed() const { return failed_; }
+    // Closes the warning list with a count of those left out.
+    void FinishWarnings() {
+        if (warnings_ && skippedWarnings_ > 0)
+            warnings_->push_back("and " + std::to_string(skippedWarnings_) +
+                                 " more values of the wrong type ignored");
+        skippedWarnings_ = 0;
+    }
 
+    // Reads `j` into `out`. False when the value does not fit (then `out` is untouched) or the read
+    // has failed.
     template <class T>
-    void Value(const J& j, T& out, const PathNode* path) {
+    bool Value(const J& j, T& out, const PathNode* path) {
         if constexpr (std::is_same_v<T, bool>) {
             if (!j.is_boolean()) return TypeError(path, "boolean", j);
             if (write_) out = j.template get<bool>();
         } else if constexpr (std::is_enum_v<T>) {
             std::underlying_type_t<T> raw{};
-            Integer(j, raw, path);
-            if (!failed_ && write_) out = static_cast<T>(raw);
+            if (!Integer(j, raw, path)) return false;
+            if (write_) out = static_cast<T>(raw);
         } else if constexpr (std::is_integral_v<T>) {
-            Integer(j, out, path);
+            return Integer(j, out, path);
         } else if constexpr (std::is_floating_point_v<T>) {
             if (j.is_null()) {
                 if (write_) out = std::numeric_limits<T>::quiet_NaN();
-                return;
+                return true;
             }
             if (!j.is_number()) return TypeError(path, "number", j);
             double d = j.template get<double>();
             // Past FLT_MAX plus half an ulp a double no longer rounds to a finite float.
             constexpr double kFloatLimit = double(std::numeric_limits<float>::max()) + 0x1p103;
             if (std::is_same_v<T, float> && std::fabs(d) >= kFloatLimit)
-                return Fail(path, "number out of range, found " + Describe(j));
+                return Mismatch(path, "number out of range, found " + Describe(j));
             if (write_) out = static_cast<T>(d);
         } else if constexpr (std::is_same_v<T, std::string>) {
             if (!j.is_string()) return TypeError(path, "string", j);
@@ -210,11 +239,11 @@ public:
         } else if constexpr (IsOptional<T>::value) {
             if (j.is_null()) {
                 if (write_) out.reset();
-                return;
+                return true;
             }
             typename T::value_type v{};
-            Value(j, v, path);
-            if (!failed_ && write_) out = std::move(v);
+            if (!Value(j, v, path)) return false;
+            if (write_) out = std::move(v);
         } else if constexpr (IsVector<T>::value) {
             if (!j.is_array()) return TypeError(path, "array", j);
             T items;
@@ -222,21 +251,23 @@ public:
             std::size_t i = 0;
             for (const auto& e : j) {
                 PathNode node{path, nullptr, i++};
+                // An element that does not fit stays at its type's default, so positions hold.
                 typename T::value_type v{};
                 Value(e, v, &node);
-                if (failed_) return;
+                if (failed_) return false;
                 if (write_) items.push_back(std::move(v));
             }
             if (write_) out = std::move(items);
         } else if constexpr (Record<T>) {
             if (!j.is_object()) return TypeError(path, "object", j);
             if (++depth_ > kMaxDepth) return Fail(path, "nesting too deep");
-            FieldVisitor v{*this, j, path};
+            FieldVisitor v{*this, j, path, {}};
             VisitFields(v, out);
             --depth_;
         } else {
             static_assert(sizeof(T) == 0, "type is not JSON-mappable");
         }
+        return !failed_;
     }
 
 private:
@@ -244,22 +275,34 @@ private:
         Reader& reader;
         const J& object;
         const PathNode* path;
+        std::unordered_map<std::string_view, const J*> index;  // built on first use, large objects only
+
+        const J* Find(const char* name) {
+            if (object.size() < kIndexedLookupFrom) {
+                auto it = object.find(name);
+                return it == object.end() ? nullptr : &*it;
+            }
+            if (index.empty())
+                for (auto it = object.begin(); it != object.end(); ++it) index.emplace(it.key(), &it.value());
+            auto it = index.find(name);
+            return it == index.end() ? nullptr : it->second;
+        }
         template <class F>
         void operator()(const char* name, F& field) {
             if constexpr (!JsonSkip<F>::value) {
                 static_assert(Mappable<F>::value,
                               "field type is not JSON-mappable; declare JsonSkip<T> for it to leave it out");
                 if (reader.failed_) return;
-                auto it = object.find(name);
-                if (it == object.end()) return;
+                const J* value = Find(name);
+                if (!value) return;
                 PathNode node{path, name, 0};
-                reader.Value(*it, field, &node);
+                reader.Value(*value, field, &node);
             }
         }
     };
 
     template <class I>
-    void Integer(const J& j, I& out, const PathNode* path) {
+    bool Integer(const J& j, I& out, const PathNode* path) {
         if (!j.is_number_integer()) return TypeError(path, "integer", j);
         // Written out rather than std::in_range, which refuses character types.
         using L = std::numeric_limits<I>;
@@ -278,27 +321,42 @@ private:
             value = static_cast<I>(s);
         }
         if (!fits)
-            return Fail(path, "integer out of range [" + std::to_string(L::min()) + ", " +
-                                  std::to_string(L::max()) + "], found " + Describe(j));
+            return Mismatch(path, "integer out of range [" + std::to_string(L::min()) + ", " +
+                                      std::to_string(L::max()) + "], found " + Describe(j));
         if (write_) out = value;
+        return true;
     }
 
-    void TypeError(const PathNode* path, const char* expected, const J& found) {
-        Fail(path, std::string("expected ") + expected + ", found " + found.type_name());
+    bool TypeError(const PathNode* path, const char* expected, const J& found) {
+        return Mismatch(path, std::string("expected ") + expected + ", found " + found.type_name());
     }
-    void Fail(const PathNode* path, const std::string& message) {
-        if (failed_) return;
+    // A value that does not fit its field: the read fails, or in a tolerant read the value is
+    // skipped with a warning. The document itself (no path) must always be of the type asked for.
+    bool Mismatch(const PathNode* path, const std::string& message) {
+        if (!warnings_ || !path) return Fail(path, message);
+        if (!write_) return false;  // the check pass of an overwrite reports nothing; the write pass does
+        if (warnings_->size() >= kMaxWarnings)
+            ++skippedWarnings_;
+        else
+            warnings_->push_back(RenderPath(path) + ": " + message + "; ignored");
+        return false;
+    }
+    bool Fail(const PathNode* path, const std::string& message) {
+        if (failed_) return false;
         failed_ = true;
         if (error_) {
             std::string where = RenderPath(path);
             *error_ = where.empty() ? message : where + ": " + message;
         }
+        return false;
     }
 
     bool write_;
     std::string* error_;
+    std::vector<std::string>* warnings_;
     bool failed_ = false;
     int depth_ = 0;
+    std::size_t skippedWarnings_ = 0;  // warnings past kMaxWarnings, counted only
 };
 
 inline double ShortestDouble(float f) {
@@ -386,8 +444,14 @@ concept JsonDocument = std::is_same_v<J, nlohmann::json> || std::is_same_v<J, nl
 
 class JsonUtility {
 public:
-    // Parses JSON text; none with the parser's message (line and column) when it is malformed.
-    static std::optional<JsonValue> Parse(std::string_view text, std::string* error = nullptr);
+    // Far more keys than any record declares or any file of ours holds in one object.
+    static constexpr std::size_t kMaxObjectKeys = 100000;
+
+    // Parses JSON text; none with the parser's message (line and column) when it is malformed,
+    // has anything but white space after the value, or has an object with more than
+    // `maxObjectKeys` keys (the message names where that object sits).
+    static std::optional<JsonValue> Parse(std::string_view text, std::string* error = nullptr,
+                                          std::size_t maxObjectKeys = kMaxObjectKeys);
 
     // A fresh T read from `text`; none (and `error` set) on malformed text or a wrongly typed value.
     template <class T>
@@ -412,6 +476,29 @@ public:
         T value{};
         json_detail::Reader<J> reader(true, error);
         reader.Value(j, value, nullptr);
+        if (reader.failed()) return std::nullopt;
+        return value;
+    }
+
+    // A fresh T read tolerantly (see the top of this file): values of the wrong type keep their
+    // defaults and are listed in `warnings` by path. None only when the text is malformed, the
+    // document is not of T's kind or nests too deep.
+    template <class T>
+    static std::optional<T> FromJsonTolerant(std::string_view text, std::vector<std::string>& warnings,
+                                             std::string* error = nullptr) {
+        auto j = Parse(text, error);
+        if (!j) return std::nullopt;
+        return FromJsonValueTolerant<T>(*j, warnings, error);
+    }
+
+    template <class T, json_detail::JsonDocument J>
+    static std::optional<T> FromJsonValueTolerant(const J& j, std::vector<std::string>& warnings,
+                                                  std::string* error = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        T value{};
+        json_detail::Reader<J> reader(true, error, &warnings);
+        reader.Value(j, value, nullptr);
+        reader.FinishWarnings();
         if (reader.failed()) return std::nullopt;
         return value;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -423,6 +424,250 @@ TEST(JsonTest, DeeplyNestedRecordsAreBounded) {
     std::string error;
     EXPECT_FALSE(JsonUtility::FromJson<Node>(nested(5000), &error));
     EXPECT_NE(error.find("nesting too deep"), std::string::npos) << error.substr(0, 200);
+}
+
+// nlohmann stops at a NUL byte as if the text ended there; anything after the value but white space
+// means the file is not what it claims to be (a cut-and-joined download, a padded payload).
+TEST(JsonTest, OnlyWhiteSpaceMayFollowTheValue) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* errorFragment;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"white space", "{\"a\":1} \n\t\r ", ""},
+        {"NUL and garbage", "{\"a\":1}\0garbage"s, "line 1, column 8: unexpected NUL byte"},
+        {"a lone NUL", "{\"a\":1}\0"s, "unexpected NUL byte"},
+        {"NUL on a later line", "{\"a\":\n1}\n\0"s, "line 3, column 1: unexpected NUL byte"},
+        {"NUL inside the value", "{\"a\":\0 1}"s, "unexpected NUL byte"},
+        {"a second value", "{\"a\":1} {}", "expected end of input"},
+        {"a word", "[1] x", "expected end of input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto doc = JsonUtility::Parse(c.text, &error);
+        if (!*c.errorFragment) {
+            ASSERT_TRUE(doc) << error;
+            EXPECT_EQ((*doc)["a"], 1);
+            continue;
+        }
+        EXPECT_FALSE(doc);
+        EXPECT_NE(error.find(c.errorFragment), std::string::npos) << error;
+        EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+        EXPECT_FALSE(JsonUtility::FromJson<Model>(c.text));
+    }
+}
+
+std::string ObjectOfKeys(std::size_t n, const std::string& prefix = "k") {
+    std::string s = "{";
+    for (std::size_t i = 0; i < n; ++i)
+        s += (i ? ",\"" : "\"") + prefix + std::to_string(i) + "\":" + std::to_string(i);
+    return s + "}";
+}
+
+// Objects are built in one pass; one object may hold up to kMaxObjectKeys keys and the order of
+// first appearance is kept for writing back.
+TEST(JsonTest, ManyKeysParseInOrderAndTooManyAreRefused) {
+    const std::size_t cap = JsonUtility::kMaxObjectKeys;
+    std::string error;
+    auto full = JsonUtility::Parse(ObjectOfKeys(cap), &error);
+    ASSERT_TRUE(full) << error;
+    ASSERT_EQ(full->size(), cap);
+    std::size_t i = 0;
+    for (auto it = full->begin(); it != full->end(); ++it, ++i) {
+        if (it.key() != "k" + std::to_string(i) || *it != i) {
+            ADD_FAILURE() << "member " << i << " is " << it.key();
+            break;
+        }
+    }
+    EXPECT_FALSE(JsonUtility::Parse(ObjectOfKeys(cap + 1), &error));
+    EXPECT_EQ(error, "object has more than 100000 keys");
+
+    // A record read out of a padded object finds its fields among the padding.
+    std::string padded = ObjectOfKeys(5000);
+    padded.back() = ',';
+    padded += R"("modelName":"found","modelId":7})";
+    auto model = JsonUtility::FromJson<Model>(padded, &error);
+    ASSERT_TRUE(model) << error;
+    EXPECT_EQ(model->modelName, "found");
+    EXPECT_EQ(model->modelId, 7);
+
+    // The bound is the caller's to choose; the cases below use a small one.
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", ObjectOfKeys(10), ""},
+        {"one past it", ObjectOfKeys(11), "object has more than 10 keys"},
+        {"nested", R"({"productList":[{},{"modelList":[)" + ObjectOfKeys(11) + "]}]}",
+         "productList[1].modelList[0]: object has more than 10 keys"},
+        {"in an object of a list", "[[1]," + ObjectOfKeys(3) + ",{\"a\":" + ObjectOfKeys(11) + "}]",
+         "[2].a: object has more than 10 keys"},
+        // Repeats count, so a file cannot pass the bound by naming one key again and again.
+        {"one key repeated", R"({"a":1,"a":2,"a":3,"a":4,"a":5,"a":6,"a":7,"a":8,"a":9,"a":10,"a":11})",
+         "object has more than 10 keys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = JsonUtility::Parse(c.text, &error, 10);
+        EXPECT_EQ(doc.has_value(), c.error.empty()) << error;
+        if (!doc) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+}
+
+TEST(JsonTest, ARepeatedKeyKeepsItsFirstPlaceAndItsLastValue) {
+    // Short objects are searched in place, longer ones through an index: both behave alike.
+    for (std::size_t padding : {0u, 40u}) {
+        SCOPED_TRACE(padding);
+        std::string text = ObjectOfKeys(padding, "p");
+        text.back() = padding ? ',' : ' ';
+        text += R"("a":1,"b":{"x":1},"a":2,"c":3,"b":{"y":2}})";
+        std::string error;
+        auto doc = JsonUtility::Parse(text, &error);
+        ASSERT_TRUE(doc) << error;
+        EXPECT_EQ(doc->size(), padding + 3);
+        std::vector<std::string> tail;
+        for (auto it = doc->begin(); it != doc->end(); ++it)
+            if (it.key()[0] != 'p') tail.push_back(it.key());
+        EXPECT_EQ(tail, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ((*doc)["a"], 2);
+        EXPECT_EQ(JsonUtility::Dump((*doc)["b"]), R"({"y":2})");
+    }
+}
+
+// Outside files are read tolerantly: a value that does not fit its field reads as if its key were
+// absent, with one warning naming where it was.
+TEST(JsonTest, TolerantReadKeepsDefaultsForWrongTypesAndNamesEachPath) {
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::string> warnings;
+        std::function<void(const AllTypes&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"null integer",
+         R"({"i32":null,"zeta":"read"})",
+         {"i32: expected integer, found null; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_EQ(a.i32, 0);
+             EXPECT_EQ(a.zeta, "read");
+         }},
+        {"text for a boolean",
+         R"({"flag":"yes","i8":3})",
+         {"flag: expected boolean, found string; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_FALSE(a.flag);
+             EXPECT_EQ(a.i8, 3);
+         }},
+        {"fractional integer",
+         R"({"i64":2.5})",
+         {"i64: expected integer, found number; ignored"},
+         [](const AllTypes& a) { EXPECT_EQ(a.i64, 0); }},
+        {"integer out of range",
+         R"({"u8":300})",
+         {"u8: integer out of range [0, 255], found 300; ignored"},
+         [](const AllTypes& a) { EXPECT_EQ(a.u8, 0); }},
+        {"float out of range",
+         R"({"f":1e39,"d":2})",
+         {"f: number out of range, found 1e+39; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_EQ(a.f, 0.0f);
+             EXPECT_EQ(a.d, 2.0);
+         }},
+        {"enum as text",
+         R"({"kind":"Second"})",
+         {"kind: expected integer, found string; ignored"},
+         [](const AllTypes& a) { EXPECT_EQ(a.kind, Kind::First); }},
+        {"optional of the wrong type",
+         R"({"maybe":"x","maybeModel":{"modelId":"x","modelName":"m"}})",
+         {"maybe: expected integer, found string; ignored",
+          "maybeModel.modelId: expected integer, found string; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_FALSE(a.maybe);
+             ASSERT_TRUE(a.maybeModel);
+             EXPECT_EQ(a.maybeModel->modelName, "m");
+         }},
+        {"list elements keep their places",
+         R"({"ints":[1,"two",3,null],"grid":[["a"],7,["b",false]]})",
+         {"ints[1]: expected integer, found string; ignored",
+          "ints[3]: expected integer, found null; ignored", "grid[1]: expected array, found number; ignored",
+          "grid[2][1]: expected string, found boolean; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_EQ(a.ints, (std::vector<int>{1, 0, 3, 0}));
+             EXPECT_EQ(a.grid, (std::vector<std::vector<std::string>>{{"a"}, {}, {"b", ""}}));
+         }},
+        {"a list that is no list",
+         R"({"ints":{"0":1},"zeta":"read"})",
+         {"ints: expected array, found object; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_TRUE(a.ints.empty());
+             EXPECT_EQ(a.zeta, "read");
+         }},
+        {"a record that is no record",
+         R"({"position":[1,2,3],"tint":{"r":0.5,"g":"x"}})",
+         {"position: expected object, found array; ignored",
+          "tint.g: expected number, found string; ignored"},
+         [](const AllTypes& a) {
+             EXPECT_EQ(a.position.x, 0.0f);
+             EXPECT_EQ(a.tint.r, 0.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        std::string error;
+        auto read = JsonUtility::FromJsonTolerant<AllTypes>(c.json, warnings, &error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(warnings, c.warnings);
+        c.check(*read);
+        // The strict read refuses the same text.
+        EXPECT_FALSE(JsonUtility::FromJson<AllTypes>(c.json));
+    }
+}
+
+TEST(JsonTest, TolerantReadStillRefusesWhatIsNotTheDocumentItClaims) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* errorFragment;
+    };
+    std::string deep;
+    for (int i = 0; i < 500; ++i) deep += R"({"children":[)";
+    for (int i = 0; i < 500; ++i) deep += "]}";
+    const std::vector<Case> cases = {
+        {"an array", "[1,2]", "expected object, found array"},
+        {"a number", "7", "expected object, found number"},
+        {"null", "null", "expected object, found null"},
+        {"not JSON", "{\"a\":", "parse error"},
+        {"trailing NUL", std::string("{}\0x", 4), "NUL byte"},
+        {"too deep", deep, "nesting too deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        std::string error;
+        EXPECT_FALSE(JsonUtility::FromJsonTolerant<Node>(c.text, warnings, &error));
+        EXPECT_NE(error.find(c.errorFragment), std::string::npos) << error;
+    }
+}
+
+TEST(JsonTest, TolerantReadBoundsItsWarnings) {
+    std::string text = R"({"ints":[)";
+    for (int i = 0; i < 100; ++i) text += i ? ",\"x\"" : "\"x\"";
+    text += "]}";
+    std::vector<std::string> warnings;
+    auto read = JsonUtility::FromJsonTolerant<AllTypes>(text, warnings);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ints, std::vector<int>(100, 0));
+    ASSERT_EQ(warnings.size(), 21u);
+    EXPECT_EQ(warnings[19], "ints[19]: expected integer, found string; ignored");
+    EXPECT_EQ(warnings[20], "and 80 more values of the wrong type ignored");
 }
 
 TEST(JsonTest, CopyFieldsCopiesDeclaredFieldsButNoListeners) {
