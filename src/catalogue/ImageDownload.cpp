@@ -1,0 +1,128 @@
+#include "catalogue/ImageDownload.h"
+
+#include <utility>
+
+#include "app/AppManager.h"
+#include "catalogue/JsonManager.h"
+#include "core/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/ImageConversion.h"
+#include "net/WebRequest.h"
+#include "storage/FileSystem.h"
+
+namespace {
+
+std::shared_ptr<Sprite> PlaceholderSprite() {
+    AppManager* app = AppManager::Instance();
+    return app ? app->productPlaceHolderSpr : nullptr;
+}
+
+}  // namespace
+
+bool ImageDownload::IsUsablePictureName(std::string_view imageName) {
+    return FileSystem::IsPlainName(imageName);
+}
+
+std::optional<std::string> ImageDownload::LocalPicturePath(std::string_view imageName) {
+    if (!IsUsablePictureName(imageName)) return std::nullopt;
+    JsonManager* catalogue = JsonManager::Instance();
+    if (!catalogue) return std::nullopt;
+    auto path =
+        FileSystem::Confine(catalogue->GetProductImage_LocalDirectory(), {std::string(imageName) + ".png"});
+    if (!path) return std::nullopt;
+    return path->string();
+}
+
+std::optional<std::string> ImageDownload::RemotePictureUrl(std::string_view imageName) {
+    if (!IsUsablePictureName(imageName)) return std::nullopt;
+    JsonManager* catalogue = JsonManager::Instance();
+    if (!catalogue) return std::nullopt;
+    return catalogue->imageBaseUrl + std::string(imageName) + ".png";
+}
+
+Image* ImageDownload::FindImage() {
+    if (Image* own = GetComponent<Image>()) myImage = own;
+    return myImage.get();
+}
+
+void ImageDownload::ShowPlaceholder() {
+    if (Image* img = FindImage()) img->sprite = PlaceholderSprite();
+}
+
+std::optional<std::string> ImageDownload::ShowCataloguePicture(std::string_view imageName) {
+    auto local = LocalPicturePath(imageName);
+    auto remote = RemotePictureUrl(imageName);
+    if (!local || !remote) {
+        // Nothing to fetch, nothing to read: a name that is not a plain file name never becomes
+        // a path or an address.
+        if (imageDownload) StopCoroutine(imageDownload);
+        imageDownload = TaskHandle{};
+        mySprite.reset();
+        ShowPlaceholder();
+        return std::nullopt;
+    }
+    if (FileSystem::FileExists(*local)) {
+        AppManager* app = AppManager::Instance();
+        if (auto stored = app ? app->LoadImage_FromLocal(*local) : nullptr) {
+            // A download still running for an earlier name must not paint over this picture.
+            if (imageDownload) StopCoroutine(imageDownload);
+            imageDownload = TaskHandle{};
+            mySprite = stored;
+            if (Image* img = FindImage()) img->sprite = stored;
+            return local;
+        }
+        // A stored file that does not decode (left by an older version) is fetched again; a good
+        // picture then replaces it.
+    }
+    LoadImage(*remote, *local);
+    return local;
+}
+
+void ImageDownload::LoadImage(const std::string& url, const std::string& path) {
+    mySprite.reset();
+    Image* img = FindImage();
+    if (!img) return;
+    img->sprite = PlaceholderSprite();
+    if (imageDownload) return;  // the running download delivers the picture
+    Ref<ImageDownload> self(this);
+    Completion completion = [self](std::shared_ptr<Sprite> picture) {
+        ImageDownload* me = self.get();
+        if (!me) return;
+        me->mySprite = picture;
+        if (Image* widget = me->myImage.get()) widget->sprite = std::move(picture);
+        if (me->imageDownload) me->StopCoroutine(me->imageDownload);
+        me->imageDownload = TaskHandle{};
+    };
+    imageDownload = StartCoroutine(LoadImage(url, std::move(completion), path));
+}
+
+Task ImageDownload::LoadImage(std::string url, Completion completion, std::string path) {
+    auto request = WebRequest::Get(url);
+    co_await request->SendWebRequest();
+    co_await EndOfFrame{};
+
+    std::shared_ptr<Sprite> picture;
+    if (request->result() == WebRequest::Result::Success) {
+        auto texture = ImageConversion::Decode(request->data());
+        if (!texture) {
+            Debug::LogError("ImageDownload: not a picture, not stored: " + WebRequest::LoggableUrl(url));
+        } else {
+            std::string error;
+            if (!FileSystem::WriteAllBytes(path, request->data(), &error))
+                Debug::LogError("ImageDownload: cannot store " + path + ": " + error);
+            picture = Sprite::Create(
+                texture,
+                ::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+                Vector2{0, 0}, 100.0f);
+        }
+    } else {
+        Debug::LogError("ImageDownload: " + WebRequest::LoggableUrl(url) + ": " + request->error());
+    }
+    request.reset();
+    if (completion) completion(std::move(picture));
+}
+
+void ImageDownload::OnDisable() {
+    // The engine stops the object's tasks as it is hidden; the handle goes with them.
+    imageDownload = TaskHandle{};
+}
