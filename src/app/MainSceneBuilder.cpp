@@ -15,6 +15,7 @@
 #include "app/UIManager_Main.h"
 #include "app/UiKit.h"
 #include "app/WelcomePanelUI.h"
+#include "catalogue/CataloguePanelBuilder.h"
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
@@ -229,7 +230,7 @@ void BuildMainScene(Scene& scene) {
     // changes, and a later main scene's copies go without touching anything else.
     auto* app = GameObject::Create("AppManager", scene)->AddComponent<AppManager>();
     app->productPlaceHolderSpr = UiKit::PlaceholderSprite();
-    GameObject::Create("JsonManager", scene)->AddComponent<JsonManager>();
+    auto* catalogue = GameObject::Create("JsonManager", scene)->AddComponent<JsonManager>();
     GameObject::Create("LanguageManager", scene)->AddComponent<LanguageManager>();
     GameObject::Create("DeepLinkingManager", scene)->AddComponent<DeepLinkingManager>();
     GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
@@ -271,11 +272,22 @@ void BuildMainScene(Scene& scene) {
             case MainPanelEnum::OfflineModelPanel:
                 ui->offlineModelPanelUIRef = BuildOfflineModelPanel(panel);
                 break;
+            case MainPanelEnum::ProductPanel:
+                ui->ProductPanelUIRef = BuildProductPanel(panel);
+                break;
+            case MainPanelEnum::ProductFactorPanel:
+                ui->productFactorPanelUIRef = BuildProductFactorPanel(panel);
+                break;
+            case MainPanelEnum::ProductCategoryPanel:
+                ui->productCatPanelUIRef = BuildProductCategoryPanel(panel);
+                break;
             default:
                 break;  // filled by the catalogue, download, help and service-tag work
         }
         panel->SetActive(false);
     }
+
+    AssignCatalogueSceneData(catalogue, ui->ProductPanelUIRef.get());
 
     GameObject* logo = UiKit::Panel(canvasObj, "LogoPanel");
     BuildLogoPanel(logo);

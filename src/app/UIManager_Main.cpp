@@ -25,14 +25,20 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
         // The catalogue, model, service-tag, help and saved-products panels (including the variant
         // panel, loaded like the model-type panel) bring their load operations with their controllers.
         case MainPanelEnum::ProductPanel:
+            if (auto* p = ProductPanelUIRef.get()) p->LoadUI();
+            break;
         case MainPanelEnum::ProductFactorPanel:
+            if (auto* p = productFactorPanelUIRef.get()) p->Load_ProductFactorPanel();
+            break;
+        case MainPanelEnum::ProductCategoryPanel:
+            if (auto* p = productCatPanelUIRef.get()) p->Load_ProductCategoryPanel();
+            break;
         case MainPanelEnum::ModelSelectionPanel:
         case MainPanelEnum::ModelTypeSelectionPanel:
         case MainPanelEnum::ServiceTagPanel:
         case MainPanelEnum::ServiceTagDetailsPanel:
         case MainPanelEnum::FAQPanel:
         case MainPanelEnum::FAQAssistantPanel:
-        case MainPanelEnum::ProductCategoryPanel:
         case MainPanelEnum::ModelVariantPanel:
             break;
     }

@@ -6,6 +6,9 @@
 #include "app/HomeScreenPanelUI.h"
 #include "app/TermsAndConditionsPanelUI.h"
 #include "app/WelcomePanelUI.h"
+#include "catalogue/ProductCategoryPanelUI.h"
+#include "catalogue/ProductFactorPanelUI.h"
+#include "catalogue/ProductPanelUI.h"
 #include "content/OfflineModelPanelUI.h"
 #include "localisation/LanguageSelectionPanelUI.h"
 
@@ -16,11 +19,15 @@ class UIManager_Main : public Behaviour {
 public:
     static inline Ref<UIManager_Main> Instance;
 
+    Ref<ProductPanelUI> ProductPanelUIRef;
+    Ref<ProductFactorPanelUI> productFactorPanelUIRef;
+
     Ref<TermsAndConditionsPanelUI> termsAndConditionPanelUIRef;
     Ref<LanguageSelectionPanelUI> languageSelectionPanelUIRef;
     Ref<WelcomePanelUI> welcomePanelUIRef;
     Ref<HomeScreenPanelUI> homeScreenPanelUIRef;
     Ref<OfflineModelPanelUI> offlineModelPanelUIRef;
+    Ref<ProductCategoryPanelUI> productCatPanelUIRef;
 
     // Runs the load operation of `panel`'s controller; panels without one (the service-tag details
     // panel, values outside the enumeration) load nothing.
@@ -28,11 +35,14 @@ public:
 
     template <class V>
     void Fields(V& v) {
+        v("ProductPanelUIRef", ProductPanelUIRef);
+        v("productFactorPanelUIRef", productFactorPanelUIRef);
         v("termsAndConditionPanelUIRef", termsAndConditionPanelUIRef);
         v("languageSelectionPanelUIRef", languageSelectionPanelUIRef);
         v("welcomePanelUIRef", welcomePanelUIRef);
         v("homeScreenPanelUIRef", homeScreenPanelUIRef);
         v("offlineModelPanelUIRef", offlineModelPanelUIRef);
+        v("productCatPanelUIRef", productCatPanelUIRef);
     }
 
 protected:

@@ -1,0 +1,348 @@
+#include "catalogue/CataloguePanelBuilder.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/UiKit.h"
+#include "catalogue/CatalogueSceneData.h"
+#include "catalogue/JsonManager.h"
+#include "catalogue/OrientationSplit.h"
+#include "catalogue/ProceedBoxUI.h"
+#include "catalogue/ProductCategoryPanelUI.h"
+#include "catalogue/ProductFactorCallback.h"
+#include "catalogue/ProductFactorPanelUI.h"
+#include "catalogue/ProductPanelUI.h"
+#include "catalogue/ProuductCallBack.h"
+#include "core/Debug.h"
+#include "engine/GameObject.h"
+#include "localisation/LanguageTextHolder.h"
+#include "ui/Button.h"
+#include "ui/ContentSizeFitter.h"
+#include "ui/GridLayoutGroup.h"
+#include "ui/HorizontalLayoutGroup.h"
+#include "ui/HorizontalOrVerticalLayoutGroup.h"
+#include "ui/Image.h"
+#include "ui/LayoutElement.h"
+#include "ui/RectTransform.h"
+#include "ui/ScrollRect.h"
+#include "ui/Shadow.h"
+#include "ui/Text.h"
+#include "ui/VerticalLayoutGroup.h"
+
+namespace {
+
+GameObject* Child(GameObject* parent, std::string_view name) {
+    GameObject* obj = GameObject::Create(name, parent);
+    UiKit::RectOf(obj);
+    return obj;
+}
+
+template <class T, class Fn>
+void OnClick(Button* button, Ref<T> target, Fn fn) {
+    if (!button) return;
+    button->onClick.AddListener([target, fn] {
+        if (T* t = target.get()) (t->*fn)();
+    });
+}
+
+Text* Label(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
+            TextAnchor align) {
+    auto* t = obj->AddComponent<Text>();
+    t->text = std::string(text);
+    t->fontSize = size;
+    t->color = color;
+    t->fontStyle = style;
+    t->alignment = align;
+    t->raycastTarget = false;
+    return t;
+}
+
+// The proceed control at the foot of a panel: a primary button whose image and label fade while
+// it is not ready (the button's own disabled tint is turned off, so the fade is applied once).
+ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label) {
+    Button* button = UiKit::PrimaryButton(parent, "ProceedBut", label);
+    button->colors.disabledColor = Color::white();
+    auto* box = button->gameObject()->AddComponent<ProceedBoxUI>();
+    box->proceedBut = button;
+    box->proceedImg = button->gameObject()->GetComponent<Image>();
+    box->proceedTxt = UiKit::ButtonLabel(button);
+    box->ChangeEnableState(false);
+    return box;
+}
+
+// A vertically scrolling grid filling what its column leaves; returns the grid's content.
+GameObject* ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize) {
+    UiKit::ScrollList list = UiKit::MakeScrollList(parent, name);
+    if (auto* column = list.content->GetComponent<VerticalLayoutGroup>()) DestroyImmediate(column);
+    auto* grid = list.content->AddComponent<GridLayoutGroup>();
+    grid->cellSize = cellSize;
+    grid->spacing = {UiKit::kGap, UiKit::kGap};
+    grid->padding = RectOffset{8, 8, 8, 8};
+    grid->childAlignment = TextAnchor::UpperCenter;
+    return list.content;
+}
+
+// A hidden holder for a panel's tile templates.
+GameObject* Templates(GameObject* panel) {
+    GameObject* holder = Child(panel, "Templates");
+    holder->SetActive(false);
+    return holder;
+}
+
+// --- product tiles ---
+
+GameObject* ProductTileTemplate(GameObject* templates) {
+    GameObject* tile = Child(templates, "ProductTile");
+    auto* cb = tile->AddComponent<ProuductCallBack>();
+    tile->AddComponent<Shadow>();
+
+    GameObject* back = Child(tile, "placeHolderBackImg");
+    UiKit::RectOf(back)->Stretch();
+    auto* backImg = back->AddComponent<Image>();
+    backImg->raycastTarget = false;
+    backImg->sprite = UiKit::PlaceholderSprite();
+    cb->placeHolderBackImg = backImg;
+
+    // The name sits on the picture's title band.
+    GameObject* name = Child(tile, "productNameTxt");
+    UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0.05f}, {1, 0.23f}, {16, 0}, {-16, 0});
+    cb->productNameTxt =
+        Label(name, "", UiKit::kBodySize, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+
+    GameObject* marker = Child(tile, "commingSoonTxtObj");
+    RectTransform* markerRt = UiKit::RectOf(marker);
+    markerRt->anchorMin = markerRt->anchorMax = {1, 1};
+    markerRt->pivot = {1, 1};
+    markerRt->sizeDelta = {260, 64};
+    markerRt->anchoredPosition = {-24, -24};
+    auto* pill = marker->AddComponent<Image>();
+    pill->color = UiKit::kAccent;
+    pill->cornerRadius = 32;
+    pill->raycastTarget = false;
+    GameObject* markerLabel = Child(marker, "Label");
+    UiKit::RectOf(markerLabel)->Stretch();
+    Label(markerLabel, "Coming Soon", UiKit::kCaptionSize, UiKit::kText, FontStyle::Bold,
+          TextAnchor::MiddleCenter);
+    marker->SetActive(false);
+    cb->commingSoonTxtObj = marker;
+
+    GameObject* buttonObj = Child(tile, "productBut");
+    UiKit::RectOf(buttonObj)->Stretch();
+    auto* hit = buttonObj->AddComponent<Image>();
+    hit->color = Color::clear();
+    hit->cornerRadius = UiKit::kCornerRadius;
+    auto* button = buttonObj->AddComponent<Button>();
+    button->targetGraphic = hit;
+    button->colors.pressedColor = Color{0, 0, 0, 0.15f};
+    cb->productBut = button;
+    return tile;
+}
+
+// --- form-factor and category tiles ---
+
+GameObject* ChoiceTileTemplate(GameObject* templates, std::string_view name) {
+    GameObject* tile = Child(templates, name);
+    auto* cb = tile->AddComponent<ProductFactorCallback>();
+    cb->highlightColor = UiKit::kPrimary;
+    cb->selectedOutlineColor = UiKit::kAccent;
+
+    // The tile is `factorSize` wide; the card inside leaves the gap between tiles.
+    GameObject* card = Child(tile, "selectionImg");
+    UiKit::RectOf(card)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {UiKit::kGap / 2, 16}, {-UiKit::kGap / 2, -16});
+    auto* frame = card->AddComponent<Image>();
+    frame->color = UiKit::kSurface;
+    frame->cornerRadius = UiKit::kCornerRadius;
+    card->AddComponent<Shadow>();
+    cb->selectionImg = frame;
+
+    GameObject* picture = Child(card, "productFactorImg");
+    UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0.3f}, {1, 1}, {16, 0}, {-16, -16});
+    auto* img = picture->AddComponent<Image>();
+    img->preserveAspect = true;
+    img->raycastTarget = false;
+    cb->productFactorImg = img;
+
+    GameObject* caption = Child(card, "productFactorTxt");
+    UiKit::RectOf(caption)->SetAnchorsAndOffsets({0, 0}, {1, 0.3f}, {16, 8}, {-16, 0});
+    cb->productFactorTxt =
+        Label(caption, "", UiKit::kBodySize, Color::black(), FontStyle::Bold, TextAnchor::MiddleCenter);
+
+    auto* button = tile->AddComponent<Button>();
+    button->targetGraphic = frame;
+    button->colors.pressedColor = Color{0.85f, 0.85f, 0.85f, 1};
+    return tile;
+}
+
+// The body shared by the form-factor and category panels: everything above the proceed control
+// scrolls, so a short landscape screen still reaches all of it.
+struct ChoiceBody {
+    Text* productName = nullptr;
+    Image* header = nullptr;
+    Text* choiceName = nullptr;
+    Text* description = nullptr;
+    RectTransform* tileContent = nullptr;
+    ProceedBoxUI* proceed = nullptr;
+};
+
+ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) {
+    ChoiceBody b;
+    GameObject* body = UiKit::Body(panel);
+
+    // The details (name, header picture, choice) and the tiles: stacked on a portrait screen,
+    // side by side on a landscape one, where the header picture takes the height left.
+    GameObject* split = Child(body, "Split");
+    auto* splitLe = split->AddComponent<LayoutElement>();
+    splitLe->flexibleHeight = 1;
+    splitLe->minHeight = 0;
+    auto* stacked = split->AddComponent<VerticalLayoutGroup>();
+    auto* sideBySide = split->AddComponent<HorizontalLayoutGroup>();
+    for (HorizontalOrVerticalLayoutGroup* g : {static_cast<HorizontalOrVerticalLayoutGroup*>(stacked),
+                                               static_cast<HorizontalOrVerticalLayoutGroup*>(sideBySide)}) {
+        g->spacing = UiKit::kGap;
+        g->childAlignment = TextAnchor::MiddleCenter;
+        g->childControlWidth = true;
+        g->childControlHeight = true;
+        g->childForceExpandWidth = true;
+        g->childForceExpandHeight = false;
+    }
+    auto* orient = split->AddComponent<OrientationSplit>();
+    orient->frame = UiKit::RectOf(panel);
+    orient->sideBySide = sideBySide;
+    orient->stacked = stacked;
+
+    GameObject* details = Child(split, "Details");
+    auto* detailsLe = details->AddComponent<LayoutElement>();
+    detailsLe->flexibleHeight = 1;
+    detailsLe->flexibleWidth = 1;
+    auto* column = details->AddComponent<VerticalLayoutGroup>();
+    column->spacing = UiKit::kGap;
+    column->childAlignment = TextAnchor::UpperCenter;
+    column->childControlWidth = true;
+    column->childControlHeight = true;
+    column->childForceExpandWidth = true;
+    column->childForceExpandHeight = false;
+
+    b.productName = UiKit::TitleText(details, "productNameTxt", "");
+    b.productName->alignment = TextAnchor::UpperCenter;
+
+    GameObject* header = Child(details, "productHeaderImg");
+    auto* headerLe = header->AddComponent<LayoutElement>();
+    headerLe->minHeight = 160;
+    headerLe->preferredHeight = 560;
+    headerLe->flexibleHeight = 1;
+    b.header = header->AddComponent<Image>();
+    b.header->preserveAspect = true;
+    b.header->raycastTarget = false;
+
+    GameObject* name = Child(details, choiceNameField);
+    b.choiceName =
+        Label(name, "", UiKit::kHeaderSize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::UpperCenter);
+    b.description = UiKit::BodyText(details, "descriptionTxt", "");
+    b.description->color = UiKit::kTextSecondary;
+    b.description->alignment = TextAnchor::UpperCenter;
+
+    // The row of tiles: a horizontal scroll view whose content is as wide as its tiles.
+    GameObject* row = Child(split, "TileScroll");
+    auto* rowLe = row->AddComponent<LayoutElement>();
+    rowLe->minHeight = rowLe->preferredHeight = 440;
+    rowLe->flexibleWidth = 1;
+    auto* rowScroll = row->AddComponent<ScrollRect>();
+    rowScroll->horizontal = true;
+    rowScroll->vertical = false;
+    GameObject* viewport = Child(row, "Viewport");
+    UiKit::RectOf(viewport)->Stretch();
+    viewport->AddComponent<Image>()->color = Color::clear();
+    GameObject* content = Child(viewport, "Content");
+    RectTransform* contentRt = UiKit::RectOf(content);
+    contentRt->SetAnchorsAndOffsets({0, 0}, {0, 1}, {0, 0}, {0, 0});
+    contentRt->pivot = {0, 0.5f};
+    auto* tiles = content->AddComponent<HorizontalLayoutGroup>();
+    tiles->childControlWidth = true;
+    tiles->childControlHeight = true;
+    tiles->childForceExpandWidth = true;
+    tiles->childForceExpandHeight = true;
+    rowScroll->content = contentRt;
+    rowScroll->viewport = UiKit::RectOf(viewport);
+    b.tileContent = contentRt;
+
+    b.proceed = ProceedControl(body, "Proceed");
+    return b;
+}
+
+LanguageTextHolder* Holder(GameObject* panel, std::initializer_list<Text*> texts) {
+    auto* holder = panel->AddComponent<LanguageTextHolder>();
+    for (Text* t : texts) holder->Bind(t);
+    return holder;
+}
+
+}  // namespace
+
+ProductPanelUI* BuildProductPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<ProductPanelUI>();
+    Ref<ProductPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Select Your Product", "BackBut", "GearBut");
+    OnClick(header.back, ref, &ProductPanelUI::BackBut);
+    OnClick(header.gear, ref, &ProductPanelUI::GearBut);
+
+    GameObject* body = UiKit::Body(panel);
+    ui->productTileContent = ScrollGrid(body, "ProductScroll", {460, 345});
+    ui->productTileTemplate = ProductTileTemplate(Templates(panel));
+    ui->productActiveSpr = UiKit::PlaceholderSprite();
+    ui->ProductDisableSpr = UiKit::PlaceholderSprite();
+    ui->langHolderRef = Holder(panel, {header.title});
+    return ui;
+}
+
+ProductFactorPanelUI* BuildProductFactorPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<ProductFactorPanelUI>();
+    Ref<ProductFactorPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Select the Form Factor", "BackBut", "GearBut");
+    OnClick(header.back, ref, &ProductFactorPanelUI::BackBut);
+    OnClick(header.gear, ref, &ProductFactorPanelUI::GearBut);
+
+    ChoiceBody b = BuildChoiceBody(panel, "factorNameTxt");
+    OnClick(b.proceed->proceedBut.get(), ref, &ProductFactorPanelUI::ProceedBut);
+    ui->productNameTxt = b.productName;
+    ui->productHeaderImg = b.header;
+    ui->factorNameTxt = b.choiceName;
+    ui->descriptionTxt = b.description;
+    ui->factorContentRect = b.tileContent;
+    ui->proceedBoxUIRef = b.proceed;
+    ui->factorTileTemplate = ChoiceTileTemplate(Templates(panel), "FactorTile");
+    ui->langHolderRef = Holder(panel, {header.title, b.proceed->proceedTxt.get(), b.description});
+    return ui;
+}
+
+ProductCategoryPanelUI* BuildProductCategoryPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<ProductCategoryPanelUI>();
+    Ref<ProductCategoryPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Select the Form Factor", "BackBut", "GearBut");
+    OnClick(header.back, ref, &ProductCategoryPanelUI::BackBut);
+    OnClick(header.gear, ref, &ProductCategoryPanelUI::GearBut);
+
+    ChoiceBody b = BuildChoiceBody(panel, "categoryNameTxt");
+    OnClick(b.proceed->proceedBut.get(), ref, &ProductCategoryPanelUI::ProceedBut);
+    ui->productNameTxt = b.productName;
+    ui->productHeaderImg = b.header;
+    ui->categoryNameTxt = b.choiceName;
+    ui->descriptionTxt = b.description;
+    ui->factorContentRect = b.tileContent;
+    ui->proceedBoxUIRef = b.proceed;
+    ui->categoryTileTemplate = ChoiceTileTemplate(Templates(panel), "CategoryTile");
+    ui->languageTextHolderRef = Holder(panel, {header.title, b.proceed->proceedTxt.get(), b.description});
+    return ui;
+}
+
+void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel) {
+    std::string error;
+    auto data = CatalogueSceneData::Load(CatalogueSceneData::AssetDirectory(), &error);
+    if (!data) {
+        Debug::LogError("Catalogue: no scene pictures (" + error + "); the panels show placeholders");
+        return;
+    }
+    if (catalogue) catalogue->productRefList = data->productRefList;
+    if (productPanel) {
+        if (data->productActiveSpr) productPanel->productActiveSpr = data->productActiveSpr;
+        if (data->ProductDisableSpr) productPanel->ProductDisableSpr = data->ProductDisableSpr;
+    }
+}

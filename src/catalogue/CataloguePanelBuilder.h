@@ -1,0 +1,28 @@
+#pragma once
+
+class GameObject;
+class JsonManager;
+class ProductPanelUI;
+class ProductFactorPanelUI;
+class ProductCategoryPanelUI;
+
+// Builds the catalogue panels' widgets inside their (empty, full-screen) main-scene panel objects
+// and returns each panel's controller. Objects are named after the fields and handlers that use
+// them, so the Driver and headless scripts find them by path, e.g.
+// "MainScene/Canvas/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_0/productBut".
+//
+// Tile lists grow with the catalogue (each panel copies a hidden tile template), so every entry
+// the catalogue lists gets a tile: products and models in a vertically scrolling grid that fits
+// as many columns as the screen's width allows, form factors and categories in a horizontally
+// scrolling row.
+//
+// Text blocks bind, in order: product panel (ProductPanel) the header title, then gives the
+// coming-soon text; factor and category panels (FactorSelection) the header title, the proceed
+// label and the description.
+ProductPanelUI* BuildProductPanel(GameObject* panel);
+ProductFactorPanelUI* BuildProductFactorPanel(GameObject* panel);
+ProductCategoryPanelUI* BuildProductCategoryPanel(GameObject* panel);
+
+// Gives the scene's catalogue pictures (the app's assets) to the catalogue manager and the
+// product panel. Missing assets leave the placeholder pictures in place, with an error line.
+void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel);
