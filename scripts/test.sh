@@ -6,3 +6,10 @@ scripts/setup.sh
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev "$@"
+
+# Every fuzz harness once over its checked-in corpus, where clang is there to build them.
+if command -v clang++-14 >/dev/null; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  ctest --preset fuzz
+fi
