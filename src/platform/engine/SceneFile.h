@@ -123,6 +123,9 @@ public:
     std::vector<RefSlot> refs;
     bool failed = false;
     std::string error;
+    // Records and lists inside component fields, counted while they are read: records may hold
+    // records of their own kind, so hostile files are bounded like the JSON reader bounds them.
+    int depth = 0;
 
     void Fail(const std::string& where, const std::string& message);
     std::shared_ptr<Mesh> LoadMesh(const std::string& path, const std::string& where);
@@ -233,8 +236,17 @@ public:
 
     template <class F>
     static void Read(SceneReadContext& ctx, const JsonValue& j, F& out, const std::string& where) {
-        using namespace scene_detail;
         if (ctx.failed) return;
+        if (ctx.depth >= json_detail::kMaxDepth) return ctx.Fail(where, "fields nest too deeply");
+        ++ctx.depth;
+        ReadValue(ctx, j, out, where);
+        --ctx.depth;
+    }
+
+private:
+    template <class F>
+    static void ReadValue(SceneReadContext& ctx, const JsonValue& j, F& out, const std::string& where) {
+        using namespace scene_detail;
         if constexpr (IsRef<F>::value) {
             ReadRef(ctx, j, out, where);
         } else if constexpr (kIsAsset<F>) {
@@ -272,7 +284,6 @@ public:
         }
     }
 
-private:
     template <class T>
     static void ReadRef(SceneReadContext& ctx, const JsonValue& j, Ref<T>& out, const std::string& where) {
         if (j.is_null()) {

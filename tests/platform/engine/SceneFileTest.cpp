@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/Debug.h"
 #include "core/Event.h"
 #include "engine/Camera.h"
@@ -22,6 +26,29 @@ struct Link {
     void Fields(V& v) {
         v("label", label);
         v("target", target);
+    }
+};
+
+// A record that holds records of its own kind (a tree of steps).
+struct Nest {
+    int mark = 0;
+    std::vector<Nest> inner;
+    std::optional<std::vector<Nest>> maybe;
+    template <class V>
+    void Fields(V& v) {
+        v("mark", mark);
+        v("inner", inner);
+        v("maybe", maybe);
+    }
+};
+
+class Nesting : public Behaviour {
+    FX_COMPONENT(Nesting)
+public:
+    Nest root;
+    template <class V>
+    void Fields(V& v) {
+        v("root", root);
     }
 };
 
@@ -83,6 +110,7 @@ protected:
         g_awakes = 0;
         RegisterEngineComponents(registry);
         registry.Register<Wiring>("Wiring");
+        registry.Register<Nesting>("Nesting");
     }
 
     bool Build(const std::string& text, std::string* error = nullptr) {
@@ -269,6 +297,33 @@ TEST_F(SceneFiles, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::string error;
     EXPECT_FALSE(Build(text, &error));
     EXPECT_NE(error.find("nest too deeply"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, DeeplyNestedRecordFieldsAreRefusedWithoutExhaustingTheStack) {
+    auto file = [](int depth, const char* key) {
+        std::string fields;
+        for (int i = 0; i < depth; ++i) fields += std::string(R"({"mark": 1, ")") + key + R"(": [)";
+        fields += "{}";
+        for (int i = 0; i < depth; ++i) fields += "]}";
+        return R"({"objects": [{"components": [{"type": "Nesting", "fields": {"root": )" + fields + "}}]}]}";
+    };
+    for (const char* key : {"inner", "maybe"}) {
+        SCOPED_TRACE(key);
+        std::string error;
+        EXPECT_FALSE(Build(file(20000, key), &error));
+        EXPECT_NE(error.find("nest too deeply"), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(scene.rootCount(), 0);
+    }
+    // Reasonable nesting still reads.
+    std::string error;
+    ASSERT_TRUE(Build(file(50, "inner"), &error)) << error.substr(0, 300);
+    const Nest* n = &scene.rootObjects()[0]->GetComponent<Nesting>()->root;
+    int depth = 0;
+    while (!n->inner.empty()) {
+        n = &n->inner[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 50);
 }
 
 TEST_F(SceneFiles, InlineMaterialsAndAnEmptyFile) {
