@@ -179,10 +179,13 @@ bool AssetBundle::HasScene(const std::string& name) const {
     return loaded_ && sceneByName_.count(name) > 0;
 }
 
-void AssetBundle::BuildScene(const std::string& name, Scene& into) {
+bool AssetBundle::BuildScene(const std::string& name, Scene& into, std::string* error) {
     std::string why;
-    if (!TryBuildScene(name, into, &why))
-        Debug::LogError("Scene '" + name + "' of bundle '" + name_ + "' couldn't be built: " + why);
+    if (TryBuildScene(name, into, &why)) return true;
+    const std::string message = "Scene '" + name + "' of bundle '" + name_ + "' couldn't be built: " + why;
+    Debug::LogError(message);
+    if (error) *error = message;
+    return false;
 }
 
 bool AssetBundle::TryBuildScene(const std::string& name, Scene& into, std::string* error) {

@@ -87,8 +87,9 @@ public:
 
     // SceneSource: the engine's hook for loading scenes by name.
     bool HasScene(const std::string& name) const override;
-    // Builds the named scene into `into`; a refused scene file leaves it empty and logs why.
-    void BuildScene(const std::string& name, Scene& into) override;
+    // Builds the named scene into `into`; a refused scene file creates nothing, logs why and fails
+    // the load with the same message.
+    bool BuildScene(const std::string& name, Scene& into, std::string* error) override;
     // The same, with the reason for a refusal.
     bool TryBuildScene(const std::string& name, Scene& into, std::string* error = nullptr);
 

@@ -45,6 +45,13 @@ void RemapFieldsOf(T& obj, const RefRemap& remap) {
     }
 }
 
+// Whether T declares Update anywhere below Behaviour. A friend of every declared component type,
+// so it sees a protected or private override.
+template <class T>
+struct ComponentUpdateProbe {
+    static constexpr bool Overridden();
+};
+
 // Declares a component type: its name, how it is copied by Instantiate (copy construction, then the
 // references among its declared fields are pointed into the copy), and how its references remap.
 //
@@ -55,13 +62,17 @@ void RemapFieldsOf(T& obj, const RefRemap& remap) {
 //    in the type's source file. The header then only declares; it may forward-declare the types
 //    behind its Ref<T> fields, and the source, which includes them, instantiates the copy and the
 //    remap.
+// Both also tell the engine whether the type (or a base between it and Behaviour) overrides
+// Update, which decides whether it goes on the update list; that is read from the declarations, so
+// a derived Update that calls a base's Update changes nothing.
 // clang-format off
 #define FX_COMPONENT_DECLARE(Type)                                       \
 public:                                                                  \
     std::unique_ptr<Component> Clone() const override;                   \
     void RemapRefs(const RefRemap& remap) override;                      \
     std::string_view TypeName() const override { return #Type; }         \
-    static constexpr std::string_view StaticTypeName() { return #Type; }
+    static constexpr std::string_view StaticTypeName() { return #Type; } \
+    FX_COMPONENT_UPDATE_PROBE(Type)
 
 #define FX_COMPONENT_DEFINE(Type)                                                              \
     std::unique_ptr<Component> Type::Clone() const { return std::make_unique<Type>(*this); }  \
@@ -72,7 +83,12 @@ public:                                                                         
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Type>(*this); } \
     void RemapRefs(const RefRemap& remap) override { RemapFieldsOf(*this, remap); }             \
     std::string_view TypeName() const override { return #Type; }                                \
-    static constexpr std::string_view StaticTypeName() { return #Type; }
+    static constexpr std::string_view StaticTypeName() { return #Type; }                        \
+    FX_COMPONENT_UPDATE_PROBE(Type)
+
+#define FX_COMPONENT_UPDATE_PROBE(Type)                                                   \
+    friend struct ::ComponentUpdateProbe<Type>;                                            \
+    bool UpdateOverridden() const override { return ComponentUpdateProbe<Type>::Overridden(); }
 // clang-format on
 
 // Something attached to a scene object. Owned by its object.
@@ -99,6 +115,8 @@ public:
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
     virtual void RemapRefs(const RefRemap&) {}
     virtual std::string_view TypeName() const { return "Component"; }
+    // True when the type overrides Behaviour::Update (set by the component macros).
+    virtual bool UpdateOverridden() const { return false; }
 
 private:
     friend class GameObject;
@@ -125,13 +143,17 @@ public:
     void StopAllCoroutines();
     std::size_t RunningTaskCount() const;
 
+    // A behaviour type declared without the component macros cannot say, so it is updated.
+    bool UpdateOverridden() const override { return true; }
+
 protected:
     // Hooks, in the order the engine calls them.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    // The engine calls Update only on behaviours that override it.
-    virtual void Update() { overridesUpdate_ = false; }
+    // The engine calls Update only on behaviours whose type overrides it (see the component
+    // macros); calling this from an override does nothing.
+    virtual void Update() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -139,13 +161,26 @@ private:
     friend class Engine;
     friend class GameObject;
     friend struct TaskState;
+    template <class T>
+    friend struct ComponentUpdateProbe;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enabledHookRan_ = false;  // OnEnable ran and OnDisable has not yet
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
-    bool overridesUpdate_ = true;
     int updateSlot_ = -1;
+    long lastUpdateFrame_ = -1;  // the frame whose Update pass last called Update
     std::vector<std::shared_ptr<TaskState>> tasks_;
+    // Tasks started elsewhere that run this behaviour's code (see Task.h); stopped when it is
+    // destroyed.
+    std::vector<std::weak_ptr<TaskState>> boundTasks_;
 };
+
+template <class T>
+constexpr bool ComponentUpdateProbe<T>::Overridden() {
+    if constexpr (!std::is_base_of_v<Behaviour, T>)
+        return false;
+    else
+        return !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
+}

@@ -19,6 +19,19 @@ std::vector<Ref<T>> RefsOf(const std::vector<std::unique_ptr<T>>& v) {
     return out;
 }
 
+void LogHookException(const Ref<Behaviour>& b, const char* hook, const char* what) {
+    std::string where = "a destroyed object";
+    if (b && b->gameObject()) where = "'" + b->gameObject()->Path() + "'";
+    const std::string type = b ? std::string(b->TypeName()) : std::string("a behaviour");
+    Debug::LogError(std::string(hook) + " of " + type + " on " + where + " threw: " + what);
+}
+
+bool IsUnder(const GameObject* g, const GameObject* ancestor) {
+    for (; g; g = g->parent())
+        if (g == ancestor) return true;
+    return false;
+}
+
 std::vector<Ref<Behaviour>> BehavioursOf(const GameObject* obj) {
     std::vector<Ref<Behaviour>> out;
     for (const auto& c : obj->components())
@@ -30,12 +43,12 @@ std::vector<Ref<Behaviour>> BehavioursOf(const GameObject* obj) {
 // ---------------------------------------------------------------------------------------------
 // Task plumbing
 
-void* Task::promise_type::operator new(std::size_t n) {
+void* TaskPromiseBase::operator new(std::size_t n) {
     ++g_liveFrames;
     return ::operator new(n);
 }
 
-void Task::promise_type::operator delete(void* p, std::size_t n) noexcept {
+void TaskPromiseBase::operator delete(void* p, std::size_t n) noexcept {
     --g_liveFrames;
     ::operator delete(p, n);
 }
@@ -44,47 +57,51 @@ long Task::LiveFrames() {
     return g_liveFrames.load();
 }
 
-std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
-    auto& p = h.promise();
-    if (p.parentSuspended) return p.parent;
-    return std::noop_coroutine();
+namespace task_detail {
+void FrameEnded(TaskPromiseBase& frame) noexcept {
+    if (frame.root && frame.root->current == &frame) frame.root->current = frame.parent;
 }
 
-bool Task::await_suspend(Handle parent) {
-    auto& child = h_.promise();
-    child.root = parent.promise().root;
-    child.parent = parent;
+bool RunChild(TaskPromiseBase& child, std::coroutine_handle<> childHandle, TaskPromiseBase& parent,
+              std::coroutine_handle<> parentHandle) {
+    child.root = parent.root;
+    child.parent = &parent;
+    child.parentHandle = parentHandle;
+    if (child.root) {
+        child.root->current = &child;
+        if (child.root->engine) child.root->engine->OnFrameJoined(child);
+    }
     // Run the child directly rather than by symmetric transfer: a child that ends without
     // suspending then costs no stack growth however often a loop awaits one.
-    h_.resume();
-    if (h_.done()) return false;
+    childHandle.resume();
+    if (childHandle.done()) {
+        if (child.root) child.root->current = &parent;
+        return false;
+    }
     child.parentSuspended = true;
     return true;
 }
-
-void Task::await_resume() {
-    if (h_ && h_.promise().exception) std::rethrow_exception(h_.promise().exception);
-}
+}  // namespace task_detail
 
 namespace {
-Engine& EngineOf(Task::Handle h) {
-    TaskState* root = h.promise().root;
+Engine& EngineOf(const TaskPromiseBase& p) {
+    TaskState* root = p.root;
     return root && root->engine ? *root->engine : Engine::Get();
 }
 }  // namespace
 
-void NextFrame::await_suspend(Task::Handle h) {
-    EngineOf(h).ScheduleNextFrame(h.promise().root, h);
+void NextFrame::Schedule(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    EngineOf(p).ScheduleNextFrame(p, h);
 }
-void EndOfFrame::await_suspend(Task::Handle h) {
-    EngineOf(h).ScheduleEndOfFrame(h.promise().root, h);
+void EndOfFrame::Schedule(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    EngineOf(p).ScheduleEndOfFrame(p, h);
 }
-void Seconds::await_suspend(Task::Handle h) {
-    Engine& e = EngineOf(h);
-    e.ScheduleAt(h.promise().root, h, e.time() + seconds);
+void Seconds::Schedule(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    Engine& e = EngineOf(p);
+    e.ScheduleAt(p, h, e.time() + seconds);
 }
-void WaitUntil::await_suspend(Task::Handle h) {
-    EngineOf(h).ScheduleWhen(h.promise().root, h, std::move(condition));
+void WaitUntil::Schedule(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    EngineOf(p).ScheduleWhen(p, h, std::move(condition), std::move(abandoned));
 }
 
 bool TaskHandle::running() const {
@@ -173,8 +190,27 @@ void Engine::RunHooks(Phase phase) {
         auto it = std::find_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; });
         if (it == hooks_.end()) continue;
         auto fn = it->fn;  // the hook may remove itself
-        fn();
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("An engine hook threw: ") + e.what());
+        } catch (...) {
+            Debug::LogError("An engine hook threw an unknown exception");
+        }
     }
+}
+
+bool Engine::CallHook(Behaviour* b, void (Behaviour::*hook)(), const char* name) {
+    Ref<Behaviour> alive(b);
+    try {
+        (b->*hook)();
+        return true;
+    } catch (const std::exception& e) {
+        LogHookException(alive, name, e.what());
+    } catch (...) {
+        LogHookException(alive, name, "unknown exception");
+    }
+    return false;
 }
 
 bool Engine::HasPendingWork() const {
@@ -195,7 +231,7 @@ void Engine::OnComponentAttached(Component* c) {
         batchQueue_.emplace_back(b);
         return;
     }
-    if (c->gameObject()->activeInHierarchy()) WakeBehaviour(b);
+    if (c->gameObject()->LiveInHierarchy()) WakeBehaviour(b);
 }
 
 void Engine::EndBatch() {
@@ -203,7 +239,7 @@ void Engine::EndBatch() {
     auto refs = std::move(batchQueue_);
     batchQueue_.clear();
     for (auto& r : refs)
-        if (r && r->gameObject()->activeInHierarchy()) WakeBehaviour(r.get());
+        if (r && r->gameObject()->LiveInHierarchy()) WakeBehaviour(r.get());
 }
 
 void Engine::WakeBehaviour(Behaviour* b) {
@@ -214,15 +250,15 @@ void Engine::WakeBehaviour(Behaviour* b) {
     }
     b->awoken_ = true;
     Ref<Behaviour> alive(b);
-    b->Awake();
+    CallHook(b, &Behaviour::Awake, "Awake");
     if (!alive || b->destroyed_) return;
-    if (b->enabled_ && b->gameObject()->activeInHierarchy()) EnableBehaviour(b);
+    if (b->enabled_ && b->gameObject()->LiveInHierarchy()) EnableBehaviour(b);
 }
 
 void Engine::EnableBehaviour(Behaviour* b) {
     if (b->enabledHookRan_ || b->destroyed_) return;
     b->enabledHookRan_ = true;
-    if (b->overridesUpdate_ && b->updateSlot_ < 0) {
+    if (b->updateSlot_ < 0 && b->UpdateOverridden()) {
         b->updateSlot_ = static_cast<int>(updates_.size());
         updates_.push_back(b);
     }
@@ -230,14 +266,14 @@ void Engine::EnableBehaviour(Behaviour* b) {
         b->startQueued_ = true;
         startQueue_.emplace_back(b);
     }
-    b->OnEnable();
+    CallHook(b, &Behaviour::OnEnable, "OnEnable");
 }
 
 void Engine::DisableBehaviour(Behaviour* b) {
     if (!b->enabledHookRan_) return;
     b->enabledHookRan_ = false;
     RemoveFromUpdates(b);
-    b->OnDisable();
+    CallHook(b, &Behaviour::OnDisable, "OnDisable");
 }
 
 void Engine::RemoveFromUpdates(Behaviour* b) {
@@ -248,7 +284,7 @@ void Engine::RemoveFromUpdates(Behaviour* b) {
 }
 
 void Engine::OnEnabledChanged(Behaviour* b) {
-    if (!b->awoken_ || !b->gameObject() || !b->gameObject()->activeInHierarchy()) return;
+    if (!b->awoken_ || !b->gameObject() || !b->gameObject()->LiveInHierarchy()) return;
     if (b->enabled_)
         EnableBehaviour(b);
     else
@@ -256,34 +292,32 @@ void Engine::OnEnabledChanged(Behaviour* b) {
 }
 
 void Engine::OnActiveChanged(GameObject* obj, bool wasActive) {
-    bool nowActive = obj->activeInHierarchy();
-    if (wasActive && !nowActive) DeactivateTree(obj);
-    if (!wasActive && nowActive) ActivateTree(obj);
+    // Inside a walk, the flags of objects the walk has not reached yet do not tell what their
+    // behaviours went through, so a change there is brought in line whatever the flags say.
+    if (wasActive != obj->LiveInHierarchy() || walkDepth_ > 0) SyncTree(obj);
 }
 
-void Engine::ActivateTree(GameObject* obj) {
+void Engine::SyncTree(GameObject* obj) {
+    ++walkDepth_;
     Ref<GameObject> self(obj);
     for (auto& b : BehavioursOf(obj)) {
-        if (!b || !self || !obj->activeInHierarchy()) return;
-        if (!b->awoken_)
-            WakeBehaviour(b.get());
-        else if (b->enabled_)
-            EnableBehaviour(b.get());
+        if (!self) break;
+        if (!b || b->destroyed_) continue;
+        // Asked again for each behaviour: the previous one's hook may have moved or switched it.
+        if (obj->LiveInHierarchy()) {
+            if (!b->awoken_)
+                WakeBehaviour(b.get());
+            else if (b->enabled_)
+                EnableBehaviour(b.get());
+        } else {
+            b->StopAllCoroutines();
+            if (b) DisableBehaviour(b.get());
+        }
     }
-    for (auto& child : RefsOf(obj->children_))
-        if (child && self && child->activeSelf_ && obj->activeInHierarchy()) ActivateTree(child.get());
-}
-
-void Engine::DeactivateTree(GameObject* obj) {
-    Ref<GameObject> self(obj);
-    for (auto& b : BehavioursOf(obj)) {
-        if (!b) continue;
-        b->StopAllCoroutines();
-        if (b) DisableBehaviour(b.get());
-    }
-    if (!self) return;
-    for (auto& child : RefsOf(obj->children_))
-        if (child && child->activeSelf_) DeactivateTree(child.get());
+    if (self)
+        for (auto& child : RefsOf(obj->children_))
+            if (child && child->parent_ == obj && child->activeSelf_) SyncTree(child.get());
+    --walkDepth_;
 }
 
 void Engine::RunStarts() {
@@ -297,7 +331,7 @@ void Engine::RunStarts() {
             b->startQueued_ = false;
             if (b->started_ || !b->enabledHookRan_) continue;
             b->started_ = true;
-            b->Start();
+            CallHook(b, &Behaviour::Start, "Start");
         }
     }
 }
@@ -306,11 +340,10 @@ void Engine::RunUpdates() {
     for (std::size_t i = 0; i < updates_.size(); ++i) {
         Behaviour* b = updates_[i];
         if (!b || !b->started_ || !b->enabledHookRan_) continue;
-        b->Update();
-        if (i < updates_.size() && updates_[i] == b && !b->overridesUpdate_) {
-            updates_[i] = nullptr;
-            b->updateSlot_ = -1;
-        }
+        // Switched off and on again during this pass, it is on the list twice in effect.
+        if (b->lastUpdateFrame_ == frameCount_) continue;
+        b->lastUpdateFrame_ = frameCount_;
+        CallHook(b, &Behaviour::Update, "Update");
     }
     // Compact, keeping order.
     std::size_t w = 0;
@@ -339,7 +372,9 @@ TaskHandle Engine::Start(Behaviour* owner, Task task) {
     s->ownerLife = owner->Life();
     s->root = task.release();
     s->root.promise().root = s.get();
+    s->current = &s->root.promise();
     owner->tasks_.push_back(s);
+    OnFrameJoined(s->root.promise());
     s->running = true;
     s->root.resume();
     s->running = false;
@@ -361,6 +396,7 @@ void Engine::FinishIfDone(const std::shared_ptr<TaskState>& s) {
         }
     }
     s->finished = true;
+    s->current = nullptr;
     if (s->root) {
         auto h = std::exchange(s->root, {});
         h.destroy();
@@ -378,28 +414,66 @@ void Engine::Stop(const std::shared_ptr<TaskState>& s) {
     FinishIfDone(s);
 }
 
+void Engine::OnFrameJoined(TaskPromiseBase& frame) {
+    if (!frame.boundLife || !frame.boundLife->target || !frame.root) return;
+    auto* b = dynamic_cast<Behaviour*>(frame.boundLife->target);
+    if (!b || b == frame.root->owner) return;  // the owner stops its own tasks
+    auto& list = b->boundTasks_;
+    std::erase_if(list, [](const std::weak_ptr<TaskState>& w) { return w.expired(); });
+    auto self = frame.root->weak_from_this();
+    for (const auto& w : list)
+        if (!w.owner_before(self) && !self.owner_before(w)) return;
+    list.push_back(std::move(self));
+}
+
+void Engine::StopTasksBoundTo(Behaviour* b) {
+    if (b->boundTasks_.empty()) return;
+    auto list = std::move(b->boundTasks_);
+    b->boundTasks_.clear();
+    const auto& life = b->Life();
+    for (auto& w : list) {
+        auto s = w.lock();
+        if (!s || s->finished) continue;
+        bool runsItsCode = false;
+        for (const TaskPromiseBase* p = s->current; p && !runsItsCode; p = p->parent)
+            runsItsCode = p->boundLife == life;
+        if (runsItsCode) Stop(s);
+    }
+}
+
 namespace {
 std::weak_ptr<TaskState> WeakOf(TaskState* root) {
     return root ? root->weak_from_this() : std::weak_ptr<TaskState>{};
 }
 }  // namespace
 
-void Engine::ScheduleNextFrame(TaskState* root, std::coroutine_handle<> h) {
-    nextFrame_.push_back({WeakOf(root), h, 0, {}, frameCount_});
+void Engine::ScheduleNextFrame(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    if (p.root) p.root->current = &p;
+    nextFrame_.push_back({WeakOf(p.root), &p, h, 0, {}, {}, frameCount_});
 }
-void Engine::ScheduleEndOfFrame(TaskState* root, std::coroutine_handle<> h) {
-    endOfFrame_.push_back({WeakOf(root), h, 0, {}, frameCount_});
+void Engine::ScheduleEndOfFrame(TaskPromiseBase& p, std::coroutine_handle<> h) {
+    if (p.root) p.root->current = &p;
+    endOfFrame_.push_back({WeakOf(p.root), &p, h, 0, {}, {}, frameCount_});
 }
-void Engine::ScheduleAt(TaskState* root, std::coroutine_handle<> h, double time) {
-    nextFrame_.push_back({WeakOf(root), h, time, {}, frameCount_});
+void Engine::ScheduleAt(TaskPromiseBase& p, std::coroutine_handle<> h, double time) {
+    if (p.root) p.root->current = &p;
+    nextFrame_.push_back({WeakOf(p.root), &p, h, time, {}, {}, frameCount_});
 }
-void Engine::ScheduleWhen(TaskState* root, std::coroutine_handle<> h, std::function<bool()> condition) {
-    nextFrame_.push_back({WeakOf(root), h, 0, std::move(condition), frameCount_});
+void Engine::ScheduleWhen(TaskPromiseBase& p, std::coroutine_handle<> h, std::function<bool()> condition,
+                          std::function<bool()> abandoned) {
+    if (p.root) p.root->current = &p;
+    nextFrame_.push_back({WeakOf(p.root), &p, h, 0, std::move(condition), std::move(abandoned), frameCount_});
 }
 
 void Engine::Resume(const Waiting& w) {
     auto s = w.state.lock();
     if (!s || s->finished) return;
+    // The frame runs code of an object that is gone (or waits on an operation that is): stop the
+    // task rather than resume it in freed memory.
+    if (w.promise->BoundObjectGone() || (w.abandoned && w.abandoned())) {
+        Stop(s);
+        return;
+    }
     s->running = true;
     w.handle.resume();
     s->running = false;
@@ -414,7 +488,8 @@ void Engine::RunTasks() {
         const Waiting& w = waiting[i];
         auto s = w.state.lock();
         if (!s || s->finished) continue;
-        bool ready = w.frame < frameCount_ && time_ >= w.time && (!w.condition || w.condition());
+        const bool gone = w.promise->BoundObjectGone() || (w.abandoned && w.abandoned());
+        bool ready = gone || (w.frame < frameCount_ && time_ >= w.time && (!w.condition || w.condition()));
         if (ready)
             Resume(w);
         else
@@ -475,17 +550,27 @@ void Engine::RunDestroys() {
     }
 }
 
+void Engine::DestroyBehaviour(Behaviour* b) {
+    b->destroyed_ = true;
+    Ref<Behaviour> alive(b);
+    DisableBehaviour(b);  // re-enabled by a hook since the disable walk: OnDisable comes first
+    if (!alive) return;
+    b->StopAllCoroutines();
+    if (alive) StopTasksBoundTo(b);
+    if (alive && b->awoken_) CallHook(b, &Behaviour::OnDestroy, "OnDestroy");
+}
+
 void Engine::DestroyComponentNow(Component* c) {
     GameObject* go = c->gameObject();
+    Ref<GameObject> owner(go);
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (b->destroyed_) return;
-        b->destroyed_ = true;
         Ref<Behaviour> alive(b);
+        b->destroyed_ = true;
         DisableBehaviour(b);
         if (!alive) return;
-        b->StopAllCoroutines();
-        if (b->awoken_) b->OnDestroy();
-        if (!alive) return;
+        DestroyBehaviour(b);
+        if (!alive || !owner) return;
     }
     auto& comps = go->components_;
     auto it = std::find_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; });
@@ -495,23 +580,58 @@ void Engine::DestroyComponentNow(Component* c) {
     owned.reset();
 }
 
-void Engine::DestroyTree(GameObject* obj) {
+void Engine::RunDisableWalk(GameObject* obj) {
     Ref<GameObject> self(obj);
-    // Collect the subtree first: hooks may change it while we walk.
-    std::vector<Ref<Behaviour>> behaviours;
-    std::function<void(GameObject*)> collect = [&](GameObject* g) {
-        for (auto& b : BehavioursOf(g)) behaviours.push_back(b);
-        for (const auto& ch : g->children_) collect(ch.get());
-    };
-    collect(obj);
-    for (auto& b : behaviours)
+    for (auto& b : BehavioursOf(obj))
         if (b && !b->destroyed_) DisableBehaviour(b.get());
-    for (auto& b : behaviours) {
-        if (!b || b->destroyed_) continue;
-        b->destroyed_ = true;
-        b->StopAllCoroutines();
-        if (b && b->awoken_) b->OnDestroy();
+    if (!self) return;
+    for (auto& child : RefsOf(obj->children_))
+        if (child && child->parent_ == obj) RunDisableWalk(child.get());
+}
+
+void Engine::RunDestroyWalk(GameObject* obj) {
+    Ref<GameObject> self(obj);
+    obj->destroyHooksRan_ = true;
+    for (auto& b : BehavioursOf(obj))
+        if (b && !b->destroyed_) DestroyBehaviour(b.get());
+    if (!self) return;
+    for (auto& child : RefsOf(obj->children_))
+        if (child && child->parent_ == obj) RunDestroyWalk(child.get());
+}
+
+void Engine::DestroyTree(GameObject* obj) {
+    ++walkDepth_;
+    Ref<GameObject> self(obj);
+    obj->dying_ = true;
+    // Hooks may move objects out of the subtree or add new ones to it, so each round works on the
+    // subtree as it is and then settles the objects that left it.
+    for (int round = 0; round < 8 && self; ++round) {
+        std::vector<Ref<GameObject>> before;
+        std::function<void(GameObject*)> collect = [&](GameObject* g) {
+            before.emplace_back(g);
+            for (const auto& ch : g->children_) collect(ch.get());
+        };
+        collect(obj);
+        RunDisableWalk(obj);
+        if (self) RunDestroyWalk(obj);
+        for (auto& g : before) {
+            if (!g || g.get() == obj || (self && IsUnder(g.get(), obj))) continue;
+            if (g->destroyHooksRan_)
+                DestroyTree(g.get());  // its OnDestroy ran: it goes, wherever it is now
+            else
+                SyncTree(g.get());  // left before its turn: it lives on where it is now
+        }
+        if (!self) break;
+        bool settled = true;
+        std::function<void(GameObject*)> check = [&](GameObject* g) {
+            for (const auto& c : g->components_)
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) settled = false;
+            for (const auto& ch : g->children_) check(ch.get());
+        };
+        check(obj);
+        if (settled) break;
     }
+    --walkDepth_;
     if (!self) return;
     auto owned = Detach(obj);
     owned.reset();
@@ -547,13 +667,31 @@ GameObject* Engine::CreateObject(std::string_view name, GameObject* parent, Scen
     return go;
 }
 
+namespace {
+// The shape of a tree at one moment, so a copy placed inside its own original copies it once.
+struct TreeSnapshot {
+    const GameObject* source;
+    std::vector<const Component*> components;
+    std::vector<TreeSnapshot> children;
+};
+
+TreeSnapshot Snapshot(const GameObject& g) {
+    TreeSnapshot s{&g, {}, {}};
+    for (const auto& c : g.components()) s.components.push_back(c.get());
+    for (const auto& ch : g.children()) s.children.push_back(Snapshot(*ch));
+    return s;
+}
+}  // namespace
+
 GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent, const Component* find,
                                 Component** found) {
     BeginBatch();
     RefRemap remap;
     std::vector<Component*> copies;
-    std::function<GameObject*(const GameObject&, GameObject*, bool)> copyTree =
-        [&](const GameObject& src, GameObject* under, bool isRoot) -> GameObject* {
+    const TreeSnapshot tree = Snapshot(original);
+    std::function<GameObject*(const TreeSnapshot&, GameObject*, bool)> copyTree =
+        [&](const TreeSnapshot& node, GameObject* under, bool isRoot) -> GameObject* {
+        const GameObject& src = *node.source;
         GameObject* dst = CreateObject(isRoot ? src.name + "(Clone)" : src.name, under,
                                        under ? nullptr : (activeScene_ ? activeScene_ : src.scene_));
         remap.Add(&src, dst);
@@ -561,24 +699,24 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent, 
         dst->transform_->localRotation = src.transform_->localRotation;
         dst->transform_->localScale = src.transform_->localScale;
         remap.Add(src.transform_, dst->transform_);
-        for (const auto& c : src.components_) {
-            if (c.get() == src.transform_) continue;
+        for (const Component* c : node.components) {
+            if (c == src.transform_) continue;
             auto copy = c->Clone();
             if (!copy) {
                 Debug::LogError("Instantiate: component " + std::string(c->TypeName()) + " on '" + src.name +
                                 "' cannot be copied");
                 continue;
             }
-            remap.Add(c.get(), copy.get());
-            if (found && c.get() == find) *found = copy.get();
+            remap.Add(c, copy.get());
+            if (found && c == find) *found = copy.get();
             copies.push_back(copy.get());
             dst->Attach(std::move(copy));
         }
-        for (const auto& ch : src.children_) copyTree(*ch, dst, false);
+        for (const auto& child : node.children) copyTree(child, dst, false);
         dst->activeSelf_ = src.activeSelf_;
         return dst;
     };
-    GameObject* root = copyTree(original, parent, true);
+    GameObject* root = copyTree(tree, parent, true);
     for (Component* c : copies) c->RemapRefs(remap);
     EndBatch();
     return root;
@@ -612,7 +750,12 @@ Scene& Engine::CreateScene(const std::string& name) {
     return s;
 }
 
-Scene* Engine::BuildScene(const std::string& name) {
+Scene* Engine::BuildScene(const std::string& name, std::string* error) {
+    auto fail = [&](const std::string& message) -> Scene* {
+        Debug::LogError(message);
+        if (error) *error = message;
+        return nullptr;
+    };
     SceneSource* from = nullptr;
     auto it = builders_.find(name);
     if (it == builders_.end()) {
@@ -621,22 +764,41 @@ Scene* Engine::BuildScene(const std::string& name) {
                 from = b;
                 break;
             }
-        if (!from) {
-            Debug::LogError("Scene '" + name + "' couldn't be loaded: no builder or loaded bundle has it");
-            return nullptr;
-        }
+        if (!from) return fail("Scene '" + name + "' couldn't be loaded: no builder or loaded bundle has it");
     }
     Scene& s = CreateScene(name);
+    Ref<Scene> scene(&s);
     s.loaded_ = false;
     s.bundle_ = from;
+    std::string why;
+    bool built = false;
     BeginBatch();
-    if (from)
-        from->BuildScene(name, s);
-    else
-        it->second(s);
+    try {
+        if (from) {
+            built = from->BuildScene(name, s, &why);
+            if (!built && why.empty()) why = "Scene '" + name + "' couldn't be built";
+        } else {
+            it->second(s);
+            built = true;
+        }
+    } catch (const std::exception& e) {
+        why = "Scene '" + name + "' couldn't be built: its builder threw: " + e.what();
+        Debug::LogError(why);
+    } catch (...) {
+        why = "Scene '" + name + "' couldn't be built: its builder threw an unknown exception";
+        Debug::LogError(why);
+    }
+    if (!built) {
+        // Whatever was made goes with the scene before anything wakes (nothing has yet: the batch
+        // is still open, and the batch skips what is gone).
+        if (scene) UnloadNow(&s);
+        EndBatch();
+        if (error) *error = why;
+        return nullptr;
+    }
     s.loaded_ = true;
     EndBatch();
-    return &s;
+    return scene.get();
 }
 
 bool Engine::HasScene(const std::string& name) const {
@@ -657,7 +819,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(const std::string& name) 
 }
 
 Scene* Engine::LoadScene(const std::string& name) {
-    return BuildScene(name);
+    return BuildScene(name, nullptr);
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(const std::string& name) {
@@ -676,11 +838,19 @@ void Engine::RunLoads() {
     pendingLoads_ = std::move(later);
     for (auto& p : due) {
         if (p.unload) {
-            if (Scene* s = GetSceneByName(p.name)) UnloadNow(s);
+            if (Scene* s = GetSceneByName(p.name)) {
+                UnloadNow(s);
+                p.op->Complete();
+            } else {
+                p.op->Fail("Scene '" + p.name + "' couldn't be unloaded: it is no longer loaded");
+            }
         } else {
-            BuildScene(p.name);
+            std::string why;
+            if (BuildScene(p.name, &why))
+                p.op->Complete();
+            else
+                p.op->Fail(why);
         }
-        p.op->Complete();
     }
 }
 

@@ -26,6 +26,28 @@
 //   7. render hooks
 //   8. end-of-frame tasks
 //   9. deferred destroys
+//
+// Lifecycle rules (pinned by the lifecycle tests):
+//  - An exception escaping a behaviour hook (Awake, OnEnable, Start, Update, OnDisable, OnDestroy),
+//    an engine hook, a scene builder or an operation's completion callback is logged as an error
+//    naming the hook and the object's path, and the engine goes on as if the hook had returned: the
+//    behaviour's lifecycle carries on (a throwing Awake is still followed by OnEnable and Start), the
+//    rest of the frame runs and no queue loses an entry. A scene whose builder throws fails to load.
+//  - A behaviour is on the update list when its type overrides Update (see the component macros),
+//    and Update runs at most once per frame for each behaviour, however often it is switched off
+//    and on during the update pass.
+//  - Hooks may change the hierarchy while the engine walks it (activation, deactivation,
+//    destruction). After every hook the engine goes by where each object is now: an object moved out
+//    of a subtree being deactivated keeps or regains the state of its new place; an object moved out
+//    of a subtree being destroyed lives on there when its own OnDestroy had not run, and is destroyed
+//    where it is when it had. Objects added to a subtree being destroyed are destroyed with it.
+//  - Instantiate copies the original as it was when called, so copying an object into itself or into
+//    one of its descendants copies it once.
+//  - Scenes are watched like objects: hold a Ref<Scene> to keep a handle across frames; it reads as
+//    none once the scene is unloaded. A Scene* is good only until the next unload.
+//  - Scene loads and unloads report failure on their AsyncOperation (failed(), errorMessage()): a
+//    scene no builder or bundle has any more, a bundle that refuses the scene file, a builder that
+//    throws. A scene that failed to load is not left loaded.
 class Engine {
 public:
     enum class Phase { Input, Poll, Render };
@@ -64,6 +86,7 @@ public:
     // --- scenes ---
     void RegisterScene(const std::string& name, SceneBuilder builder);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    // Builds a scene at once; null (and the error logged) when it cannot be built.
     Scene* LoadScene(const std::string& name);
     bool HasScene(const std::string& name) const;
     // Unloads at once (a bundle being unloaded with its objects).
@@ -100,21 +123,28 @@ public:
     void OnActiveChanged(GameObject* obj, bool wasActive);
     void OnEnabledChanged(Behaviour* b);
     void RemoveFromUpdatesOf(Behaviour* b) { RemoveFromUpdates(b); }
+    // Stops the tasks that run `b`'s code, whoever started them (it is being destroyed).
+    void StopTasksBoundTo(Behaviour* b);
 
     // --- tasks (used by the awaitables and Behaviour) ---
     TaskHandle Start(Behaviour* owner, Task task);
     void Stop(const std::shared_ptr<TaskState>& state);
-    void ScheduleNextFrame(TaskState* root, std::coroutine_handle<> h);
-    void ScheduleEndOfFrame(TaskState* root, std::coroutine_handle<> h);
-    void ScheduleAt(TaskState* root, std::coroutine_handle<> h, double time);
-    void ScheduleWhen(TaskState* root, std::coroutine_handle<> h, std::function<bool()> condition);
+    void ScheduleNextFrame(TaskPromiseBase& frame, std::coroutine_handle<> h);
+    void ScheduleEndOfFrame(TaskPromiseBase& frame, std::coroutine_handle<> h);
+    void ScheduleAt(TaskPromiseBase& frame, std::coroutine_handle<> h, double time);
+    void ScheduleWhen(TaskPromiseBase& frame, std::coroutine_handle<> h, std::function<bool()> condition,
+                      std::function<bool()> abandoned);
+    // A frame joined a started task (its root, or a child being awaited).
+    void OnFrameJoined(TaskPromiseBase& frame);
 
 private:
     struct Waiting {
         std::weak_ptr<TaskState> state;
+        TaskPromiseBase* promise = nullptr;  // the suspended frame
         std::coroutine_handle<> handle;
         double time = 0;
         std::function<bool()> condition;
+        std::function<bool()> abandoned;
         long frame = 0;
     };
     struct PendingLoad {
@@ -129,6 +159,8 @@ private:
         std::function<void()> fn;
     };
 
+    // Calls one behaviour hook, containing what it throws; false when it threw.
+    bool CallHook(Behaviour* b, void (Behaviour::*hook)(), const char* name);
     void RunHooks(Phase phase);
     void RunStarts();
     void RunUpdates();
@@ -141,13 +173,16 @@ private:
     void WakeBehaviour(Behaviour* b);
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
-    void DeactivateTree(GameObject* obj);
-    void ActivateTree(GameObject* obj);
+    // Brings every behaviour in the subtree to the state its object's place now calls for.
+    void SyncTree(GameObject* obj);
     void DestroyTree(GameObject* obj);
+    void RunDisableWalk(GameObject* obj);
+    void RunDestroyWalk(GameObject* obj);
+    void DestroyBehaviour(Behaviour* b);
     void DestroyComponentNow(Component* c);
     void RemoveFromUpdates(Behaviour* b);
     std::unique_ptr<GameObject> Detach(GameObject* obj);
-    Scene* BuildScene(const std::string& name);
+    Scene* BuildScene(const std::string& name, std::string* error);
     void UnloadNow(Scene* scene);
 
     std::unique_ptr<Clock> clock_;
@@ -155,6 +190,7 @@ private:
     float deltaTime_ = 0;
     long frameCount_ = 0;
     int batchDepth_ = 0;
+    int walkDepth_ = 0;  // > 0 while a lifecycle walk runs hooks over a subtree
     std::vector<Ref<Behaviour>> batchQueue_;
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<Behaviour*> updates_;
@@ -178,6 +214,8 @@ struct TaskState : std::enable_shared_from_this<TaskState> {
     Behaviour* owner = nullptr;
     std::shared_ptr<ObjectLife> ownerLife;
     Task::Handle root;
+    // The innermost live frame: the one running or suspended. Its parent chain is every live frame.
+    TaskPromiseBase* current = nullptr;
     bool running = false;
     bool stopRequested = false;
     bool finished = false;

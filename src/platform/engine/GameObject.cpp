@@ -30,9 +30,15 @@ bool GameObject::activeInHierarchy() const {
     return true;
 }
 
+bool GameObject::LiveInHierarchy() const {
+    for (const GameObject* g = this; g; g = g->parent_)
+        if (!g->activeSelf_ || g->dying_) return false;
+    return true;
+}
+
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
-    bool was = activeInHierarchy();
+    bool was = LiveInHierarchy();
     activeSelf_ = value;
     Engine::Get().OnActiveChanged(this, was);
 }
@@ -67,7 +73,7 @@ void GameObject::SetParent(GameObject* newParent) {
             Debug::LogError("Can't make '" + name + "' a child of its own descendant");
             return;
         }
-    bool was = activeInHierarchy();
+    bool was = LiveInHierarchy();
     auto& from = parent_ ? parent_->children_ : scene_->roots_;
     auto it = std::find_if(from.begin(), from.end(), [this](const auto& p) { return p.get() == this; });
     if (it == from.end()) return;
@@ -122,17 +128,31 @@ std::string GameObject::Path() const {
 
 // --- Transform --------------------------------------------------------------------------------
 
-GameObject* Transform::parent() const { return gameObject()->parent(); }
-int Transform::childCount() const { return gameObject()->childCount(); }
-Transform& Transform::GetChild(int index) const { return gameObject()->GetChild(index)->transform(); }
+GameObject* Transform::parent() const {
+    return gameObject()->parent();
+}
+int Transform::childCount() const {
+    return gameObject()->childCount();
+}
+Transform& Transform::GetChild(int index) const {
+    return gameObject()->GetChild(index)->transform();
+}
 Transform* Transform::Find(std::string_view path) const {
     GameObject* g = gameObject()->Find(path);
     return g ? &g->transform() : nullptr;
 }
-void Transform::SetParent(Transform* p) { gameObject()->SetParent(p ? p->gameObject() : nullptr); }
-int Transform::GetSiblingIndex() const { return gameObject()->GetSiblingIndex(); }
-void Transform::SetSiblingIndex(int index) { gameObject()->SetSiblingIndex(index); }
-void Transform::SetAsLastSibling() { gameObject()->SetSiblingIndex(1 << 30); }
+void Transform::SetParent(Transform* p) {
+    gameObject()->SetParent(p ? p->gameObject() : nullptr);
+}
+int Transform::GetSiblingIndex() const {
+    return gameObject()->GetSiblingIndex();
+}
+void Transform::SetSiblingIndex(int index) {
+    gameObject()->SetSiblingIndex(index);
+}
+void Transform::SetAsLastSibling() {
+    gameObject()->SetSiblingIndex(1 << 30);
+}
 
 Quaternion Transform::rotation() const {
     GameObject* p = parent();
@@ -154,11 +174,14 @@ Vector3 Transform::position() const {
 
 // --- Component, Behaviour ---------------------------------------------------------------------
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 Behaviour::~Behaviour() {
     if (Engine* e = Engine::Current()) {
         e->RemoveFromUpdatesOf(this);
+        e->StopTasksBoundTo(this);
         auto tasks = std::move(tasks_);
         tasks_.clear();
         for (auto& t : tasks) {
@@ -178,7 +201,9 @@ bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject() && gameObject()->activeInHierarchy();
 }
 
-TaskHandle Behaviour::StartCoroutine(Task task) { return Engine::Get().Start(this, std::move(task)); }
+TaskHandle Behaviour::StartCoroutine(Task task) {
+    return Engine::Get().Start(this, std::move(task));
+}
 
 void Behaviour::StopCoroutine(const TaskHandle& handle) {
     auto s = handle.state().lock();
@@ -192,14 +217,24 @@ void Behaviour::StopAllCoroutines() {
     for (auto& t : tasks) Engine::Get().Stop(t);
 }
 
-std::size_t Behaviour::RunningTaskCount() const { return tasks_.size(); }
+std::size_t Behaviour::RunningTaskCount() const {
+    return tasks_.size();
+}
 
 // --- free functions ---------------------------------------------------------------------------
 
-void Destroy(GameObject* obj) { Engine::Get().Destroy(obj); }
-void Destroy(Component* c) { Engine::Get().Destroy(c); }
-void DestroyImmediate(GameObject* obj) { Engine::Get().DestroyImmediate(obj); }
-void DestroyImmediate(Component* c) { Engine::Get().DestroyImmediate(c); }
+void Destroy(GameObject* obj) {
+    Engine::Get().Destroy(obj);
+}
+void Destroy(Component* c) {
+    Engine::Get().Destroy(c);
+}
+void DestroyImmediate(GameObject* obj) {
+    Engine::Get().DestroyImmediate(obj);
+}
+void DestroyImmediate(Component* c) {
+    Engine::Get().DestroyImmediate(c);
+}
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
     return Engine::Get().Instantiate(original, parent);
 }
@@ -208,4 +243,6 @@ Component* InstantiateComponent(const Component& component, GameObject* parent) 
     Engine::Get().Instantiate(*component.gameObject(), parent, &component, &found);
     return found;
 }
-void DontDestroyOnLoad(GameObject* obj) { Engine::Get().DontDestroyOnLoad(obj); }
+void DontDestroyOnLoad(GameObject* obj) {
+    Engine::Get().DontDestroyOnLoad(obj);
+}

@@ -118,6 +118,8 @@ private:
     friend class Transform;
     explicit GameObject(std::string_view name);
     void Attach(std::unique_ptr<Component> c);
+    // Active in the hierarchy and not inside a subtree being destroyed: where behaviours run.
+    bool LiveInHierarchy() const;
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -131,6 +133,8 @@ private:
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
     bool destroyQueued_ = false;
+    bool dying_ = false;            // DestroyTree is taking this subtree down
+    bool destroyHooksRan_ = false;  // its behaviours have been through OnDestroy
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Object.h"
 #include "engine/AsyncOperation.h"
 #include "engine/GameObject.h"
 
@@ -15,14 +16,17 @@ class SceneSource {
 public:
     virtual ~SceneSource() = default;
     virtual bool HasScene(const std::string& name) const = 0;
-    virtual void BuildScene(const std::string& name, Scene& into) = 0;
+    // Builds the scene's objects into `into`; false, with `error` saying why, when it cannot (the
+    // objects it made, if any, are taken down with the scene).
+    virtual bool BuildScene(const std::string& name, Scene& into, std::string* error) = 0;
 };
 
-// A loaded scene: its root objects, in order.
-class Scene {
+// A loaded scene: its root objects, in order. Scenes are Objects so that a Ref<Scene> kept across
+// frames reads as none once the scene is unloaded; a plain Scene* is good only until then.
+class Scene : public Object {
 public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
-    ~Scene();
+    ~Scene() override;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -54,11 +58,14 @@ namespace SceneManager {
 void RegisterScene(const std::string& name, SceneBuilder builder);
 // Loads a scene additively. The load completes on a later frame: then the scene is built,
 // its objects wake, `isDone` turns true and completion callbacks run. Null when no registered
-// builder or loaded bundle has the scene.
+// builder or loaded bundle has the scene. When the scene cannot be built by then (its bundle went
+// away, the bundle refused the file, the builder threw), the operation fails with the reason and
+// no scene of that load stays loaded.
 std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
-// Loads a scene at once (the first scene of the application).
+// Loads a scene at once (the first scene of the application); null when it cannot be built.
 Scene* LoadScene(const std::string& name);
-// Starts unloading a loaded scene; its objects are destroyed on a later frame. Null if not loaded.
+// Starts unloading a loaded scene; its objects are destroyed on a later frame. Null if not loaded;
+// the operation fails when the scene is gone by then.
 std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
 Scene* GetSceneByName(const std::string& name);
 Scene* GetActiveScene();

@@ -268,6 +268,8 @@ TEST_F(Bundles, UnloadWithObjectsDestroysEverythingLoadedFromIt) {
     EXPECT_EQ(SceneManager::LoadSceneAsync("ModuleA"), nullptr);
     engine.Step();
     EXPECT_TRUE(pending->isDone());
+    EXPECT_TRUE(pending->failed());  // not reported as loaded
+    EXPECT_NE(pending->errorMessage().find("'Extra'"), std::string::npos) << pending->errorMessage();
     EXPECT_EQ(SceneManager::GetSceneByName("Extra"), nullptr);
     ASSERT_NE(SceneManager::GetSceneByName("App"), nullptr);
     EXPECT_NE(SceneManager::GetSceneByName("App")->FindRoot("AppRoot"), nullptr);
@@ -296,11 +298,22 @@ TEST_F(Bundles, ARefusedSceneFileLoadsNothingAndSaysWhy) {
                                 {"type": "Pointer", "fields": {"model": {"$ref": "ghost"}}}]}]})"));
     ASSERT_NE(bundle, nullptr);
     LogCapture cap;
-    Scene* scene = LoadThroughEngine("Extra");
-    ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->rootCount(), 0);
+    auto op = SceneManager::LoadSceneAsync("Extra");
+    ASSERT_NE(op, nullptr);
+    engine.Step();
+    // The load fails and says why; no empty scene is left loaded in its place.
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->failed());
+    EXPECT_NE(op->errorMessage().find("unknown id 'ghost'"), std::string::npos) << op->errorMessage();
+    EXPECT_EQ(SceneManager::GetSceneByName("Extra"), nullptr);
     EXPECT_TRUE(cap.Contains("Scene 'Extra' of bundle 'ModelA' couldn't be built"));
     EXPECT_TRUE(cap.Contains("unknown id 'ghost'"));
+    // The scene that does build still loads, and reports success.
+    auto good = SceneManager::LoadSceneAsync("ModuleA");
+    engine.Step();
+    EXPECT_FALSE(good->failed());
+    EXPECT_TRUE(good->errorMessage().empty());
+    EXPECT_NE(SceneManager::GetSceneByName("ModuleA"), nullptr);
 }
 
 TEST_F(Bundles, AssetsAreReadWithinBounds) {

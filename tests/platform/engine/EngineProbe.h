@@ -11,16 +11,12 @@ class Probe : public Behaviour {
 public:
     std::vector<std::string>* journal = nullptr;
     std::string tag = "p";
-    bool wantsUpdate = true;
 
 protected:
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
-    void Update() override {
-        if (!wantsUpdate) return Behaviour::Update();
-        Note("Update");
-    }
+    void Update() override { Note("Update"); }
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
 

@@ -104,10 +104,11 @@ TEST_F(Lifecycle, RefReadsNoneAfterDestroyTakesEffect) {
 
 TEST_F(Lifecycle, BehavioursWithoutUpdateLeaveTheUpdateList) {
     GameObject* go = GameObject::Create("A", scene);
-    auto* p = AddProbe(go, "a");
-    p->wantsUpdate = false;
+    go->AddComponent<TaskOwner>();  // does not override Update
     for (int i = 0; i < 3; ++i) engine.Step();
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a.Update"), 0);
+    EXPECT_FALSE(engine.HasUpdatingBehaviours());
+    AddProbe(go, "a");
+    EXPECT_TRUE(engine.HasUpdatingBehaviours());
 }
 
 TEST_F(Lifecycle, DestroyImmediateDuringUpdateIsSafe) {

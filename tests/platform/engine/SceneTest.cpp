@@ -90,6 +90,35 @@ TEST_F(Scenes, TaskAwaitsSceneLoad) {
     EXPECT_TRUE(loaded);
 }
 
+TEST_F(Scenes, ARefToASceneReadsNoneOnceItIsUnloaded) {
+    Ref<Scene> main(engine.LoadScene("Main"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->name(), "Main");
+    EXPECT_EQ(main.get(), engine.GetSceneByName("Main"));
+    auto op = engine.UnloadSceneAsync("Main");
+    EXPECT_TRUE(main);  // unloads on a later frame
+    engine.Step();
+    EXPECT_FALSE(op->failed());
+    EXPECT_FALSE(main);
+    EXPECT_EQ(main.get(), nullptr);
+    // The persistent scene outlives every unload.
+    Ref<Scene> persistent(&engine.persistentScene());
+    engine.LoadScene("Extra");
+    engine.UnloadSceneImmediate(engine.GetSceneByName("Extra"));
+    EXPECT_TRUE(persistent);
+}
+
+TEST_F(Scenes, AnUnloadOfASceneThatIsGoneByThenFails) {
+    engine.LoadScene("Main");
+    auto first = engine.UnloadSceneAsync("Main");
+    auto second = engine.UnloadSceneAsync("Main");
+    engine.Step();
+    EXPECT_FALSE(first->failed());
+    EXPECT_TRUE(second->isDone());
+    EXPECT_TRUE(second->failed());
+    EXPECT_NE(second->errorMessage().find("'Main'"), std::string::npos) << second->errorMessage();
+}
+
 TEST_F(Scenes, TimeAndDeltaTimeFromTheClock) {
     engine.Step(0.25);
     engine.Step(0.5);

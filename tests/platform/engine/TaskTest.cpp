@@ -269,4 +269,170 @@ TEST_F(Tasks, ResumeOrderFollowsSuspensionOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// --- AsyncOperation awaits --------------------------------------------------------------------
+
+TEST_F(Tasks, DroppingAnAwaitedOperationStopsTheTask) {
+    // A manager keeps its request in a member and resets it on cancel.
+    struct Manager {
+        std::unique_ptr<AsyncOperation> request = std::make_unique<AsyncOperation>();
+    };
+    Manager m;
+    auto waiter = [](Manager& mgr, std::vector<std::string>& l) -> Task {
+        Held h;
+        co_await *mgr.request;
+        l.push_back("resumed");
+    };
+    TaskHandle handle = owner->StartCoroutine(waiter(m, log));
+    engine.Step();
+    m.request.reset();
+    engine.Step();
+    EXPECT_FALSE(handle.running());
+    EXPECT_EQ(Held::live, 0);
+    engine.Step();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Tasks, AwaitingAnOperationYieldsWhetherItSucceeded) {
+    auto ok = std::make_shared<AsyncOperation>();
+    auto bad = std::make_shared<AsyncOperation>();
+    std::shared_ptr<AsyncOperation> none;
+    auto waiter = [](std::shared_ptr<AsyncOperation> o, std::string name,
+                     std::vector<std::string>& l) -> Task {
+        const bool succeeded = co_await o;
+        l.push_back(name + (succeeded ? ":ok" : ":failed"));
+    };
+    AsyncOperation plain;
+    auto byReference = [](AsyncOperation& o, std::vector<std::string>& l) -> Task {
+        const bool succeeded = co_await o;
+        l.push_back(succeeded ? "ref:ok" : "ref:failed");
+    };
+    owner->StartCoroutine(waiter(ok, "ok", log));
+    owner->StartCoroutine(waiter(bad, "bad", log));
+    owner->StartCoroutine(waiter(none, "none", log));  // a null operation: one frame, then false
+    owner->StartCoroutine(byReference(plain, log));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"none:failed"}));
+    ok->Complete();
+    bad->Fail("the scene is gone");
+    plain.Complete();
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"none:failed", "ok:ok", "bad:failed", "ref:ok"}));
+    EXPECT_TRUE(bad->isDone());
+    EXPECT_EQ(bad->errorMessage(), "the scene is gone");
+    bad->Complete();  // ended once: no change
+    EXPECT_TRUE(bad->failed());
+}
+
+TEST_F(Tasks, ACompletionCallbackMayDropTheOperation) {
+    auto op = std::make_unique<AsyncOperation>();
+    int calls = 0;
+    op->OnCompleted([&](AsyncOperation&) {
+        ++calls;
+        op.reset();
+    });
+    op->OnCompleted([&](AsyncOperation&) { ++calls; });
+    op->Complete();
+    EXPECT_EQ(calls, 1);
+}
+
+// --- TaskOf<T>: one test per rule in Task.h --------------------------------------------------
+
+TaskOf<std::string> FetchAfter(int frames, std::string value) {
+    for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    co_return value;
+}
+
+TEST_F(Tasks, TaskOfYieldsTheReturnedValueToTheAwaitingTask) {
+    auto parent = [](std::vector<std::string>& l) -> Task {
+        std::string now = co_await FetchAfter(0, "at once");
+        l.push_back(now + "@" + std::to_string(Time::frameCount()));
+        std::string later = co_await FetchAfter(2, "later");
+        l.push_back(later + "@" + std::to_string(Time::frameCount()));
+    };
+    owner->StartCoroutine(parent(log));
+    EXPECT_EQ(log, (std::vector<std::string>{"at once@0"}));
+    engine.Step();
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"at once@0", "later@2"}));
+}
+
+TEST_F(Tasks, TaskOfNeverAwaitedNeverRunsAndFreesItsFrame) {
+    const long before = Task::LiveFrames();
+    bool ran = false;
+    auto child = [](bool& flag) -> TaskOf<int> {
+        flag = true;
+        co_return 1;
+    };
+    {
+        TaskOf<int> unused = child(ran);
+        EXPECT_EQ(Task::LiveFrames(), before + 1);
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Task::LiveFrames(), before);
+}
+
+TEST_F(Tasks, StoppingTheParentDestroysTheTaskOfChild) {
+    auto child = []() -> TaskOf<int> {
+        Held h;
+        co_await Seconds{100};
+        co_return 7;
+    };
+    auto parent = [child](std::vector<std::string>& l) -> Task {
+        int v = co_await child();
+        l.push_back(std::to_string(v));
+    };
+    TaskHandle h = owner->StartCoroutine(parent(log));
+    EXPECT_EQ(Held::live, 1);
+    owner->StopCoroutine(h);
+    EXPECT_EQ(Held::live, 0);
+    engine.Step(200);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Tasks, TaskOfExceptionIsRethrownInTheParent) {
+    auto child = []() -> TaskOf<int> {
+        co_await NextFrame{};
+        throw std::runtime_error("no catalogue");
+    };
+    auto parent = [child](std::vector<std::string>& l) -> Task {
+        try {
+            l.push_back(std::to_string(co_await child()));
+        } catch (const std::runtime_error& e) {
+            l.push_back(std::string("caught ") + e.what());
+        }
+    };
+    owner->StartCoroutine(parent(log));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"caught no catalogue"}));
+}
+
+TEST_F(Tasks, TaskOfValueIsTakenOnce) {
+    auto parent = [](std::vector<std::string>& l) -> Task {
+        auto child = FetchAfter(0, "v");
+        l.push_back(co_await child);
+        try {
+            l.push_back(co_await child);
+        } catch (const std::logic_error&) {
+            l.push_back("second await refused");
+        }
+    };
+    owner->StartCoroutine(parent(log));
+    EXPECT_EQ(log, (std::vector<std::string>{"v", "second await refused"}));
+}
+
+TEST_F(Tasks, TaskOfCarriesMoveOnlyValues) {
+    auto child = []() -> TaskOf<std::unique_ptr<Held>> {
+        co_await NextFrame{};
+        co_return std::make_unique<Held>();
+    };
+    auto parent = [child](std::vector<std::string>& l) -> Task {
+        std::unique_ptr<Held> got = co_await child();
+        l.push_back(got ? "got it" : "none");
+    };
+    owner->StartCoroutine(parent(log));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"got it"}));
+    EXPECT_EQ(Held::live, 0);
+}
+
 }  // namespace
