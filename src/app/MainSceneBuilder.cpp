@@ -17,9 +17,13 @@
 #include "app/WelcomePanelUI.h"
 #include "catalogue/CataloguePanelBuilder.h"
 #include "catalogue/JsonManager.h"
+#include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
+#include "content/DataStat.h"
+#include "content/DownloadPanelBuilder.h"
+#include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "content/OfflinePanelBuilder.h"
 #include "engine/GameObject.h"
@@ -28,6 +32,7 @@
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/FullScreenVideoPlayer.h"
+#include "support/ServiceTagPanelBuilder.h"
 #include "support/SupportSceneBuilder.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
@@ -238,6 +243,9 @@ void BuildMainScene(Scene& scene) {
     BuildSupportManagers(scene);
     GameObject::Create("BinaryFormatterUtlitity", scene)->AddComponent<BinaryFormatterUtlitity>();
     GameObject::Create("OfflineManager", scene)->AddComponent<OfflineManager>();
+    GameObject::Create("AssertBundleDownloadManager", scene)->AddComponent<AssertBundleDownloadManager>();
+    GameObject::Create("MD5Encryption", scene)->AddComponent<MD5Encryption>();
+    GameObject::Create("DataStat", scene)->AddComponent<DataStat>();
 
     // --- portrait canvas ---
     GameObject* canvasObj = GameObject::Create("Canvas", scene);
@@ -264,6 +272,9 @@ void BuildMainScene(Scene& scene) {
                 break;
             case MainPanelEnum::TermsAndConditionsPanel:
                 ui->termsAndConditionPanelUIRef = BuildTermsAndConditionsPanel(panel);
+                break;
+            case MainPanelEnum::ServiceTagPanel:
+                ui->serviceTagPanelUIRef = BuildServiceTagPanel(panel);
                 break;
             case MainPanelEnum::HomeScreenPanel:
                 ui->homeScreenPanelUIRef = BuildHomeScreenPanel(panel);
@@ -320,6 +331,9 @@ void BuildMainScene(Scene& scene) {
     pm->hamburgerBoxObj = box;
     pm->hamburgerContent = content;
     pm->hamburgerTransitionCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
+
+    // The download progress panel and loading screen, over the panels and under the pop-up.
+    ui->downloadProgressBarPanelUIRef = BuildDownloadProgressBarPanel(canvasObj);
 
     // The pop-up, over everything else of the portrait canvas.
     UiKit::PopupCard popup;

@@ -22,6 +22,9 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
         case MainPanelEnum::OfflineModelPanel:
             if (auto* p = offlineModelPanelUIRef.get()) p->Load_ModelSelectionPanel();
             break;
+        case MainPanelEnum::ServiceTagPanel:
+            if (auto* p = serviceTagPanelUIRef.get()) p->LoadUI();
+            break;
         // The catalogue, model, service-tag, help and saved-products panels (including the variant
         // panel, loaded like the model-type panel) bring their load operations with their controllers.
         case MainPanelEnum::ProductPanel:
@@ -35,7 +38,6 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
             break;
         case MainPanelEnum::ModelSelectionPanel:
         case MainPanelEnum::ModelTypeSelectionPanel:
-        case MainPanelEnum::ServiceTagPanel:
         case MainPanelEnum::ServiceTagDetailsPanel:
         case MainPanelEnum::FAQPanel:
         case MainPanelEnum::FAQAssistantPanel:

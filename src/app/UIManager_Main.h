@@ -9,8 +9,10 @@
 #include "catalogue/ProductCategoryPanelUI.h"
 #include "catalogue/ProductFactorPanelUI.h"
 #include "catalogue/ProductPanelUI.h"
+#include "content/DownloadProgressBarPanelUI.h"
 #include "content/OfflineModelPanelUI.h"
 #include "localisation/LanguageSelectionPanelUI.h"
+#include "support/ServiceTagPanelUI.h"
 
 // Knows the controller of each main-scene panel and runs a panel's load operation. Controllers of
 // panels that come with later work join the list with their panels.
@@ -21,8 +23,9 @@ public:
 
     Ref<ProductPanelUI> ProductPanelUIRef;
     Ref<ProductFactorPanelUI> productFactorPanelUIRef;
-
+    Ref<DownloadProgressBarPanelUI> downloadProgressBarPanelUIRef;
     Ref<TermsAndConditionsPanelUI> termsAndConditionPanelUIRef;
+    Ref<ServiceTagPanelUI> serviceTagPanelUIRef;
     Ref<LanguageSelectionPanelUI> languageSelectionPanelUIRef;
     Ref<WelcomePanelUI> welcomePanelUIRef;
     Ref<HomeScreenPanelUI> homeScreenPanelUIRef;
@@ -37,7 +40,9 @@ public:
     void Fields(V& v) {
         v("ProductPanelUIRef", ProductPanelUIRef);
         v("productFactorPanelUIRef", productFactorPanelUIRef);
+        v("downloadProgressBarPanelUIRef", downloadProgressBarPanelUIRef);
         v("termsAndConditionPanelUIRef", termsAndConditionPanelUIRef);
+        v("serviceTagPanelUIRef", serviceTagPanelUIRef);
         v("languageSelectionPanelUIRef", languageSelectionPanelUIRef);
         v("welcomePanelUIRef", welcomePanelUIRef);
         v("homeScreenPanelUIRef", homeScreenPanelUIRef);

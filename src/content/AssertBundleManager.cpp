@@ -7,15 +7,22 @@
 #include "app/ConstantVariable.h"
 #include "app/Extensions.h"
 #include "app/NotificationUIManager.h"
+#include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleLoad.h"
+#include "content/DownloadProgressBarPanelUI.h"
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
 #include "player/ModelSourceData.h"
 #include "storage/FileSystem.h"
 
 namespace {
+
+DownloadProgressBarPanelUI* ProgressPanel() {
+    UIManager_Main* ui = UIManager_Main::Instance.get();
+    return ui ? ui->downloadProgressBarPanelUIRef.get() : nullptr;
+}
 
 // The product picture folders, created when first asked for.
 std::string PictureFolder(bool position) {
@@ -234,12 +241,14 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
 
 void AssertBundleManager::OpenPackage(const Download_Ref& ref) {
     download_Ref = ref;
+    if (DownloadProgressBarPanelUI* panel = ProgressPanel()) panel->LoadingScreen();
     ReadModuleData(ref);
     LoadBundle();
 }
 
 void AssertBundleManager::BundleFailed(const std::string& reason, const std::function<void()>& onFailure) {
     Debug::LogError("Package store: cannot open " + download_Ref.productModelName + ": " + reason);
+    if (DownloadProgressBarPanelUI* panel = ProgressPanel()) panel->Hide();
     if (onFailure) onFailure();
     // The button only closes the pop-up: the panel underneath lets the user try again or delete.
     NotificationUIManager::RaiseInternetIssue("AssertBundleManager", [] {});

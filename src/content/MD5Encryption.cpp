@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
+#include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "net/WebRequest.h"
@@ -26,14 +27,14 @@ Task MD5Encryption::GetHash(std::string keyName, std::function<void(std::string)
 
     auto keyRequest = WebRequest::Get(base + "public/publickey/");
     keyRequest->SetRequestHeader("device_token", device);
-    co_await keyRequest->SendWebRequest();
+    co_await TransferTimeouts::Send(keyRequest);
     hash = keyRequest->text() + salt;
 
     const std::string token = DataStat::SaveToString(keyName);
     auto urlRequest = WebRequest::Get(base + "content/contentid/");
     urlRequest->SetRequestHeader("device_id", Encrypt(device));
     urlRequest->SetRequestHeader("token", Encrypt(token));
-    co_await urlRequest->SendWebRequest();
+    co_await TransferTimeouts::Send(urlRequest);
     presignedURL = urlRequest->text();
     if (callback) callback(presignedURL);
 }

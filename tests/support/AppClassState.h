@@ -9,9 +9,12 @@
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
+#include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleLoad.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
+#include "content/DataStat.h"
+#include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "localisation/LanguageManager.h"
 #include "support/AnalyticsEvents.h"
@@ -26,6 +29,9 @@ inline void ResetAppClassState() {
     AssertBundleLoad::ResetForTests();
     BinaryFormatterUtlitity::ResetForTests();
     OfflineManager::ResetForTests();
+    AssertBundleDownloadManager::ResetForTests();
+    MD5Encryption::ResetForTests();
+    DataStat::ResetForTests();
     LanguageManager::ResetForTests();
     PanelManager_Main::Instance.reset();
     UIManager_Main::Instance.reset();

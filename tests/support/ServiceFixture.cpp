@@ -165,6 +165,10 @@ std::string ServiceFixture::Log() const {
     return log_.empty() ? std::string() : ReadFile(log_);
 }
 
+int ServiceFixture::pid() const {
+    return process_ ? process_->pid() : 0;
+}
+
 int ServiceFixture::Stop() {
     if (!process_) return -1;
     int status = process_->Stop();

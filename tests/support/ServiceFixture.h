@@ -41,6 +41,8 @@ public:
     const std::string& salt() const { return salt_; }
     const std::string& secret() const { return secret_; }
     int port() const { return port_; }
+    // The service's process id (0 when it did not start), for tests that kill it outright.
+    int pid() const;
     const std::filesystem::path& root() const { return root_; }
 
     // Base URLs of each host kind, every one ending in '/'.

@@ -1,0 +1,312 @@
+#include "content/AssertBundleDownloadManager.h"
+
+#include <utility>
+
+#include "app/AppSettings.h"
+#include "app/Extensions.h"
+#include "app/MainPanelEnum.h"
+#include "app/NotificationUIManager.h"
+#include "app/PanelManager_Main.h"
+#include "app/UIManager_Main.h"
+#include "catalogue/JsonManager.h"
+#include "codec/Json.h"
+#include "content/AssertBundleManager.h"
+#include "content/DownloadProgressBarPanelUI.h"
+#include "content/MD5Encryption.h"
+#include "content/OfflineManager.h"
+#include "content/OfflineProductData.h"
+#include "content/TransferTimeouts.h"
+#include "core/Debug.h"
+#include "engine/ImageConversion.h"
+#include "net/WebRequest.h"
+#include "storage/FileSystem.h"
+#include "support/AnalyticsEvents.h"
+
+namespace {
+
+DownloadProgressBarPanelUI* Progress() {
+    UIManager_Main* ui = UIManager_Main::Instance.get();
+    return ui ? ui->downloadProgressBarPanelUIRef.get() : nullptr;
+}
+
+}  // namespace
+
+std::string AssertBundleDownloadManager::ModelKey(const ModelType& entry) {
+    std::string key = Extensions::RemoveWhitespace(entry.ModelName);
+    JsonManager* json = JsonManager::Instance();
+    if (!json) return key;
+    if (json->currentProduct) {
+        const Product& product = *json->currentProduct;
+        if (product.isFactorAvaiable) key = product.ProductName + "_" + key;
+        if (product.isCategoryAvailable && json->currentCategory && json->currentCategory->isFactorDependent)
+            key = product.ProductName + "_" + key;
+    }
+    if (json->currentModelType && json->currentModelType->IsTypeAvaiable) {
+        if (auto type = json->ModelTypeName()) key += "_" + Extensions::RemoveWhitespace(*type);
+    }
+    return key;
+}
+
+AssertBundleDownloadManager::RemoteNames AssertBundleDownloadManager::GetRemoteNames(
+    const std::string& key, const ProductVersion& version) {
+    return {key + "_" + std::to_string(version.jsonVersion) + ".json",
+            key + "_" + std::to_string(version.databaseVersion) + ".zip",
+            "A-" + key + "_" + std::to_string(version.androidBundleVersion) + ".corvex"};
+}
+
+void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
+                                                       const Download_Ref& downloadRef) {
+    download_Ref = downloadRef;
+    StopDownload();
+    // Extraction and bundle loading act on the store's current reference: make sure it is this one.
+    if (AssertBundleManager* store = AssertBundleManager::Instance()) store->download_Ref = downloadRef;
+    downloadProuctCoroutine = StartCoroutine(DownloadProduct(entry));
+
+    if (downloadRef.positionPath.empty() || FileSystem::FileExists(downloadRef.positionPath)) return;
+    if (imageDownload.running()) return;
+    JsonManager* json = JsonManager::Instance();
+    const std::string base =
+        json ? json->positionBaseUrl : AppSettings::StorageBucketUrl() + "PositionImage/";
+    const ModelType& owner = json && json->currentModelType ? *json->currentModelType : entry;
+    auto done = [](std::shared_ptr<Sprite>) {};
+    imageDownload = StartCoroutine(
+        LoadImage(base + owner.ModelPositionImageName + ".png", done, downloadRef.positionPath));
+}
+
+void AssertBundleDownloadManager::StopDownload() {
+    if (!downloadProuctCoroutine.running() && !imageDownload.running()) return;
+    StopAllCoroutines();
+    downloadProuctCoroutine = TaskHandle();
+    imageDownload = TaskHandle();
+}
+
+void AssertBundleDownloadManager::RetryBut() {
+    std::string error;
+    if (auto dir = AssertBundleManager::ModelDirectory(download_Ref); dir && FileSystem::Exists(*dir))
+        if (!AssertBundleManager::DeletePackage(download_Ref, &error))
+            Debug::LogError("Download: cannot remove " + dir->string() + ": " + error);
+    if (PanelManager_Main* panels = PanelManager_Main::Instance.get())
+        panels->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
+}
+
+Task AssertBundleDownloadManager::GetProductversion(
+    std::string key, std::function<void(std::optional<ProductVersion>)> callback) {
+    auto request = WebRequest::Get(AppSettings::StorageBucketUrl() + "BundleVersion/" + key + ".json");
+    co_await TransferTimeouts::Send(request);
+    std::optional<ProductVersion> version;
+    if (request->result() != WebRequest::Result::Success) {
+        Debug::LogError("Download: no version file for " + key + ": " + request->error());
+    } else {
+        std::string error;
+        auto parsed = JsonUtility::Parse(request->text(), &error);
+        if (parsed && parsed->is_object())
+            version = JsonUtility::FromJsonValue<ProductVersion>(*parsed, &error);
+        else if (parsed)
+            error = "not a JSON object";
+        if (!version)
+            Debug::LogError("Download: the version file of " + key +
+                            " is not a version file: " + JsonUtility::WithoutInputText(error));
+    }
+    if (callback) callback(version);
+}
+
+Task AssertBundleDownloadManager::DownloadFile(std::string url, std::string savePath,
+                                               std::function<void(std::optional<std::uint64_t>)> callback,
+                                               bool isProgressBarNeeded) {
+    auto request = WebRequest::Get(url);
+    request->DownloadToFile(savePath);
+    std::function<void(float)> progress;
+    if (isProgressBarNeeded)
+        progress = [](float p) {
+            if (DownloadProgressBarPanelUI* panel = Progress()) panel->UpdateProgressBar(p);
+        };
+    co_await TransferTimeouts::Send(request, progress);
+    std::optional<std::uint64_t> bytes;
+    if (request->result() == WebRequest::Result::Success)
+        bytes = request->downloadedBytes();
+    else
+        Debug::LogError("Download: " + WebRequest::LoggableUrl(url) + " failed: " + request->error());
+    request.reset();
+    if (callback) callback(bytes);
+}
+
+Task AssertBundleDownloadManager::LoadImage(std::string url,
+                                            std::function<void(std::shared_ptr<Sprite>)> callback,
+                                            std::string path) {
+    auto request = WebRequest::Get(url);
+    co_await TransferTimeouts::Send(request);
+    co_await EndOfFrame{};
+    std::shared_ptr<Sprite> sprite;
+    if (request->result() == WebRequest::Result::Success) {
+        if (auto texture = ImageConversion::Decode(request->data())) {
+            std::string error;
+            if (!FileSystem::WriteAllBytes(path, request->data(), &error))
+                Debug::LogError("Download: cannot store the position picture " + path + ": " + error);
+            sprite = Sprite::Create(
+                texture,
+                Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+                Vector2{0, 0}, 100.0f);
+        } else {
+            Debug::LogError("Download: the position picture " + WebRequest::LoggableUrl(url) +
+                            " is not a PNG or JPEG picture; nothing is stored");
+        }
+    } else {
+        Debug::LogError("Download: the position picture " + WebRequest::LoggableUrl(url) +
+                        " failed: " + request->error());
+    }
+    request.reset();
+    if (callback) callback(std::move(sprite));
+}
+
+Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
+    const std::string key = ModelKey(entry);
+    if (DownloadProgressBarPanelUI* panel = Progress()) panel->StartProgreesBar(1);
+
+    // A reference whose names were refused has no model directory: nothing may be created.
+    auto dir = AssertBundleManager::ModelDirectory(download_Ref);
+    if (!dir) {
+        Debug::LogError("Download: " + key + " has no usable model directory; nothing is downloaded");
+        VersionFailed();
+        co_return;
+    }
+
+    std::optional<ProductVersion> version;
+    auto onVersion = [&version](std::optional<ProductVersion> v) { version = std::move(v); };
+    co_await GetProductversion(key, onVersion);
+    if (!version) {
+        VersionFailed();
+        co_return;
+    }
+
+    const RemoteNames names = GetRemoteNames(key, *version);
+    std::string archiveUrl, bundleUrl, moduleDataUrl;
+    if (MD5Encryption* tokens = MD5Encryption::Instance()) {
+        auto onArchive = [&archiveUrl](std::string url) { archiveUrl = std::move(url); };
+        co_await tokens->GetHash(names.archive, onArchive);
+        auto onBundle = [&bundleUrl](std::string url) { bundleUrl = std::move(url); };
+        co_await tokens->GetHash(names.bundle, onBundle);
+        auto onModuleData = [&moduleDataUrl](std::string url) { moduleDataUrl = std::move(url); };
+        co_await tokens->GetHash(names.moduleData, onModuleData);
+    } else {
+        Debug::LogError("Download: no MD5Encryption to obtain content URLs");
+    }
+
+    std::string error;
+    if (FileSystem::Exists(*dir) && !FileSystem::DeleteDirectoryRecursive(*dir, &error)) {
+        DownloadFailed("cannot clear " + dir->string() + ": " + error);
+        co_return;
+    }
+    if (!FileSystem::CreateDirectories(*dir, &error)) {
+        DownloadFailed("cannot create " + dir->string() + ": " + error);
+        co_return;
+    }
+
+    std::optional<std::uint64_t> received;
+    auto onFile = [&received](std::optional<std::uint64_t> bytes) { received = bytes; };
+    co_await DownloadFile(moduleDataUrl, (*dir / download_Ref.File(Download_Ref::kModuleData)).string(),
+                          onFile, false);
+    if (!received) {
+        DownloadFailed("the module data file " + names.moduleData);
+        co_return;
+    }
+    AssertBundleManager::ReadModuleData(download_Ref);
+
+    received.reset();
+    co_await DownloadFile(archiveUrl, (*dir / download_Ref.File(Download_Ref::kArchive)).string(), onFile,
+                          true);
+    if (!received) {
+        DownloadFailed("the archive " + names.archive);
+        co_return;
+    }
+    AssertBundleManager* store = AssertBundleManager::Instance();
+    if (!store || !store->ExtractDataBase(&error)) {
+        DownloadFailed("the archive " + names.archive + " cannot be unpacked");
+        co_return;
+    }
+
+    if (DownloadProgressBarPanelUI* panel = Progress()) panel->StartProgreesBar(2);
+    received.reset();
+    co_await DownloadFile(bundleUrl, (*dir / download_Ref.File(Download_Ref::kBundle)).string(), onFile,
+                          true);
+    if (!received) {
+        DownloadFailed("the content bundle " + names.bundle);
+        co_return;
+    }
+
+    RecordSavedProduct();
+    if (DownloadProgressBarPanelUI* panel = Progress()) panel->LoadingScreen();
+    if (AnalyticsEvents* analytics = AnalyticsEvents::Instance()) analytics->ProductDowloadEvent();
+    Debug::Log("Download: " + download_Ref.productModelName + " is complete; opening it");
+    Ref<AssertBundleDownloadManager> self(this);
+    store->LoadBundle([self] {
+        if (AssertBundleDownloadManager* manager = self.get()) manager->BundleDidNotOpen();
+    });
+}
+
+void AssertBundleDownloadManager::VersionFailed() {
+    Ref<AssertBundleDownloadManager> self(this);
+    if (NotificationUIManager* notifications = NotificationUIManager::Instance.get())
+        notifications->SetNotification(LanguageEnum::PoopUpPanel_InterNetIssue, "Internal Connection Error",
+                                       "Please retry after some time", "Ok", [self] {
+                                           if (AssertBundleDownloadManager* m = self.get()) m->RetryBut();
+                                       });
+    if (DownloadProgressBarPanelUI* panel = Progress())
+        panel->DownloadCancel_NotificationOkBut();
+    else {
+        StopDownload();
+        RetryBut();
+    }
+}
+
+void AssertBundleDownloadManager::DownloadFailed(const std::string& what) {
+    Debug::LogError("Download: " + download_Ref.productModelName + " failed: " + what);
+    Ref<AssertBundleDownloadManager> self(this);
+    NotificationUIManager::RaiseInternetIssue("AssertBundleDownloadManager", [self] {
+        if (AssertBundleDownloadManager* m = self.get()) m->RetryBut();
+    });
+    if (DownloadProgressBarPanelUI* panel = Progress())
+        panel->DownloadCancel_NotificationOkBut();
+    else {
+        StopDownload();
+        RetryBut();
+    }
+}
+
+void AssertBundleDownloadManager::RecordSavedProduct() {
+    OfflineManager* saved = OfflineManager::Instance();
+    JsonManager* json = JsonManager::Instance();
+    if (!saved || !json) {
+        Debug::LogError("Download: no OfflineManager to record " + download_Ref.productModelName);
+        return;
+    }
+    OfflineProductData record;
+    record.factorIndex = json->factorIndex;
+    record.proudctIndex = json->productIndex;
+    record.typeIndex = json->modelTypeIndex;
+    record.modelIndex = json->modelIndex;
+    record.categoryIndex = json->categoryIndex;
+    if (json->currentProduct) {
+        record.productName = json->currentProduct->ProductName;
+        record.isCategoryAvailable = json->currentProduct->isCategoryAvailable;
+        record.isFactorAvaialble = json->currentProduct->isFactorAvaiable;
+    }
+    const bool hasTypes = json->currentModelType && json->currentModelType->IsTypeAvaiable;
+    record.isTypeAvailable = hasTypes;
+    record.typeName = hasTypes ? json->ModelTypeName().value_or("") : "";
+    record.ProductModelName = download_Ref.productModelName;
+    record.download_Ref = download_Ref;
+    saved->AddProduct(record, download_Ref.productModelName);
+}
+
+void AssertBundleDownloadManager::BundleDidNotOpen() {
+    // A freshly downloaded package that does not open is removed with its saved product, so the
+    // next proceed downloads it afresh instead of opening the same broken bundle.
+    if (OfflineManager* saved = OfflineManager::Instance())
+        saved->RemoveProduct(download_Ref.productModelName);
+    if (DownloadProgressBarPanelUI* panel = Progress())
+        panel->DownloadCancel_NotificationOkBut();
+    else {
+        StopDownload();
+        RetryBut();
+    }
+}

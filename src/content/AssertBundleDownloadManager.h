@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Singleton.h"
+#include "catalogue/ModelType.h"
+#include "content/Download_Ref.h"
+#include "content/ProductVersion.h"
+#include "engine/Task.h"
+#include "engine/Texture.h"
+
+// Downloads one model's content package into its model directory: the version file, three signed
+// URLs from the token service (one exchange at a time), then the module data file, the archive
+// (unpacked into the AR data sets) and the content bundle, with progress on the progress panel;
+// then records the saved product and opens the model. Also fetches the model's position picture.
+//
+// Files are streamed to a temporary file beside their final name and renamed into place only when
+// the transfer completed with a success status and every announced byte, so memory stays flat
+// whatever the package size and a kill at any moment never leaves a bundle file the presence test
+// would take for a complete package. Any failed step (version file, transfer, unpacking, a bundle
+// that does not open) raises its pop-up and removes the model directory.
+class AssertBundleDownloadManager : public Singleton<AssertBundleDownloadManager> {
+    FX_COMPONENT(AssertBundleDownloadManager)
+public:
+    // The reference of the running or last download, as the caller passed it.
+    Download_Ref download_Ref;
+    TaskHandle downloadProuctCoroutine;
+    TaskHandle imageDownload;
+
+    // The three files' remote names for a model key and its version file.
+    struct RemoteNames {
+        std::string moduleData;  // key + "_" + jsonVersion + ".json"
+        std::string archive;     // key + "_" + databaseVersion + ".zip"
+        std::string bundle;      // "A-" + key + "_" + androidBundleVersion + ".corvex"
+    };
+
+    // The remote base name of `entry` under the catalogue's current selection: its name without
+    // white space, prefixed with the product's name (blanks kept) for a product with form factors
+    // and again for a factor-dependent category, and followed by the current type's name without
+    // white space when the current model has types.
+    static std::string ModelKey(const ModelType& entry);
+    static RemoteNames GetRemoteNames(const std::string& key, const ProductVersion& version);
+
+    // Starts a download of `entry` into `downloadRef` (also the package store's current
+    // reference), stopping any download that runs; fetches the position picture when it is not on
+    // disk yet.
+    void DownloadProductModel(const ModelType& entry, const Download_Ref& downloadRef);
+    // Stops the download and the position-picture download, with every step they run.
+    void StopDownload();
+    // Removes the model directory of download_Ref, then shows the model selection panel.
+    void RetryBut();
+
+    // The version file of `key`; none on a network or HTTP error, or a body that is not a JSON
+    // object of integers.
+    Task GetProductversion(std::string key, std::function<void(std::optional<ProductVersion>)> callback);
+    // Streams `url` into `savePath` (atomically replacing it), passing the progress to the
+    // progress panel when asked; the callback gets the byte count, or none on failure, when
+    // nothing was written.
+    Task DownloadFile(std::string url, std::string savePath,
+                      std::function<void(std::optional<std::uint64_t>)> callback, bool isProgressBarNeeded);
+    // Fetches a position picture; stores it at `path` (atomically) only when it decodes as a PNG or
+    // JPEG, and passes the picture or none.
+    Task LoadImage(std::string url, std::function<void(std::shared_ptr<Sprite>)> callback, std::string path);
+
+    template <class V>
+    void Fields(V& v) {
+        v("download_Ref", download_Ref);
+    }
+
+private:
+    Task DownloadProduct(ModelType entry);
+    void VersionFailed();
+    void DownloadFailed(const std::string& what);
+    void RecordSavedProduct();
+    void BundleDidNotOpen();
+};

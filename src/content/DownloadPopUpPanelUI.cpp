@@ -1,0 +1,55 @@
+#include "content/DownloadPopUpPanelUI.h"
+
+#include <memory>
+
+#include "app/AppManager.h"
+#include "catalogue/JsonManager.h"
+#include "content/TransferTimeouts.h"
+#include "core/Debug.h"
+#include "engine/ImageConversion.h"
+#include "net/WebRequest.h"
+#include "storage/FileSystem.h"
+
+void DownloadPopUpPanelUI::LoadData() {
+    JsonManager* json = JsonManager::Instance();
+    if (!json) return;
+    if (auto* t = seriesTxt.get())
+        if (auto name = json->ProductDisplayName()) t->text = *name + " Series";
+    if (!json->currentModelType) return;
+    const ModelType& model = *json->currentModelType;
+    if (auto* t = modelNameTxt.get()) t->text = model.ModelDisplayName;
+
+    const std::string path = json->GetProductImage_LocalDirectory() + model.ModelImageName + ".png";
+    if (FileSystem::FileExists(path)) {
+        AppManager* app = AppManager::Instance();
+        if (auto* img = modelImg.get(); img && app)
+            if (auto sprite = app->LoadImage_FromLocal(path)) img->sprite = sprite;
+        return;
+    }
+    if (auto* img = modelImg.get())
+        if (AppManager* app = AppManager::Instance()) img->sprite = app->productPlaceHolderSpr;
+    StopCoroutine(pictureFetch_);
+    pictureFetch_ = StartCoroutine(FetchPicture(json->imageBaseUrl + model.ModelImageName + ".png", path));
+}
+
+Task DownloadPopUpPanelUI::FetchPicture(std::string url, std::string path) {
+    auto request = WebRequest::Get(url);
+    co_await TransferTimeouts::Send(request);
+    if (request->result() != WebRequest::Result::Success) {
+        Debug::LogError("Download pop-up: the model picture " + WebRequest::LoggableUrl(url) +
+                        " failed: " + request->error());
+        co_return;
+    }
+    std::shared_ptr<Texture2D> texture = ImageConversion::Decode(request->data());
+    if (!texture) {
+        Debug::LogError("Download pop-up: " + WebRequest::LoggableUrl(url) + " is not a PNG or JPEG picture");
+        co_return;
+    }
+    std::string error;
+    if (!FileSystem::WriteAllBytes(path, request->data(), &error))
+        Debug::LogError("Download pop-up: cannot store " + path + ": " + error);
+    if (auto* img = modelImg.get())
+        img->sprite = Sprite::Create(
+            texture, Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+            Vector2{0.5f, 0.5f}, 100.0f);
+}

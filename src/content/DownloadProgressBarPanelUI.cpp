@@ -1,0 +1,67 @@
+#include "content/DownloadProgressBarPanelUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/NotificationUIManager.h"
+#include "content/AssertBundleDownloadManager.h"
+#include "localisation/LanguageEnum.h"
+
+void DownloadProgressBarPanelUI::Show() {
+    if (auto* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DownloadProgressBar);
+    gameObject()->SetActive(true);
+}
+
+void DownloadProgressBarPanelUI::StartProgreesBar(int filecount) {
+    Show();
+    if (auto* bar = progressBarImg.get()) bar->fillAmount = 0;
+    if (auto* t = progressTxt.get()) t->text = "Started";
+    if (auto* t = fileCountTxt.get()) t->text = std::to_string(filecount) + " of 2";
+    if (auto* b = cancelBut.get()) b->SetActive(true);
+}
+
+void DownloadProgressBarPanelUI::UpdateProgressBar(float progress) {
+    if (auto* t = progressTxt.get()) t->text = "In Progress";
+    if (auto* bar = progressBarImg.get()) bar->fillAmount = std::clamp(progress, 0.0f, 1.0f);
+}
+
+void DownloadProgressBarPanelUI::LoadingScreen() {
+    Show();
+    if (auto* b = cancelBut.get()) b->SetActive(false);
+    if (auto* bar = progressBarImg.get()) bar->fillAmount = 1;
+    if (auto* t = progressTxt.get()) t->text = "Loading";
+    if (auto* t = fileCountTxt.get()) t->text = "";
+}
+
+void DownloadProgressBarPanelUI::CancelBut() {
+    if (auto* b = cancelBut.get()) b->SetActive(false);
+    NotificationUIManager* notifications = NotificationUIManager::Instance.get();
+    if (!notifications) return;
+    Ref<DownloadProgressBarPanelUI> self(this);
+    notifications->SetNotification(
+        LanguageEnum::PoopUpPanel_DownloadConfirmation, "Download in Progress",
+        "Are you sure you want to cancel the download procedure?", "Yes",
+        [self] {
+            if (auto* p = self.get()) p->DownloadCancel_NotificationOkBut();
+        },
+        "No",
+        [self] {
+            if (auto* p = self.get()) p->NotificationCancelBut();
+        });
+}
+
+void DownloadProgressBarPanelUI::NotificationCancelBut() {
+    if (auto* b = cancelBut.get()) b->SetActive(true);
+}
+
+void DownloadProgressBarPanelUI::DownloadCancel_NotificationOkBut() {
+    if (AssertBundleDownloadManager* manager = AssertBundleDownloadManager::Instance()) {
+        manager->StopDownload();
+        manager->RetryBut();
+    }
+    Hide();
+}
+
+void DownloadProgressBarPanelUI::Hide() {
+    gameObject()->SetActive(false);
+}

@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AppManager.h"
+#include "app/AppSettings.h"
+#include "app/ConstantVariable.h"
+#include "app/MainPanelEnum.h"
+#include "app/UIManager_Main.h"
+#include "catalogue/JsonManager.h"
+#include "catalogue/MainSceneEnv.h"
+#include "codec/Zip.h"
+#include "content/AssertBundleDownloadManager.h"
+#include "content/AssertBundleManager.h"
+#include "content/ContentTestSupport.h"
+#include "content/DownloadProgressBarPanelUI.h"
+#include "content/MD5Encryption.h"
+#include "content/OfflineManager.h"
+#include "content/TransferTimeouts.h"
+#include "engine/AssetBundle.h"
+#include "engine/Engine.h"
+#include "storage/Settings.h"
+#include "support/ServiceFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenetest;
+
+// Bytes that do not compress, so archives and bundles keep their size.
+std::string RandomBytes(std::size_t n) {
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+// A package as the service publishes it: module data, an archive of data sets under the model's
+// base folder, and a content bundle (grown with a data asset when `bundlePadding` is given).
+struct PackageFiles {
+    std::string moduleData, archive, bundle;
+};
+
+PackageFiles MakePackage(const std::string& base, std::size_t bundlePadding = 0,
+                         std::size_t dataSetBytes = 4000) {
+    PackageFiles p;
+    p.moduleData =
+        R"({"modelName":")" + base +
+        R"(","languageList":[{"languageName":"English","languageId":0,"sequenceList":[{"sequneceName":"Base Cover","sequenceId":1}]}]})";
+    ZipWriter archive;
+    archive.AddDirectory(base + "/");
+    archive.Add(base + "/" + base + "_Target.xml",
+                "<QCARConfig><ModelTarget name=\"" + base + "\"/></QCARConfig>");
+    archive.Add(base + "/" + base + "_Target.dat", RandomBytes(dataSetBytes));
+    p.archive = archive.Finish().value();
+    ZipWriter bundle;
+    std::string assets = "[]";
+    if (bundlePadding > 0) {
+        bundle.Add("data/padding.bin", RandomBytes(bundlePadding), false);
+        assets = R"([{"path":"data/padding.bin","kind":"data"}])";
+    }
+    bundle.Add("manifest.json", R"({"name":")" + base + R"(","scenes":["scenes/)" + base +
+                                    R"(.scene.json"],"assets":)" + assets + "}");
+    bundle.Add("scenes/" + base + ".scene.json", R"({"objects":[{"name":"ModuleRoot"}]})");
+    p.bundle = bundle.Finish().value();
+    return p;
+}
+
+std::size_t SavedCount(const std::string& name) {
+    std::size_t n = 0;
+    for (const auto& [key, record] : OfflineManager::Instance()->productList) n += key == name;
+    return n;
+}
+OfflineProductData SavedRecord(const std::string& name) {
+    for (const auto& [key, record] : OfflineManager::Instance()->productList)
+        if (key == name) return record;
+    return {};
+}
+
+// What the progress panel shows, frame by frame, without repeats.
+struct PanelState {
+    bool shown = false;
+    std::string progress, counter;
+    bool cancelShown = false;
+    bool operator==(const PanelState&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const PanelState& s) {
+    return os << (s.shown ? "" : "(hidden) ") << s.progress << " [" << s.counter << "]"
+              << (s.cancelShown ? " cancel" : "");
+}
+
+class Download : public ::testing::Test {
+public:
+    void SetUp() override {
+        service = std::make_unique<testsupport::ServiceFixture>();
+        ASSERT_TRUE(service->ok()) << service->error();
+        run = std::make_unique<AppRun>();
+        PointSettingsAt(service->BaseUrl());
+        Settings::Set(AppSettings::kTokenSalt, service->salt());
+        ASSERT_NE(run->Start(), nullptr);
+        run->engine().RegisterScene(ConstantVariable::bundleSceneName, [this](Scene&) { ++procedureScenes; });
+        ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::WelcomePanel); })) << service->Log();
+    }
+    void TearDown() override {
+        run.reset();
+        service.reset();
+    }
+
+    JsonManager& json() { return *JsonManager::Instance(); }
+    AssertBundleManager& store() { return *AssertBundleManager::Instance(); }
+    AssertBundleDownloadManager& downloads() { return *AssertBundleDownloadManager::Instance(); }
+    DownloadProgressBarPanelUI& panel() { return *UIManager_Main::Instance->downloadProgressBarPanelUIRef; }
+
+    PanelState State() {
+        PanelState s;
+        s.shown = panel().gameObject()->activeInHierarchy();
+        s.progress = panel().progressTxt->text;
+        s.counter = panel().fileCountTxt->text;
+        s.cancelShown = panel().cancelBut->activeSelf();
+        return s;
+    }
+
+    // Chooses Cimrat Server's CS 220 (no grouping, no types) and returns its reference.
+    Download_Ref ChooseCS220() {
+        json().GetCurrentProductData(2);
+        json().GetProductList();
+        json().UpdateModelIndex(0);
+        json().UpdateCurrentModelType();
+        return store().GetModelDownloadRef(*json().currentModelType);
+    }
+    // Chooses Belkom's BL 14 (a plain category; types) and its type `type`.
+    Download_Ref ChooseBL14(int type) {
+        json().GetCurrentProductData(1);
+        json().UpdateCategoryIndex(0);
+        json().GetCurrentCategoryName();
+        json().GetProductList();
+        json().UpdateModelIndex(0);
+        json().UpdateCurrentModelType();
+        json().UpdateModelTypeIndex(type);
+        return store().GetModelDownloadRef(json().currentModelType->ModelTypeList.at(type));
+    }
+    void Publish(const std::string& key, const PackageFiles& p, int version = 1) {
+        const std::string v = std::to_string(version);
+        service->AddContentFile(key + "_" + v + ".json", p.moduleData);
+        service->AddContentFile(key + "_" + v + ".zip", p.archive);
+        service->AddContentFile("A-" + key + "_" + v + ".corvex", p.bundle);
+    }
+    void Start(const Download_Ref& ref) { downloads().DownloadProductModel(*json().currentModelType, ref); }
+
+    // Runs frames until `done`, recording every change of the progress panel.
+    bool RunRecording(const std::function<bool()>& done, int maxFrames = 6000) {
+        return run->RunUntil(
+            [&] {
+                PanelState s = State();
+                if (states.empty() || !(states.back() == s)) states.push_back(s);
+                return done();
+            },
+            maxFrames);
+    }
+    bool Opened() const { return procedureScenes > 0; }
+
+    std::unique_ptr<testsupport::ServiceFixture> service;
+    std::unique_ptr<AppRun> run;
+    std::vector<PanelState> states;
+    int procedureScenes = 0;
+};
+
+// The states a download passes through, in order, whatever else the panel shows in between.
+void ExpectStatesInOrder(const std::vector<PanelState>& seen, const std::vector<PanelState>& expected) {
+    std::size_t next = 0;
+    for (const PanelState& s : seen)
+        if (next < expected.size() && s == expected[next]) ++next;
+    std::ostringstream all;
+    for (const PanelState& s : seen) all << "\n  " << s;
+    EXPECT_EQ(next, expected.size()) << "missing " << (next < expected.size() ? expected[next] : PanelState{})
+                                     << "; seen:" << all.str();
+}
+
+void ExpectFileIs(const fs::path& path, const std::string& bytes) {
+    ASSERT_TRUE(fs::exists(path)) << path;
+    EXPECT_EQ(fs::file_size(path), bytes.size()) << path;
+    EXPECT_TRUE(testsupport::ReadFile(path) == bytes) << path << " differs from the service's bytes";
+}
+
+TEST_F(Download, AModelWithoutTypesDownloadsFileByFileAndOpens) {
+    const Download_Ref ref = ChooseCS220();
+    const PackageFiles files = MakePackage("CS220", 3u << 20, 2u << 20);
+    Publish("CS220", files);
+    Start(ref);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+
+    const fs::path dir = ref.directory;
+    ExpectFileIs(dir / "CS220Data.json", files.moduleData);
+    ExpectFileIs(dir / "CS220.corvex", files.bundle);
+    EXPECT_FALSE(fs::exists(dir / "CS220.zip")) << "the archive is deleted once unpacked";
+    EXPECT_TRUE(fs::exists(dir / "CS220" / "CS220_Target.xml"));
+    EXPECT_TRUE(fs::exists(dir / "CS220" / "CS220_Target.dat"));
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "left over: " << entry.path();
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+
+    EXPECT_EQ(AppManager::Instance()->modelSourceData.modelName, "CS220");
+    ASSERT_EQ(SavedCount(" CS220"), 1u) << "the saved product is recorded";
+    const OfflineProductData& saved = SavedRecord(" CS220");
+    EXPECT_EQ(saved.productName, "CimratServer");
+    EXPECT_EQ(saved.proudctIndex, 2);
+    EXPECT_FALSE(saved.isTypeAvailable);
+    EXPECT_EQ(saved.typeName, "");
+    EXPECT_EQ(saved.download_Ref.directory, ref.directory);
+    EXPECT_TRUE(fs::exists(fs::path(AssertBundleManager::GetMainDirectory()) / "ProductDownloadData.gd"));
+    auto* bundle = dynamic_cast<AssetBundle*>(AppManager::Instance()->moduleBundle.get());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetAllSceneNames(), std::vector<std::string>{"CS220"});
+
+    ExpectStatesInOrder(
+        states,
+        {{true, "Started", "1 of 2", true}, {true, "Started", "2 of 2", true}, {true, "Loading", "", false}});
+    EXPECT_FALSE(PopupShown());
+}
+
+TEST_F(Download, AModelTypeDownloadsIntoItsTypeFolderUnderTheModel) {
+    const Download_Ref ref = ChooseBL14(0);
+    EXPECT_EQ(ref.directory, AssertBundleManager::GetMainDirectory() + "//BL14/Touch/");
+    const PackageFiles files = MakePackage("Touch");
+    Publish("BL14_Touch", files);
+    Start(ref);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+    ExpectFileIs(fs::path(ref.directory) / "TouchData.json", files.moduleData);
+    ExpectFileIs(fs::path(ref.directory) / "Touch.corvex", files.bundle);
+    ASSERT_EQ(SavedCount(" BL14 Touch"), 1u);
+    EXPECT_TRUE(SavedRecord(" BL14 Touch").isTypeAvailable);
+    EXPECT_EQ(SavedRecord(" BL14 Touch").typeName, "Touch");
+    EXPECT_TRUE(fs::exists(fs::path(ref.directory) / "Touch" / "Touch_Target.xml"));
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+}
+
+TEST_F(Download, RemoteNamesCarryTheVersionNumbersAndAMissingMemberAsZero) {
+    ProductVersion v;
+    v.jsonVersion = 4;
+    v.databaseVersion = 2;
+    v.androidBundleVersion = 3;
+    auto names = AssertBundleDownloadManager::GetRemoteNames("Ardrel Desktop_AT3500", v);
+    EXPECT_EQ(names.moduleData, "Ardrel Desktop_AT3500_4.json");
+    EXPECT_EQ(names.archive, "Ardrel Desktop_AT3500_2.zip");
+    EXPECT_EQ(names.bundle, "A-Ardrel Desktop_AT3500_3.corvex");
+
+    // A version file naming only androidBundleVersion: the others read 0.
+    testsupport::WriteFile(service->root() / "bucket/BundleVersion/BelkomLaptop_BR13.json",
+                           R"({"androidBundleVersion": 2})");
+    json().GetCurrentProductData(1);
+    json().UpdateCategoryIndex(1);
+    json().GetCurrentCategoryName();
+    json().GetProductList();
+    json().UpdateModelIndex(1);
+    json().UpdateCurrentModelType();
+    const std::string key = AssertBundleDownloadManager::ModelKey(*json().currentModelType);
+    EXPECT_EQ(key, "BelkomLaptop_BR13");
+    std::optional<ProductVersion> read;
+    bool done = false;
+    auto cb = [&](std::optional<ProductVersion> r) {
+        read = r;
+        done = true;
+    };
+    downloads().StartCoroutine(downloads().GetProductversion(key, cb));
+    ASSERT_TRUE(run->RunUntil([&] { return done; }));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->androidBundleVersion, 2);
+    EXPECT_EQ(read->jsonVersion, 0);
+    EXPECT_EQ(read->databaseVersion, 0);
+    names = AssertBundleDownloadManager::GetRemoteNames(key, *read);
+    EXPECT_EQ(names.moduleData, "BelkomLaptop_BR13_0.json");
+    EXPECT_EQ(names.bundle, "A-BelkomLaptop_BR13_2.corvex");
+}
+
+TEST_F(Download, ModelKeysFollowTheSelection) {
+    json().GetCurrentProductData(0);
+    json().UpdateFactorIndex(0);
+    json().GetCurrentFactorName();
+    json().GetProductList();
+    json().UpdateModelIndex(0);
+    json().UpdateCurrentModelType();
+    EXPECT_EQ(AssertBundleDownloadManager::ModelKey(*json().currentModelType), "Ardrel Desktop_AT3500");
+    json().UpdateModelIndex(1);
+    json().UpdateCurrentModelType();
+    json().UpdateModelTypeIndex(1);
+    EXPECT_EQ(AssertBundleDownloadManager::ModelKey(*json().currentModelType),
+              "Ardrel Desktop_AT3700_LiquidCooled")
+        << "the model itself as the entry, with the current type appended";
+    ChooseBL14(1);
+    EXPECT_EQ(AssertBundleDownloadManager::ModelKey(*json().currentModelType), "BL14_NonTouch");
+}
+
+// Failures: the pop-up the user sees, the panel left showing, nothing left on disk.
+struct FailureCase {
+    const char* what;
+    std::function<void(Download&)> breakIt;
+    PopupTexts popup;
+};
+
+// The version failure's own texts are replaced by the current language's block for connection
+// problems, which these runs have read; the button then reads "Retry" too.
+const PopupTexts kVersionError = kConnectionError;
+
+TEST_F(Download, EveryFailedStepEndsOnTheModelPanelWithNothingOnDisk) {
+    const std::vector<FailureCase> cases = {
+        {"version file missing",
+         [](Download& d) { fs::remove(d.service->root() / "bucket/BundleVersion/CS220.json"); },
+         kVersionError},
+        {"version file not JSON",
+         [](Download& d) {
+             testsupport::WriteFile(d.service->root() / "bucket/BundleVersion/CS220.json", "{not json");
+         },
+         kVersionError},
+        {"version member of the wrong type",
+         [](Download& d) {
+             testsupport::WriteFile(d.service->root() / "bucket/BundleVersion/CS220.json",
+                                    R"({"jsonVersion": "1"})");
+         },
+         kVersionError},
+        {"version file is an array",
+         [](Download& d) {
+             testsupport::WriteFile(d.service->root() / "bucket/BundleVersion/CS220.json", "[1]");
+         },
+         kVersionError},
+        {"module data missing", [](Download& d) { fs::remove(d.service->root() / "content/CS220_1.json"); },
+         kConnectionError},
+        {"archive missing", [](Download& d) { fs::remove(d.service->root() / "content/CS220_1.zip"); },
+         kConnectionError},
+        {"bundle missing", [](Download& d) { fs::remove(d.service->root() / "content/A-CS220_1.corvex"); },
+         kConnectionError},
+        {"token exchange refused: wrong salt", [](Download&) { MD5Encryption::salt = "wrong-salt-14c"; },
+         kConnectionError},
+        {"zip slip archive",
+         [](Download& d) {
+             ZipWriter z;
+             z.Add("CS220/ok.xml", "x");
+             z.Add("../../../Escaped.txt", "out");
+             d.service->AddContentFile("CS220_1.zip", z.Finish().value());
+         },
+         kConnectionError},
+        {"archive that is not a zip",
+         [](Download& d) { d.service->AddContentFile("CS220_1.zip", "definitely not a zip"); },
+         kConnectionError},
+        {"bundle that is not a bundle",
+         [](Download& d) { d.service->AddContentFile("A-CS220_1.corvex", "definitely not a bundle"); },
+         kConnectionError},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Publish("CS220", MakePackage("CS220"));
+        testsupport::WriteFile(
+            service->root() / "bucket/BundleVersion/CS220.json",
+            R"({"iosBundleVersion":1,"androidBundleVersion":1,"databaseVersion":1,"jsonVersion":1})");
+        MD5Encryption::salt = service->salt();
+        c.breakIt(*this);
+        const Download_Ref ref = ChooseCS220();
+        Start(ref);
+        ASSERT_TRUE(run->RunUntil([] { return PopupShown(); })) << service->Log();
+        run->Frames(3);
+        EXPECT_EQ(Popup(), c.popup);
+        EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel));
+        EXPECT_FALSE(panel().gameObject()->activeInHierarchy()) << "progress panel hidden";
+        EXPECT_FALSE(fs::exists(ref.directory)) << "no partial package";
+        EXPECT_FALSE(fs::exists(fs::path(AssertBundleManager::GetMainDirectory()) / "Escaped.txt"));
+        EXPECT_FALSE(fs::exists(FileSystem::persistentDataPath() / "Escaped.txt"));
+        EXPECT_FALSE(Opened());
+        EXPECT_EQ(SavedCount(" CS220"), 0u) << "no saved product is left";
+        EXPECT_FALSE(downloads().downloadProuctCoroutine.running());
+        // The pop-up's button returns to the model panel.
+        ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);
+        EXPECT_FALSE(PopupShown());
+        EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel));
+    }
+}
+
+TEST_F(Download, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything) {
+    const Download_Ref ref = ChooseCS220();
+    Publish("CS220", MakePackage("CS220", 24u << 20));
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; })) << service->Log();
+
+    ASSERT_TRUE(run->driver().Click(panel().cancelBut->Path()).ok);
+    EXPECT_EQ(Popup(), (PopupTexts{"Download in Progress",
+                                   "Are you sure you want to cancel the download procedure?", "Yes", true}));
+    EXPECT_FALSE(panel().cancelBut->activeSelf()) << "the cancel button hides while asking";
+    EXPECT_TRUE(downloads().downloadProuctCoroutine.running()) << "the download goes on underneath";
+    NotificationUIManager* n = NotificationUIManager::Instance.get();
+    ASSERT_TRUE(run->driver().Click(n->secondButton->Path()).ok);  // "No"
+    EXPECT_TRUE(panel().cancelBut->activeSelf());
+    EXPECT_TRUE(downloads().downloadProuctCoroutine.running());
+
+    ASSERT_TRUE(run->driver().Click(panel().cancelBut->Path()).ok);
+    ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);  // "Yes"
+    EXPECT_FALSE(downloads().downloadProuctCoroutine.running());
+    EXPECT_FALSE(fs::exists(ref.directory));
+    EXPECT_FALSE(panel().gameObject()->activeInHierarchy());
+    EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel));
+    run->Frames(30);
+    EXPECT_FALSE(Opened());
+    EXPECT_FALSE(fs::exists(ref.directory)) << "nothing arrives after the cancel";
+}
+
+TEST_F(Download, KillingTheServiceMidDownloadFailsItAndLeavesNoPackage) {
+    const Download_Ref ref = ChooseCS220();
+    Publish("CS220", MakePackage("CS220", 64u << 20));
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; })) << service->Log();
+    ASSERT_GT(service->pid(), 0);
+    ASSERT_EQ(::kill(service->pid(), SIGKILL), 0);
+    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+    EXPECT_EQ(Popup(), kConnectionError);
+    EXPECT_FALSE(fs::exists(ref.directory));
+    EXPECT_FALSE(AssertBundleManager::IsPackagePresent(ref));
+    EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel));
+}
+
+TEST_F(Download, AStalledTransferIsGivenUpAfterTheStallTimeOut) {
+    Settings::Set(TransferTimeouts::kStallTimeoutSeconds, "2");
+    const Download_Ref ref = ChooseCS220();
+    Publish("CS220", MakePackage("CS220", 64u << 20));
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] {
+        return State().counter == "2 of 2" && State().progress == "In Progress";
+    })) << service->Log();
+    // The service stops sending but keeps the connection open.
+    ASSERT_EQ(::kill(service->pid(), SIGSTOP), 0);
+    const bool failed = run->RunUntil([] { return PopupShown(); }, 400);
+    ::kill(service->pid(), SIGCONT);
+    ASSERT_TRUE(failed) << "no failure within 400 frames (6.7 s) of a 2 s stall limit";
+    EXPECT_EQ(Popup(), kConnectionError);
+    EXPECT_FALSE(fs::exists(ref.directory));
+}
+
+TEST_F(Download, PresentPackageOpensWithTheServiceStopped) {
+    const Download_Ref ref = ChooseCS220();
+    const PackageFiles files = MakePackage("CS220");
+    Publish("CS220", files);
+    Start(ref);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); }));
+    EXPECT_EQ(service->Stop(), 0);
+    procedureScenes = 0;
+    AppManager::Instance()->modelSourceData = ModelSourceData{};
+    AppManager::Instance()->moduleBundle.reset();
+
+    const Download_Ref again = ChooseCS220();
+    ASSERT_TRUE(AssertBundleManager::IsPackagePresent(again));
+    states.clear();
+    store().OpenPackage(again);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); }));
+    EXPECT_EQ(AppManager::Instance()->modelSourceData.modelName, "CS220");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), (PanelState{true, "Loading", "", false})) << "only the loading screen";
+    for (const PanelState& s : states) EXPECT_NE(s.progress, "Started");
+}
+
+TEST_F(Download, APresentPackageThatDoesNotOpenStaysForTheUserToDelete) {
+    const Download_Ref ref = ChooseCS220();
+    fs::create_directories(ref.directory);
+    testsupport::WriteFile(fs::path(ref.directory) / "CS220.corvex", "broken");
+    store().OpenPackage(ref);
+    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+    EXPECT_EQ(Popup(), kConnectionError);
+    EXPECT_FALSE(panel().gameObject()->activeInHierarchy()) << "the loading screen is not left up";
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+}
+
+TEST_F(Download, ASecondDownloadStopsTheFirst) {
+    Publish("CS220", MakePackage("CS220", 24u << 20));
+    Publish("CS440", MakePackage("CS440"));
+    const Download_Ref first = ChooseCS220();
+    Start(first);
+    ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; }));
+    json().UpdateModelIndex(1);
+    json().UpdateCurrentModelType();
+    const Download_Ref second = store().GetModelDownloadRef(*json().currentModelType);
+    Start(second);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); }));
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(second));
+    EXPECT_FALSE(AssertBundleManager::IsPackagePresent(first)) << "the stopped download is not a package";
+    EXPECT_EQ(procedureScenes, 1);
+}
+
+TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
+    const Download_Ref ref = ChooseCS220();
+    ASSERT_FALSE(fs::exists(ref.positionPath));
+    Publish("CS220", MakePackage("CS220"));
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return Opened() && !downloads().imageDownload.running(); }));
+    ASSERT_TRUE(fs::exists(ref.positionPath)) << "the packed position picture is fetched";
+    fs::remove(ref.positionPath);
+
+    testsupport::WriteFile(service->root() / "bucket/PositionImage/Cimrat_CS220_Position.png",
+                           "not a picture");
+    procedureScenes = 0;
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return Opened() && !downloads().imageDownload.running(); }));
+    EXPECT_FALSE(fs::exists(ref.positionPath));
+    for (const auto& entry : fs::directory_iterator(fs::path(ref.positionPath).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("Cimrat_CS220"), std::string::npos) << entry.path();
+}
+
+}  // namespace
