@@ -26,7 +26,16 @@ WebClient::WebClient(Engine& engine) : engine_(engine) {
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_ = curl_multi_init();
-    if (!multi_) Debug::LogError("WebClient: cannot create the transfer engine; every request will fail");
+    if (!multi_) {
+        Debug::LogError("WebClient: cannot create the transfer engine; every request will fail");
+    } else {
+        // Requests past the per-host cap wait inside curl for a connection of that host to be free,
+        // and reuse it: a burst of picture requests costs a few connections, not one each.
+        curl_multi_setopt(Multi(multi_), CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(kMaxConnectionsPerHost));
+        // Idle connections kept for reuse once their transfers are done (several hosts' worth).
+        curl_multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, static_cast<long>(kIdleConnectionsKept));
+    }
     hookId_ = engine_.AddHook(Engine::Phase::Poll, [this] { Poll(); });
     Clients().push_back(this);
 }
@@ -92,28 +101,34 @@ void WebClient::Detach(WebRequest& request) {
 
 void WebClient::Poll() {
     if (active_.empty()) return;
-    int running = 0;
-    // Never waits: it only moves the data that is ready now.
-    curl_multi_perform(Multi(multi_), &running);
-
     auto alive = alive_;
-    int queued = 0;
-    // One message at a time: a completion callback may drop other requests (which removes their
-    // messages from curl's queue) or destroy this client.
-    while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        CURL* easy = msg->easy_handle;
-        CURLcode code = msg->data.result;
-        curl_multi_remove_handle(Multi(multi_), easy);
-        auto it = active_.find(easy);
-        if (it == active_.end()) continue;
-        WebRequest* request = it->second;
-        active_.erase(it);
-        request->client_ = nullptr;
-        // Held so the request outlives its own completion callbacks even if they drop it.
-        auto keep = request->shared_from_this();
-        request->OnTransferDone(static_cast<int>(code));
-        keep.reset();
-        if (!*alive) return;
+    // Never waits: each round only moves the data that is ready now. A round that completes
+    // transfers is followed by another, so requests waiting for a connection start on the one just
+    // freed in this frame rather than the next.
+    for (int round = 0; round < kPollRounds && !active_.empty(); ++round) {
+        int running = 0;
+        curl_multi_perform(Multi(multi_), &running);
+        int completed = 0;
+        int queued = 0;
+        // One message at a time: a completion callback may drop other requests (which removes
+        // their messages from curl's queue) or destroy this client.
+        while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            CURLcode code = msg->data.result;
+            curl_multi_remove_handle(Multi(multi_), easy);
+            auto it = active_.find(easy);
+            if (it == active_.end()) continue;
+            WebRequest* request = it->second;
+            active_.erase(it);
+            request->client_ = nullptr;
+            ++completed;
+            // Held so the request outlives its own completion callbacks even if they drop it.
+            auto keep = request->shared_from_this();
+            request->OnTransferDone(static_cast<int>(code));
+            keep.reset();
+            if (!*alive) return;
+        }
+        if (completed == 0) break;
     }
 }

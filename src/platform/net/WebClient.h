@@ -9,7 +9,8 @@ class Engine;
 class WebRequest;
 
 // The run's HTTP machinery: one curl multi handle (so connections and TLS sessions are reused across
-// requests) driven by a poll hook on the engine it is given. Each frame's poll phase advances every
+// requests, at most kMaxConnectionsPerHost at once to a host) driven by a poll hook on the engine
+// it is given. Each frame's poll phase advances every
 // transfer without waiting and completes the finished ones, so request completions (and the tasks
 // awaiting them) land on the engine's main thread.
 //
@@ -24,13 +25,19 @@ public:
 
     static WebClient* Current();
 
+    // Connections open at once to one host (scheme, name and port); further requests to it wait
+    // for one of them to be free. Six, as browsers keep over HTTP/1.1.
+    static constexpr std::size_t kMaxConnectionsPerHost = 6;
+    // Idle connections kept open for reuse, over all hosts.
+    static constexpr std::size_t kIdleConnectionsKept = 24;
+
     // A PEM file of trusted certificate authorities used in place of the system store for requests
     // sent from now on (self-hosted services); empty restores the system store. Verification of the
     // peer and its host name always stays on.
     void SetCaFile(std::string path);
     const std::string& caFile() const { return caFile_; }
 
-    // Transfers in flight.
+    // Transfers in flight, those waiting for a connection included.
     std::size_t activeRequests() const { return active_.size(); }
 
     // Advances all transfers and completes those that ended. The engine's poll hook calls it.
@@ -38,6 +45,8 @@ public:
 
 private:
     friend class WebRequest;
+    // Passes over the transfers in one poll at most (further passes only follow completions).
+    static constexpr int kPollRounds = 4;
     bool Start(WebRequest& request);
     void Detach(WebRequest& request);
 
