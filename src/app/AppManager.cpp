@@ -5,15 +5,23 @@
 #include <iterator>
 #include <system_error>
 
+#include "catalogue/JsonManager.h"
 #include "engine/ImageConversion.h"
 #include "localisation/LanguageManager.h"
 
 void AppManager::Start() {
     if (!IsRegistered()) return;
+    // Both start-up files are asked for in this frame; the catalogue's arrival waits for the
+    // language file's before it shows the first panel.
     if (LanguageManager* language = LanguageManager::Instance())
         StartCoroutine(language->FetchLanguageData());
     else
-        Debug::LogError("AppManager: no LanguageManager in the loaded scenes; nothing is fetched");
+        Debug::LogError(
+            "AppManager: no LanguageManager in the loaded scenes; the panels keep their own texts");
+    if (JsonManager* catalogue = JsonManager::Instance())
+        StartCoroutine(catalogue->FetchJSON());
+    else
+        Debug::LogError("AppManager: no JsonManager in the loaded scenes; no catalogue is fetched");
 }
 
 std::shared_ptr<Sprite> AppManager::LoadImage_FromLocal(const std::string& path) {

@@ -70,7 +70,8 @@ public:
     void Fields(V&) {}
 
 protected:
-    // First frame: the language fetch starts, as a task of this manager; its completion starts the
-    // catalogue fetch, so the first panel is shown already in the chosen language.
+    // First frame: the language fetch and the catalogue fetch start side by side, as tasks of this
+    // manager. The catalogue fetch shows the first panel once the language file has settled, so
+    // it opens in the chosen language; a language host in trouble never holds it back for long.
     void Start() override;
 };

@@ -17,6 +17,7 @@
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "localisation/LanguageEnum.h"
+#include "localisation/LanguageManager.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "storage/FileSystem.h"
@@ -368,6 +369,12 @@ Task JsonManager::FetchJSON() {
     if (!stored || !ReadProduct_Details()) {
         ShowConnectionError();
         co_return;
+    }
+    // The first panel opens in the chosen language: the language fetch started beside this one
+    // settles first.
+    if (LanguageManager* language = LanguageManager::Instance()) {
+        co_await language->WaitForLanguageData();
+        if (!self) co_return;
     }
     isFetching = false;
     if (PanelManager_Main* panels = PanelManager_Main::Instance.get())

@@ -1,17 +1,18 @@
 #include "localisation/LanguageManager.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ConstantVariable.h"
 #include "app/FetchToFile.h"
-#include "app/NotificationUIManager.h"
-#include "catalogue/JsonManager.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
+#include "engine/Time.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
@@ -80,20 +81,25 @@ Task LanguageManager::FetchLanguageData() {
         }
     } fetching{self};
 
+    // Fetched beside the stored copy and checked before it replaces it, so the copy on disk is
+    // always the last good file.
+    const std::string download = languageLocalPath + ".download";
     bool stored = false;
-    co_await FetchToFile(languageFileUrl, languageLocalPath, "Language file", stored);
+    co_await FetchToFile(languageFileUrl, download, "Language file", stored);
     if (!self) co_return;
-    if (!stored || !ReadLanguage_Details()) {
-        ShowConnectionError();
-        co_return;
-    }
-    isFetching = false;
-    JsonManager* catalogue = JsonManager::Instance();
-    if (!catalogue) {
-        Debug::LogError("Language file: no JsonManager to fetch the catalogue");
-        co_return;
-    }
-    StartCoroutine(catalogue->FetchJSON());
+    if (stored && TakeDownloadedFile(download)) co_return;
+    FileSystem::Delete(download);
+    FallBackToStoredCopy();
+}
+
+Task LanguageManager::WaitForLanguageData() {
+    Ref<LanguageManager> self(this);
+    const double until = Time::time() + kFirstPanelWaitSeconds;
+    while (self && self->isFetching && Time::time() < until) co_await NextFrame{};
+    if (!self || !self->isFetching) co_return;
+    Debug::LogError("Language file: still on its way after " + std::to_string(int(kFirstPanelWaitSeconds)) +
+                    " s; the first panel opens without it");
+    self->FallBackToStoredCopy();
 }
 
 void LanguageManager::RetryBut() {
@@ -101,38 +107,63 @@ void LanguageManager::RetryBut() {
     StartCoroutine(FetchLanguageData());
 }
 
-void LanguageManager::ShowConnectionError() {
-    Ref<LanguageManager> self(this);
-    NotificationUIManager::RaiseInternetIssue("Language file", [self] {
-        if (LanguageManager* m = self.get()) m->RetryBut();
-    });
-}
-
-bool LanguageManager::ReadLanguage_Details() {
-    if (!FileSystem::FileExists(languageLocalPath)) return false;
+std::optional<LanguageSourceData> LanguageManager::LoadFile(const std::string& path) const {
     std::string error;
-    auto bytes = FileSystem::ReadAllBytes(languageLocalPath, &error);
+    auto bytes = FileSystem::ReadAllBytes(path, &error);
     if (!bytes) {
-        Debug::LogError("Language file: cannot read " + languageLocalPath + ": " + error);
-        return false;
+        Debug::LogError("Language file: cannot read " + path + ": " + error);
+        return std::nullopt;
     }
     auto parsed = ParseLanguageFile(*bytes, &error);
     if (!parsed) {
         Debug::LogError("Language file: not a language file: " + error);
-        return false;
+        return std::nullopt;
     }
     if (auto problem = IndexingProblem(*parsed)) {
         Debug::LogError("Language file: cannot be indexed: " + *problem);
-        return false;
+        return std::nullopt;
     }
-    languageSourceData = std::move(*parsed);
+    return parsed;
+}
+
+bool LanguageManager::TakeDownloadedFile(const std::string& download) {
+    auto parsed = LoadFile(download);
+    if (!parsed) return false;
+    std::error_code ec;
+    std::filesystem::rename(download, languageLocalPath, ec);
+    if (ec) Debug::LogError("Language file: cannot store " + languageLocalPath + ": " + ec.message());
+    Apply(std::move(*parsed));
+    return true;
+}
+
+void LanguageManager::FallBackToStoredCopy() {
+    if (IsLanguageFileRead()) {
+        Debug::Log("Language file: the language data in use stays");
+        return;
+    }
+    if (FileSystem::FileExists(languageLocalPath) && ReadLanguage_Details()) {
+        Debug::Log("Language file: using the copy stored by an earlier run");
+        return;
+    }
+    Debug::Log("Language file: none could be had; the panels keep their own texts");
+}
+
+bool LanguageManager::ReadLanguage_Details() {
+    if (!FileSystem::FileExists(languageLocalPath)) return false;
+    auto parsed = LoadFile(languageLocalPath);
+    if (!parsed) return false;
+    Apply(std::move(*parsed));
+    return true;
+}
+
+void LanguageManager::Apply(LanguageSourceData data) {
+    languageSourceData = std::move(data);
     languageDataDict.clear();
     for (const LanguageData& language : languageSourceData.languageList)
         languageDataDict.emplace(language.languageId, language);
     // Marks the file as read, so the language below can be made current.
     currentLangPanelDict.emplace();
     UpdateLanguageSelectionData(Get_CurrentLanguageID());
-    return true;
 }
 
 int LanguageManager::Get_CurrentLanguageID() const {

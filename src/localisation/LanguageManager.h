@@ -15,10 +15,14 @@
 // Fetches and keeps the language file, keeps the chosen language in the stored preferences
 // ("LanguageID") and hands out the current language's text blocks.
 //
-// The fetch is the start-up's first request: its success stores and applies the file, then starts
-// the catalogue fetch, so the first panel already speaks the chosen language. A file that cannot
-// be indexed (no language 0, a language id or a block id given twice) is refused whole, like one
-// that is not JSON or not a language file: nothing of it is applied and the retry pop-up shows.
+// Start-up fetches the file beside the catalogue, and the first panel waits for it to settle (see
+// WaitForLanguageData), so it opens in the chosen language when the file arrives. A fetched file is
+// checked before it replaces the stored copy, so the copy on disk is always the last good file. A
+// file that cannot be indexed (no language 0, a language id or a block id given twice) is refused
+// whole, like one that is not JSON or not a language file. When no good file can be had (no
+// answer, an HTTP error, a refused file), the stored copy of an earlier run is used, or, without
+// one, the panels keep the scene's own texts: the language host never keeps the user on the logo,
+// and no pop-up is raised for it (the catalogue's retry pop-up is the one start-up shows).
 class LanguageManager : public Singleton<LanguageManager> {
     FX_COMPONENT(LanguageManager)
 public:
@@ -37,14 +41,18 @@ public:
     std::optional<std::map<int, PanelData>> currentLangPanelDict;
 
     // --- fetch ---
-    // Fetches, stores and applies the language file, then starts the catalogue fetch as a task of
-    // this manager. A failure raises the "Internet Connection Error" pop-up whose "Retry" runs
-    // RetryBut; the language data in use stays as it was.
+    // Fetches, checks, stores and applies the language file. On a failure the language data in use
+    // stays; before any was read, the stored copy of an earlier run is read instead, if good.
     Task FetchLanguageData();
+    // Runs until the fetch under way (if any) has settled, or kFirstPanelWaitSeconds have passed;
+    // then, with the file still on its way, falls back as a failed fetch would (the fetch goes on
+    // and applies the file when it comes). The catalogue fetch awaits it before the first panel.
+    Task WaitForLanguageData();
+    static constexpr double kFirstPanelWaitSeconds = 10;
     // Starts FetchLanguageData again (does nothing while a fetch is under way).
     void RetryBut();
-    // Reads the stored file, when present, and makes the stored language current. False (and
-    // nothing changed) when the file is missing, malformed or cannot be indexed.
+    // Reads the stored file (the last good copy), when present, and makes the stored language
+    // current. False (and nothing changed) when the file is missing, malformed or cannot be indexed.
     bool ReadLanguage_Details();
     bool IsFetching() const { return isFetching; }
     // True once a language file has been read this run.
@@ -80,7 +88,12 @@ protected:
 
 private:
     void ApplySettings();
-    void ShowConnectionError();
+    // The file at `path`, parsed and indexable; none (and a log line saying why) otherwise.
+    std::optional<LanguageSourceData> LoadFile(const std::string& path) const;
+    // Applies a downloaded file and moves it over the stored copy, when it is a good one.
+    bool TakeDownloadedFile(const std::string& download);
+    void FallBackToStoredCopy();
+    void Apply(LanguageSourceData data);
 
     bool settingsApplied = false;
     bool isFetching = false;

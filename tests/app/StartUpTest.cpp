@@ -200,12 +200,8 @@ TEST_P(StartUpFailureTest, LogoStaysUnderTheRetryPopUpAndRetryProceedsOnceFixed)
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"WelcomePanel"});
 }
 
+// A language host in trouble never blocks start-up (StartUpLanguageTest); the catalogue's does.
 const FailureCase kFailureCases[] = {
-    {Request::Language, Fault::NoNetwork, "LanguageNoNetwork"},
-    {Request::Language, Fault::NotFound, "LanguageNotFound"},
-    {Request::Language, Fault::ServerError, "LanguageServerError"},
-    {Request::Language, Fault::Truncated, "LanguageTruncated"},
-    {Request::Language, Fault::WrongShape, "LanguageWrongShape"},
     {Request::Catalogue, Fault::NoNetwork, "CatalogueNoNetwork"},
     {Request::Catalogue, Fault::NotFound, "CatalogueNotFound"},
     {Request::Catalogue, Fault::ServerError, "CatalogueServerError"},

@@ -100,10 +100,10 @@ public:
     std::string served;  // the language file as the service holds it
 };
 
-// Any failure of the language fetch, including a file that cannot be indexed, stops the start-up
-// before the catalogue is asked for, under the retry pop-up; "Retry" restarts the language fetch,
-// which then goes on to the catalogue.
-TEST_F(LanguageInTheApp, FetchFailuresShowTheRetryPopUpAndRetryGoesOnToTheCatalogue) {
+// Any failure of the language fetch, including a file that cannot be indexed, leaves the panels
+// with their own texts on a first run: the catalogue is fetched all the same, the first panel
+// opens and no pop-up is raised. RetryBut fetches the file again once the host is healed.
+TEST_F(LanguageInTheApp, FetchFailuresNeverHoldBackTheCatalogueAndRetryReadsTheFileLater) {
     struct Case {
         const char* name;
         std::function<void(LanguageInTheApp&)> breakIt;
@@ -154,26 +154,21 @@ TEST_F(LanguageInTheApp, FetchFailuresShowTheRetryPopUpAndRetryGoesOnToTheCatalo
         SCOPED_TRACE(c.name);
         NewRun();
         c.breakIt(*this);
-        const std::string logBefore = service->Log();
-        ASSERT_NE(run->Start(), nullptr);
-        ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
-        EXPECT_EQ(Popup(), kConnectionError);
-        EXPECT_TRUE(LogoShown());
-        EXPECT_TRUE(ShownPanels().empty());
+        StartAndWaitFor(MainPanelEnum::WelcomePanel);
+        run->Frames(10);
+        EXPECT_FALSE(PopupShown());
+        EXPECT_FALSE(LogoShown());
         EXPECT_FALSE(LanguageManager::Instance()->IsLanguageFileRead());
         EXPECT_TRUE(LanguageManager::Instance()->languageSourceData.languageList.empty());
-        run->Frames(60);
-        EXPECT_EQ(service->Log().substr(logBefore.size()).find("ProductsData"), std::string::npos)
-            << "the catalogue was asked for";
-        EXPECT_TRUE(JsonManager::Instance()->productModule.ProductList.empty());
+        EXPECT_FALSE(JsonManager::Instance()->productModule.ProductList.empty());
+        EXPECT_FALSE(fs::exists(LanguageManager::Instance()->languageLocalPath));
 
         c.healIt(*this);
-        ASSERT_TRUE(run->driver().Click(FirstButtonPath()));
-        ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::WelcomePanel); }));
+        LanguageManager::Instance()->RetryBut();
+        ASSERT_TRUE(run->RunUntil([] { return !LanguageManager::Instance()->IsFetching(); }));
         EXPECT_FALSE(PopupShown());
         EXPECT_TRUE(LanguageManager::Instance()->IsLanguageFileRead());
         EXPECT_EQ(LanguageManager::Instance()->languageSourceData.languageList.size(), 3u);
-        EXPECT_FALSE(JsonManager::Instance()->productModule.ProductList.empty());
         restore(*this);
     }
 }
