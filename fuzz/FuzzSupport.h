@@ -3,6 +3,7 @@
 // Shared pieces of the fuzz harnesses: quiet logs, splitting one input into several, and a
 // scratch folder that must be left as it was found.
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "core/Debug.h"

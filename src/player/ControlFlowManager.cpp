@@ -1,0 +1,323 @@
+#include "player/ControlFlowManager.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "app/AppManager.h"
+#include "core/Debug.h"
+#include "engine/Scene.h"
+#include "localisation/LanguageManager.h"
+
+namespace {
+
+// The file's sequence ids 1 to 89 and their removal and installation members. Some ids share a
+// pair (10, 20 and 25; 5 and 28; 65 and 66).
+constexpr std::array<std::pair<SequenceNames, SequenceNames>, 89> kSequenceIds{{
+    {SequenceNames::RemoveBaseCover, SequenceNames::InstallBaseCover},                                // 1
+    {SequenceNames::RemoveFrontBezel, SequenceNames::InstallFrontBezel},                              // 2
+    {SequenceNames::RemoveHardDrive, SequenceNames::InstallHardDrive},                                // 3
+    {SequenceNames::RemoveHeatSink, SequenceNames::InstallHeatSink},                                  // 4
+    {SequenceNames::RemoveSSD, SequenceNames::InstallSSD},                                            // 5
+    {SequenceNames::RemovememoryModules, SequenceNames::InstallMemoryModules},                        // 6
+    {SequenceNames::RemoveSDCardReader, SequenceNames::InstallSDCardReader},                          // 7
+    {SequenceNames::RemovePSU, SequenceNames::InstallPSU},                                            // 8
+    {SequenceNames::RemoveSpeaker, SequenceNames::InstallSpeaker},                                    // 9
+    {SequenceNames::RemoveLeftFan, SequenceNames::InstallLeftFan},                                    // 10
+    {SequenceNames::RemoveExpansionCard, SequenceNames::InstallExpansionCard},                        // 11
+    {SequenceNames::RemoveIntrusionSwitch, SequenceNames::InstallIntrusionSwitch},                    // 12
+    {SequenceNames::RemoveHardDrive2point5, SequenceNames::InstallHardDrive2point5},                  // 13
+    {SequenceNames::RemoveHardDrive3point5, SequenceNames::InstallHardDrive3point5},                  // 14
+    {SequenceNames::RemoveProcessor, SequenceNames::InstallProcessor},                                // 15
+    {SequenceNames::RemovePowerSwitch, SequenceNames::InstallPowerSwitch},                            // 16
+    {SequenceNames::RemoveCoinCellBattery, SequenceNames::InstallCoinCellBattery},                    // 17
+    {SequenceNames::RemoveMotherboard, SequenceNames::InstallMotherBoard},                            // 18
+    {SequenceNames::RemoveOpticalDrive, SequenceNames::InstallOpticalDrive},                          // 19
+    {SequenceNames::RemoveLeftFan, SequenceNames::InstallLeftFan},                                    // 20
+    {SequenceNames::RemoveWirelessCard, SequenceNames::InstallWirelessCard},                          // 21
+    {SequenceNames::RemoveFrontPanel, SequenceNames::InstallFrontPanel},                              // 22
+    {SequenceNames::RemoveDisConnectBattery, SequenceNames::InstallDisConnectBattery},                // 23
+    {SequenceNames::RemoveRightFan, SequenceNames::InstallRightFan},                                  // 24
+    {SequenceNames::RemoveLeftFan, SequenceNames::InstallLeftFan},                                    // 25
+    {SequenceNames::RemoveOfflengthtBattery, SequenceNames::InstallOfflengthBattery},                 // 26
+    {SequenceNames::RemoveBattery, SequenceNames::InstallBattery},                                    // 27
+    {SequenceNames::RemoveSSD, SequenceNames::InstallSSD},                                            // 28
+    {SequenceNames::RemoveOfflengthSSD, SequenceNames::InstallOfflengthSSD},                          // 29
+    {SequenceNames::RemoveKeyBoard, SequenceNames::InstallKeyBoard},                                  // 30
+    {SequenceNames::RemoveDisplay, SequenceNames::InstallDisplay},                                    // 31
+    {SequenceNames::RemovePowerAdaptorPort, SequenceNames::InstallPowerAdaptorPort},                  // 32
+    {SequenceNames::RemovePowerButton, SequenceNames::InstallPowerButton},                            // 33
+    {SequenceNames::RemoveAudioDB, SequenceNames::InstallAudioDB},                                    // 34
+    {SequenceNames::RemovePBWithFingerPrint, SequenceNames::IntallPBWithFingerPrint},                 // 35
+    {SequenceNames::RemoveGraphicsCard, SequenceNames::InstallGraphicsCard},                          // 36
+    {SequenceNames::RemoveIOExpansionCard, SequenceNames::InstallIOExpansionCard},                    // 37
+    {SequenceNames::RemovePalamRest, SequenceNames::InstallPalamRest},                                // 38
+    {SequenceNames::RemoveAntenaCover, SequenceNames::InstallAntenaCover},                            // 39
+    {SequenceNames::RemoveAntentaModule, SequenceNames::InstallAntenaModule},                         // 40
+    {SequenceNames::RemoveHardDriveCage, SequenceNames::InstallHardDriveCage},                        // 41
+    {SequenceNames::RemoveCoolingShroud, SequenceNames::InstallCoolingShroud},                        // 42
+    {SequenceNames::RemoveRearIOCover, SequenceNames::InstallRearIOCover},                            // 43
+    {SequenceNames::RemoveComputerBase, SequenceNames::InstallComputerBase},                          // 44
+    {SequenceNames::RemoveIOBoard, SequenceNames::InstallIOBoard},                                    // 45
+    {SequenceNames::RemoveSubwoofer, SequenceNames::InstallSubwoofer},                                // 46
+    {SequenceNames::RemoveTouchpad, SequenceNames::InstallTouchpad},                                  // 47
+    {SequenceNames::RemoveMacrokey, SequenceNames::InstallMacrokey},                                  // 48
+    {SequenceNames::RemoveHarddriveAssemply25, SequenceNames::InstallHarddriveAssemply25},            // 49
+    {SequenceNames::RemoveFan, SequenceNames::InstallFan},                                            // 50
+    {SequenceNames::RemoveFanAssemnbly, SequenceNames::InstallFanAssembly},                           // 51
+    {SequenceNames::RemoveNetworkDaughterCard, SequenceNames::InstallNetworkDaughterCard},            // 52
+    {SequenceNames::RemoveRiser01, SequenceNames::InstallRiser01},                                    // 53
+    {SequenceNames::RemoveID_SD_Module, SequenceNames::InstallID_SD_Module},                          // 54
+    {SequenceNames::RemoveID_SDCard, SequenceNames::InstallID_SDCard},                                // 55
+    {SequenceNames::RemoveHD_BackPlane, SequenceNames::InstallHD_BackPlane},                          // 56
+    {SequenceNames::RemovePCLECardHolder, SequenceNames::InstallPCLECardHolder},                      // 57
+    {SequenceNames::RemoveCardRetentsionBracket, SequenceNames::InstallCardRetentionBracket},         // 58
+    {SequenceNames::RemoveControlPanel, SequenceNames::InstallControlPanel},                          // 59
+    {SequenceNames::RemoveExpansionCardRiser01, SequenceNames::InstallExpansionCardRiser01},          // 60
+    {SequenceNames::RemoveExpansionCardRiser02, SequenceNames::InstallExpansionCardRiser02},          // 61
+    {SequenceNames::RemoveExpansionCardRiser03, SequenceNames::InstallExpansionCardRiser03},          // 62
+    {SequenceNames::RemoveRiser02, SequenceNames::InstallRiser02},                                    // 63
+    {SequenceNames::RemoveRiser03, SequenceNames::InstallRiser03},                                    // 64
+    {SequenceNames::RemoveIOPanel, SequenceNames::InstallIOPanel},                                    // 65
+    {SequenceNames::RemoveIOPanel, SequenceNames::InstallIOPanel},                                    // 66
+    {SequenceNames::RemoveWWAN, SequenceNames::InstallWWAN},                                          // 67
+    {SequenceNames::RemoveSmartCard, SequenceNames::InstallSmartCard},                                // 68
+    {SequenceNames::RemoveSimTray, SequenceNames::InstallSimTray},                                    // 69
+    {SequenceNames::RemoveDisplayHingeCover, SequenceNames::InstallDisplayHingeCover},                // 70
+    {SequenceNames::RemoveDisplayBezel, SequenceNames::InstallDisplyBezel},                           // 71
+    {SequenceNames::RemoveDisplayPanel, SequenceNames::InstallDisplayPanel},                          // 72
+    {SequenceNames::RemoveCameraMicroPhone, SequenceNames::InstallCameraMicroPhone},                  // 73
+    {SequenceNames::RemoveEDPCable, SequenceNames::InstallEDPCable},                                  // 74
+    {SequenceNames::RemoveHinges, SequenceNames::InstallHinges},                                      // 75
+    {SequenceNames::RemoveDisplayBackcover, SequenceNames::InstallDisplayBackcover},                  // 76
+    {SequenceNames::RemoveOptionBattery, SequenceNames::InstallOptionBattery},                        // 77
+    {SequenceNames::RemoveSSDOption, SequenceNames::InstallSSDOption},                                // 78
+    {SequenceNames::RemoveOptionHeatSink, SequenceNames::InstallOptionHeatSink},                      // 79
+    {SequenceNames::RemoveSSDFrame, SequenceNames::InstallSSDFrame},                                  // 80
+    {SequenceNames::RemoveLED_DB, SequenceNames::InstallLED_DB},                                      // 81
+    {SequenceNames::RemoveFrontCamera, SequenceNames::InstallFrontCamera},                            // 82
+    {SequenceNames::RemoveBackCamera, SequenceNames::InstallBackCamera},                              // 83
+    {SequenceNames::RemoveUSH_Board, SequenceNames::InstallUSH_Board},                                // 84
+    {SequenceNames::RemoveDocking_Board, SequenceNames::InstallDocking_Board},                        // 85
+    {SequenceNames::RemoveFingerPrint, SequenceNames::InstallFingerPrint},                            // 86
+    {SequenceNames::RemoveSystemBoardWithHeatsink, SequenceNames::InstallSystemBoardWithHeatsink},    // 87
+    {SequenceNames::RemoveOptionExpansioncardRiser, SequenceNames::InstallOptionExpansioncardRiser},  // 88
+    {SequenceNames::RemoveOptionHardDrive, SequenceNames::InstallOptionHardDrive},                    // 89
+}};
+
+constexpr const char* kEmptyClipName = "vorn";
+
+const std::string& ClipNameOr(const std::string& name) {
+    static const std::string fallback = kEmptyClipName;
+    return name.empty() ? fallback : name;
+}
+
+}  // namespace
+
+SequenceNames ControlFlowManager::GetSequenceEnumType(int sequenceID, bool isInstall) {
+    if (sequenceID < 1 || sequenceID > static_cast<int>(kSequenceIds.size()))
+        return SequenceNames::LockTarget;
+    const auto& pair = kSequenceIds[static_cast<std::size_t>(sequenceID - 1)];
+    return isInstall ? pair.second : pair.first;
+}
+
+bool ControlFlowManager::SetDataSource() {
+    lastMergeError.clear();
+    auto procedures = FindObjectsOfType<ProcedureDataSource>(true);
+    auto sequences = FindObjectsOfType<SequenceDataSource>(true);
+    if (procedures.size() != 1 || sequences.size() != 1) {
+        lastMergeError = "the module scene holds " + std::to_string(procedures.size()) + " procedure and " +
+                         std::to_string(sequences.size()) + " sequence data sources, expected one of each";
+        Debug::LogError(lastMergeError);
+        return false;
+    }
+    procedureSource = procedures.front();
+    sequenceSource = sequences.front();
+    if (!sequenceSource->duplicateNames.empty()) {
+        lastMergeError =
+            "the module scene lists sequence " + sequenceSource->duplicateNames.front() + " twice";
+        Debug::LogError(lastMergeError);
+        return false;
+    }
+    if (!GetBundle_LanguageData()) return false;
+    SetSequeunceJSONData();
+    SetProcedureJSONData();
+    return true;
+}
+
+bool ControlFlowManager::GetBundle_LanguageData() {
+    currentBundleData = englishBundleData = nullptr;
+    englishSequenuceDict.clear();
+    AppManager* app = AppManager::Instance();
+    if (!app) {
+        lastMergeError = "no AppManager holds the module data";
+        Debug::LogError(lastMergeError);
+        return false;
+    }
+    LanguageManager* languages = LanguageManager::Instance();
+    int id = languages ? languages->Get_CurrentLanguageID() : 0;
+
+    std::map<int, LanguageSelectionData*> blocks;
+    for (LanguageSelectionData& block : app->modelSourceData.languageList) {
+        if (!blocks.emplace(block.languageId, &block).second) {
+            lastMergeError =
+                "the module data file has two blocks of language " + std::to_string(block.languageId);
+            Debug::LogError(lastMergeError);
+            return false;
+        }
+    }
+    auto english = blocks.find(0);
+    if (english == blocks.end()) {
+        lastMergeError = "the module data file has no English block (language 0)";
+        Debug::LogError(lastMergeError);
+        return false;
+    }
+    std::map<int, ProcedureSequenceData*> bySequence;
+    for (ProcedureSequenceData& s : english->second->sequenceList) {
+        if (!bySequence.emplace(s.sequenceId, &s).second) {
+            lastMergeError = "the English block lists sequence id " + std::to_string(s.sequenceId) + " twice";
+            Debug::LogError(lastMergeError);
+            return false;
+        }
+    }
+    englishBundleData = english->second;
+    englishSequenuceDict = std::move(bySequence);
+    auto chosen = blocks.find(id);
+    currentBundleData = chosen != blocks.end() ? chosen->second : englishBundleData;
+    return true;
+}
+
+void ControlFlowManager::SetSequeunceJSONData() {
+    if (!currentBundleData) return;
+    for (ProcedureSequenceData& s : currentBundleData->sequenceList) SetDataFromExcel_Sequence(s);
+}
+
+void ControlFlowManager::SetDataFromExcel_Sequence(ProcedureSequenceData& s) {
+    SequenceDataSource* source = sequenceSource.get();
+    if (!source) return;
+    SequenceNames removal = GetSequenceEnumType(s.sequenceId, false);
+    SequenceNames install = GetSequenceEnumType(s.sequenceId, true);
+    for (SequenceData& record : source->sequenceList) {
+        if (record.sequenceName == removal) AssignExcelSequenceDataValue(record, s, false);
+        if (record.sequenceName == install) AssignExcelSequenceDataValue(record, s, true);
+    }
+}
+
+std::string ControlFlowManager::ClipUrl(const std::string& clipName) const {
+    return videoDirpath + ClipNameOr(clipName) + ".mp4";
+}
+
+void ControlFlowManager::MergeSteps(Content& c, const SequenceStepsData& t,
+                                    const SequenceStepsData* english) {
+    c.stepInfoVal = t.stepInforTxt;
+    c.stepTxt = t.stepTxt;
+    c.isCaustionAvailable = !t.caustionTxt.empty();
+    c.caustionTxt = t.caustionTxt;
+    c.flagTxt = t.flagTxt;
+    c.contentClipURL = ClipUrl(english ? english->stepURl : t.stepURl);
+    if (!c.isNestedStepsAvailable || !t.isNestedStep) return;
+    for (std::size_t j = 0; j < t.nestedStepList.size() && j < c.nestedContentList.size(); ++j) {
+        const SequenceStepsData* nestedEnglish =
+            english && j < english->nestedStepList.size() ? &english->nestedStepList[j] : nullptr;
+        MergeSteps(c.nestedContentList[j], t.nestedStepList[j], nestedEnglish);
+    }
+}
+
+void ControlFlowManager::AssignExcelSequenceDataValue(SequenceData& d, ProcedureSequenceData& s,
+                                                      bool isInstall) {
+    d.sequenceNameVal = s.sequneceName;
+    d.tagVal = s.tagName;
+    d.sequenceID = s.sequenceId;
+    d.isoptional = s.isOptional;
+
+    auto found = englishSequenuceDict.find(s.sequenceId);
+    const ProcedureSequenceData& e = found != englishSequenuceDict.end() ? *found->second : s;
+    // The clip names are the English ones in every language; the file's record keeps them.
+    std::string installClip = ClipNameOr(e.installVideoURl);
+    std::string removeClip = ClipNameOr(e.removeVideoURl);
+    s.installVideoURl = std::move(installClip);
+    s.removeVideoURl = std::move(removeClip);
+    d.sequenceClipUrl = videoDirpath + (isInstall ? s.installVideoURl : s.removeVideoURl) + ".mp4";
+
+    const std::vector<SequenceStepsData>& steps = isInstall ? s.installStepList : s.removeStepList;
+    const std::vector<SequenceStepsData>& englishSteps = isInstall ? e.installStepList : e.removeStepList;
+    for (std::size_t k = 0; k < d.contentList.size() && k < steps.size(); ++k) {
+        const SequenceStepsData* english = k < englishSteps.size() ? &englishSteps[k] : nullptr;
+        MergeSteps(d.contentList[k], steps[k], english);
+    }
+
+    if (d.isOptionsSequenceAvailable && s.isOptional_Sequence) {
+        for (std::size_t b = 0; b < d.optionsequenceList.size() && b < s.optionSequenceList.size(); ++b)
+            d.optionsequenceList[b].sequenceNameVal = s.optionSequenceList[b];
+    }
+}
+
+void ControlFlowManager::SetProcedureJSONData() {
+    ProcedureDataSource* source = procedureSource.get();
+    if (!source || !currentBundleData) return;
+    const std::vector<ProcedureModuleData>& list = currentBundleData->procedureList;
+    if (list.empty()) return;
+    source->procedureList.clear();
+    std::vector<ProcedureUI>& cards = source->procedureUI.procedureUIList;
+    if (list.size() > cards.size())
+        Debug::Log("The module data file lists " + std::to_string(list.size()) +
+                   " procedures, the scene has cards for " + std::to_string(cards.size()) +
+                   "; the rest are not offered");
+    for (std::size_t a = 0; a < list.size() && a < cards.size(); ++a) {
+        cards[a].procedureName = list[a].procedureName;
+        SetDataFromExcel_Procedure(list[a]);
+    }
+}
+
+void ControlFlowManager::SetDataFromExcel_Procedure(const ProcedureModuleData& m) {
+    ProcedureDataSource* source = procedureSource.get();
+    if (!source) return;
+    ProcedureData p;
+    p.procedureName = static_cast<ProcedureNames>(m.procedureId);
+    p.procedureNameVal = m.procedureName;
+    p.procedureUIText = m.procedureName;
+    auto append = [&p](int sequenceId) {
+        p.sequenceFlowList.push_back(GetSequenceEnumType(sequenceId, false));
+        p.installFlowList.push_back(GetSequenceEnumType(sequenceId, true));
+    };
+    for (const ProcedureSequenceValData& v : m.sequnenceList) {
+        append(v.sequenceId);
+        if (v.optionSeqList.empty()) continue;
+        if (v.optionSeqList.front().optionSeqList.empty()) {
+            Debug::Log("Procedure " + m.procedureName + ": the first option of " + v.sequenecName +
+                       " has no sequences; no provisional entry for it");
+            continue;
+        }
+        append(v.optionSeqList.front().optionSeqList.front().sequenceId);
+    }
+    std::reverse(p.installFlowList.begin(), p.installFlowList.end());
+    p.procedureModuleData = m;
+    source->procedureList.push_back(std::move(p));
+}
+
+SequenceData* ControlFlowManager::Assign_SequenceData(SequenceNames name) {
+    SequenceDataSource* source = sequenceSource.get();
+    if (!currentSequenceData || !source) return currentSequenceData;
+    SequenceData* variant = source->GetSequenceData(EnumName(name));
+    if (!variant) {
+        Debug::Log("No sequence " + std::string(EnumName(name)) +
+                   " in the module scene to play as a variant");
+        return currentSequenceData;
+    }
+    if (variant == currentSequenceData) return currentSequenceData;
+    SequenceData& shown = *currentSequenceData;
+    shown.tagVal = variant->tagVal;
+    shown.sequenceClipUrl = variant->sequenceClipUrl;
+    shown.procedureObj = variant->procedureObj;
+    shown.outerLineObj = variant->outerLineObj;
+    shown.isDepthMaskEnable = variant->isDepthMaskEnable;
+    shown.depthMaskObj = variant->depthMaskObj;
+    shown.contentList = variant->contentList;
+    shown.isoptional = variant->isoptional;
+    return currentSequenceData;
+}
+
+ProcedureUIData* ControlFlowManager::GetCurrentProcedureUI() {
+    ProcedureDataSource* source = procedureSource.get();
+    return source ? &source->procedureUI : nullptr;
+}

@@ -1,0 +1,10 @@
+#include "player/PlayerComponents.h"
+
+#include "engine/ComponentRegistry.h"
+#include "player/ProcedureDataSource.h"
+#include "player/SequenceDataSource.h"
+
+void RegisterPlayerComponents(ComponentRegistry& registry) {
+    registry.Register<SequenceDataSource>("SequenceDataSource");
+    registry.Register<ProcedureDataSource>("ProcedureDataSource");
+}
