@@ -1,6 +1,5 @@
 // A module scene file from a content bundle, built into a scene with the component types the app
-// registers for module scenes. A
-// refused file must leave the scene empty.
+// registers for module scenes. A refused file must leave the scene empty.
 #include "FuzzSupport.h"
 #include "ModuleSceneRegistry.h"
 #include "engine/Engine.h"
