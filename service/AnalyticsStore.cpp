@@ -1,14 +1,30 @@
 #include "service/AnalyticsStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE analytics_batches (
+    id INTEGER PRIMARY KEY,
+    batch_id TEXT UNIQUE,
+    received_at INTEGER NOT NULL,
+    event_count INTEGER NOT NULL
+);
+CREATE TABLE analytics_events (
+    id INTEGER PRIMARY KEY,
+    batch INTEGER NOT NULL REFERENCES analytics_batches (id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    timestamp INTEGER NOT NULL,
+    parameters TEXT NOT NULL
+);
+CREATE INDEX analytics_events_batch ON analytics_events (batch);
+)sql";
 
 // Checks one event; empty when it is fine, otherwise what is wrong with it.
 std::string EventProblem(const Json& e) {
@@ -30,21 +46,25 @@ std::string EventProblem(const Json& e) {
     return {};
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+std::string StoredAnswer(std::int64_t n) {
+    return "{\"stored\":" + std::to_string(n) + "}";
+}
+
+// The event count of an already stored batch with this id, or -1.
+std::int64_t StoredCount(ServiceDatabase::Session& s, const std::string& batchId) {
+    auto find = s.Prepare("SELECT event_count FROM analytics_batches WHERE batch_id = ?");
+    find.Bind(1, batchId);
+    return find.Next() ? find.Int(0) : -1;
 }
 
 }  // namespace
 
-AnalyticsStore::AnalyticsStore(std::filesystem::path file, std::size_t maxEvents)
-    : file_(std::move(file)), maxEvents_(maxEvents) {}
+AnalyticsStore::AnalyticsStore(ServiceDatabase& database, std::size_t maxEvents)
+    : database_(database), maxEvents_(maxEvents) {}
+
+bool AnalyticsStore::Prepare(std::string* error) {
+    return database_.EnsureSchema("analytics", 1, kSchema, error);
+}
 
 AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t receivedMs) {
     auto batch = Json::parse(body, nullptr, false);
@@ -54,48 +74,86 @@ AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t
         return {400, "batch needs a non-empty array \"events\""};
     if (events->size() > maxEvents_)
         return {413, "batch holds more than " + std::to_string(maxEvents_) + " events"};
-    const Json* batchId = nullptr;
+    std::optional<std::string> batchId;
     if (auto it = batch.find("batchId"); it != batch.end()) {
         if (!it->is_string() || it->get_ref<const std::string&>().size() > 200)
             return {400, "batchId must be a string of at most 200 bytes"};
-        batchId = &*it;
+        batchId = it->get<std::string>();
     }
-    std::string lines;
+    struct Row {
+        std::string name;
+        std::int64_t timestamp;
+        std::string parameters;
+    };
+    std::vector<Row> rows;
+    rows.reserve(events->size());
     for (std::size_t i = 0; i < events->size(); ++i) {
         const Json& e = (*events)[i];
         std::string problem = EventProblem(e);
         if (!problem.empty()) return {400, "event " + std::to_string(i) + " " + problem};
-        Json line = Json::object();
-        line["receivedAt"] = receivedMs;
-        if (batchId) line["batchId"] = *batchId;
-        line["name"] = e["name"];
-        line["timestamp"] = e["timestamp"];
-        line["parameters"] = e["parameters"];
-        lines += line.dump(-1, ' ', false, Json::error_handler_t::replace);
-        lines += '\n';
+        rows.push_back({e["name"].get<std::string>(), e["timestamp"].get<std::int64_t>(),
+                        e["parameters"].dump(-1, ' ', false, Json::error_handler_t::replace)});
     }
 
-    std::lock_guard lock(mutex_);
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    const bool fresh = !std::filesystem::exists(file_, ec);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0) return {500, "cannot open the analytics store"};
-    if (fresh) {
-        // A new file is only durable once its folder entry is.
-        int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    off_t before = ::lseek(fd, 0, SEEK_END);
-    bool ok = WriteAll(fd, lines) && ::fsync(fd) == 0;
-    if (!ok && before >= 0) {
-        // Leave no half batch behind: a client retries the whole batch after a 500.
-        if (::ftruncate(fd, before) == 0) ::fsync(fd);
-    }
-    ::close(fd);
+    std::int64_t stored = -1;
+    std::string error;
+    bool ok = database_.Transaction(
+        [&](ServiceDatabase::Session& s) {
+            if (batchId && (stored = StoredCount(s, *batchId)) >= 0) return true;  // a retry
+            auto insertBatch = s.Prepare(
+                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, ?)");
+            if (batchId) {
+                insertBatch.Bind(1, *batchId);
+            } else {
+                insertBatch.BindNull(1);
+            }
+            insertBatch.Bind(2, receivedMs).Bind(3, static_cast<std::int64_t>(rows.size()));
+            if (!insertBatch.Run()) return false;
+            const std::int64_t id = s.LastInsertId();
+            auto insertEvent = s.Prepare(
+                "INSERT INTO analytics_events (batch, position, name, timestamp, parameters) VALUES (?, ?, "
+                "?, ?, ?)");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                insertEvent.Bind(1, id)
+                    .Bind(2, static_cast<std::int64_t>(i))
+                    .Bind(3, rows[i].name)
+                    .Bind(4, rows[i].timestamp)
+                    .Bind(5, rows[i].parameters);
+                if (!insertEvent.Run()) return false;
+                insertEvent.Reset();
+            }
+            stored = static_cast<std::int64_t>(rows.size());
+            return true;
+        },
+        &error);
     if (!ok) return {500, "cannot write the analytics store"};
-    return {200, "{\"stored\":" + std::to_string(events->size()) + "}"};
+    return {200, StoredAnswer(stored)};
+}
+
+long AnalyticsStore::Export(ServiceDatabase& database, std::ostream& out, std::string* error) {
+    long lines = 0;
+    bool ok = database.Read(
+        [&](ServiceDatabase::Session& s) {
+            auto table =
+                s.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'analytics_events'");
+            if (!table.Next()) return table.lastResult() == SQLITE_DONE;  // nothing stored yet
+            auto rows = s.Prepare(
+                "SELECT b.received_at, b.batch_id, e.name, e.timestamp, e.parameters FROM analytics_events e "
+                "JOIN analytics_batches b ON b.id = e.batch ORDER BY e.id");
+            if (!rows.ok()) return false;
+            while (rows.Next()) {
+                Json line = Json::object();
+                line["receivedAt"] = rows.Int(0);
+                if (!rows.IsNull(1)) line["batchId"] = rows.Text(1);
+                line["name"] = rows.Text(2);
+                line["timestamp"] = rows.Int(3);
+                line["parameters"] = Json::parse(rows.Text(4), nullptr, false);
+                out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+                ++lines;
+            }
+            return rows.lastResult() == SQLITE_DONE;
+        },
+        error);
+    out.flush();
+    return ok && out ? lines : -1;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
+#include "service/HttpServer.h"
+#include "service/ServiceDatabase.h"
 #include "service/ServiceSettings.h"
 
 // The content service: every host kind the app reaches, each under its own path prefix of one
@@ -16,11 +17,17 @@
 //   /lang/...               language-file host                                   (root/lang/)
 //   /clips/...              step and sequence clips                              (root/clips/)
 //   /welcome/...            welcome-video host                                   (root/welcome/)
-//   POST /analytics/events  analytics collector                        (root/data/analytics.jsonl)
+//   POST /analytics/events  analytics collector                 (the service database, see README)
 //   /healthz                liveness
 //
-// One access-log line per request (method, path without query, status, bytes, milliseconds);
-// never a header value, query, token, key or signature.
+// Other modules join in between Bind() and Run(): they add routes to server() and tables to
+// database() (see HttpServer and ServiceDatabase for how):
+//
+//   ContentService service(settings);
+//   if (!service.Bind(&error)) ...
+//   AssistanceRelay relay(service.database(), settings);   // its own tables
+//   relay.AddRoutes(service.server());                    // its own routes
+//   service.Run();
 class ContentService {
 public:
     explicit ContentService(ServiceSettings settings);
@@ -28,20 +35,28 @@ public:
     ContentService(const ContentService&) = delete;
     ContentService& operator=(const ContentService&) = delete;
 
-    // Binds the listening socket; false with a message when the address is taken or invalid.
+    // Opens the database and binds the listening socket; false with a message when the address
+    // is taken or invalid, the TLS files do not load, or the database cannot be opened.
     bool Bind(std::string* error);
     int port() const { return port_; }
-    // "http://" + bind address + ":" + port.
+    // "http://" or "https://" + bind address + ":" + port.
     std::string BaseUrl() const;
 
-    // Serves until Stop(); returns once in-flight requests have finished.
-    void Run();
-    // Safe from any thread, also before Run() is entered.
+    // Valid after a successful Bind().
+    HttpServer& server() { return *server_; }
+    ServiceDatabase& database() { return *database_; }
+
+    // Serves until Stop() has drained; what was cut.
+    HttpServer::StopReport Run();
+    // Starts the graceful stop. Safe from any thread, also before Run() is entered.
     void Stop();
 
 private:
     struct Impl;
+    // Destroyed in reverse: the server (whose handlers use the rest) first, the database last.
+    std::unique_ptr<ServiceDatabase> database_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<HttpServer> server_;
     ServiceSettings settings_;
     int port_ = 0;
 };

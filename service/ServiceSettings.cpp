@@ -11,7 +11,7 @@
 
 namespace {
 
-bool ParseInt(std::string_view text, std::int64_t& out) {
+bool ParseNumber(std::string_view text, double& out) {
     if (text.empty()) return false;
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -22,16 +22,6 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-// Reads one integer member when present; false (with a message) when it has the wrong type.
-bool ReadInt(const nlohmann::json& j, const char* key, std::int64_t& out, std::string* error) {
-    auto it = j.find(key);
-    if (it == j.end()) return true;
-    if (!it->is_number_integer())
-        return Fail(error, std::string("settings file: \"") + key + "\" must be an integer");
-    out = it->get<std::int64_t>();
-    return true;
-}
-
 bool ReadString(const nlohmann::json& j, const char* key, std::string& out, std::string* error) {
     auto it = j.find(key);
     if (it == j.end()) return true;
@@ -40,14 +30,41 @@ bool ReadString(const nlohmann::json& j, const char* key, std::string& out, std:
     return true;
 }
 
+// A numeric setting: its key, its variable (if any), where it goes, and the values it may take.
+struct Number {
+    const char* key;
+    const char* env;
+    double value;
+    double min, max;
+    bool integer;
+};
+
 }  // namespace
 
 std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base, const std::string& file,
                                                      const Environment& env, std::string* error) {
     ServiceSettings s = base;
-    std::int64_t lifetime = s.urlLifetimeSeconds, window = s.tokenWindowSeconds, threads = s.threads;
-    std::int64_t maxBytes = static_cast<std::int64_t>(s.analyticsMaxBytes);
-    std::int64_t maxEvents = static_cast<std::int64_t>(s.analyticsMaxEvents);
+    Number numbers[] = {
+        {"urlLifetimeSeconds", "FIXLANE_URL_LIFETIME", double(s.urlLifetimeSeconds), 1, 7 * 24 * 3600, true},
+        {"tokenWindowSeconds", "FIXLANE_TOKEN_WINDOW", double(s.tokenWindowSeconds), 1, 24 * 3600, true},
+        {"threads", "FIXLANE_SERVICE_THREADS", double(s.threads), 0, 1024, true},
+        {"workerThreads", nullptr, double(s.workerThreads), 1, 1024, true},
+        {"maxConnections", nullptr, double(s.maxConnections), 1, 1 << 20, true},
+        {"maxHeaderBytes", nullptr, double(s.maxHeaderBytes), 1024, 1 << 20, true},
+        {"maxHeaderCount", nullptr, double(s.maxHeaderCount), 8, 10000, true},
+        {"analyticsMaxBytes", nullptr, double(s.analyticsMaxBytes), 1, 1 << 30, true},
+        {"analyticsMaxEvents", nullptr, double(s.analyticsMaxEvents), 1, 1 << 24, true},
+        {"requestHeadSeconds", nullptr, s.requestHeadSeconds, 0.1, 3600, false},
+        {"requestBodySeconds", nullptr, s.requestBodySeconds, 0.1, 3600, false},
+        {"idleSeconds", nullptr, s.idleSeconds, 0.1, 3600, false},
+        {"sendStallSeconds", nullptr, s.sendStallSeconds, 0.1, 3600, false},
+        {"drainSeconds", "FIXLANE_DRAIN_SECONDS", s.drainSeconds, 0, 3600, false},
+        {"downloadBytesPerSecond", "FIXLANE_DOWNLOAD_BYTES_PER_SECOND", double(s.downloadBytesPerSecond), 0,
+         1e15, true},
+        {"staticBytesPerSecond", "FIXLANE_STATIC_BYTES_PER_SECOND", double(s.staticBytesPerSecond), 0, 1e15,
+         true},
+    };
+    std::string database = s.database.string();
     if (!file.empty()) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
@@ -64,43 +81,65 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
         if (!ReadString(j, "tokenSalt", s.tokenSalt, error) ||
             !ReadString(j, "serviceSecret", s.serviceSecret, error) ||
             !ReadString(j, "contentBaseUrl", s.contentBaseUrl, error) ||
-            !ReadInt(j, "urlLifetimeSeconds", lifetime, error) ||
-            !ReadInt(j, "tokenWindowSeconds", window, error) || !ReadInt(j, "threads", threads, error) ||
-            !ReadInt(j, "analyticsMaxBytes", maxBytes, error) ||
-            !ReadInt(j, "analyticsMaxEvents", maxEvents, error))
+            !ReadString(j, "tlsCert", s.tlsCert, error) || !ReadString(j, "tlsKey", s.tlsKey, error) ||
+            !ReadString(j, "database", database, error))
             return std::nullopt;
+        for (auto& n : numbers) {
+            auto it = j.find(n.key);
+            if (it == j.end()) continue;
+            if (n.integer ? !it->is_number_integer() : !it->is_number()) {
+                Fail(error, std::string("settings file: \"") + n.key + "\" must be " +
+                                (n.integer ? "an integer" : "a number"));
+                return std::nullopt;
+            }
+            n.value = it->get<double>();
+        }
     }
     if (env) {
         if (const char* v = env("FIXLANE_TOKEN_SALT")) s.tokenSalt = v;
         if (const char* v = env("FIXLANE_SERVICE_SECRET")) s.serviceSecret = v;
         if (const char* v = env("FIXLANE_CONTENT_BASE_URL")) s.contentBaseUrl = v;
-        struct {
-            const char* name;
-            std::int64_t* target;
-        } ints[] = {{"FIXLANE_URL_LIFETIME", &lifetime},
-                    {"FIXLANE_TOKEN_WINDOW", &window},
-                    {"FIXLANE_SERVICE_THREADS", &threads}};
-        for (auto& e : ints) {
-            const char* v = env(e.name);
-            if (v && !ParseInt(v, *e.target)) {
-                Fail(error, std::string(e.name) + " must be an integer");
+        for (auto& n : numbers) {
+            const char* v = n.env ? env(n.env) : nullptr;
+            if (!v) continue;
+            double d = 0;
+            if (!ParseNumber(v, d) || (n.integer && d != static_cast<double>(static_cast<std::int64_t>(d)))) {
+                Fail(error, std::string(n.env) + " must be " + (n.integer ? "an integer" : "a number"));
                 return std::nullopt;
             }
+            n.value = d;
         }
     }
-    if (threads < 0 || threads > 1024) {
-        Fail(error, "threads must lie between 0 and 1024");
-        return std::nullopt;
+    for (const auto& n : numbers) {
+        if (n.value < n.min || n.value > n.max) {
+            std::ostringstream range;
+            range << n.key << " must lie between " << n.min << " and " << n.max;
+            Fail(error, range.str());
+            return std::nullopt;
+        }
     }
-    if (maxBytes < 1 || maxEvents < 1) {
-        Fail(error, "analyticsMaxBytes and analyticsMaxEvents must be positive");
-        return std::nullopt;
-    }
-    s.urlLifetimeSeconds = lifetime;
-    s.tokenWindowSeconds = window;
-    s.threads = static_cast<int>(threads);
-    s.analyticsMaxBytes = static_cast<std::size_t>(maxBytes);
-    s.analyticsMaxEvents = static_cast<std::size_t>(maxEvents);
+    auto at = [&numbers](std::string_view key) {
+        for (const auto& n : numbers)
+            if (key == n.key) return n.value;
+        return 0.0;
+    };
+    s.urlLifetimeSeconds = static_cast<std::int64_t>(at("urlLifetimeSeconds"));
+    s.tokenWindowSeconds = static_cast<std::int64_t>(at("tokenWindowSeconds"));
+    s.threads = static_cast<int>(at("threads"));
+    s.workerThreads = static_cast<int>(at("workerThreads"));
+    s.maxConnections = static_cast<int>(at("maxConnections"));
+    s.maxHeaderBytes = static_cast<std::int64_t>(at("maxHeaderBytes"));
+    s.maxHeaderCount = static_cast<std::int64_t>(at("maxHeaderCount"));
+    s.analyticsMaxBytes = static_cast<std::size_t>(at("analyticsMaxBytes"));
+    s.analyticsMaxEvents = static_cast<std::size_t>(at("analyticsMaxEvents"));
+    s.requestHeadSeconds = at("requestHeadSeconds");
+    s.requestBodySeconds = at("requestBodySeconds");
+    s.idleSeconds = at("idleSeconds");
+    s.sendStallSeconds = at("sendStallSeconds");
+    s.drainSeconds = at("drainSeconds");
+    s.downloadBytesPerSecond = static_cast<std::int64_t>(at("downloadBytesPerSecond"));
+    s.staticBytesPerSecond = static_cast<std::int64_t>(at("staticBytesPerSecond"));
+    s.database = database;
     if (!s.Validate(error)) return std::nullopt;
     return s;
 }
@@ -124,17 +163,23 @@ bool ServiceSettings::Validate(std::string* error) const {
     if (!contentBaseUrl.empty() && contentBaseUrl.rfind("http://", 0) != 0 &&
         contentBaseUrl.rfind("https://", 0) != 0)
         return Fail(error, "contentBaseUrl must be an http:// or https:// address");
+    if (tlsCert.empty() != tlsKey.empty())
+        return Fail(error, "TLS needs both a certificate (--tls-cert) and a key (--tls-key)");
     return true;
 }
 
 int ServiceSettings::EffectiveThreads() const {
     if (threads > 0) return threads;
-    // Every keep-alive connection holds a worker while it is open, so run several per core; the
-    // cores are those this process may run on (taskset, cgroups), not all the machine has.
+    // Connections never hold a thread, so one event loop per core suffices; the cores are those
+    // this process may run on (taskset, cgroups), not all the machine has.
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         cores = static_cast<unsigned>(CPU_COUNT(&set));
-    return static_cast<int>(std::max(16u, 4 * cores));
+    return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+std::filesystem::path ServiceSettings::DatabaseFile() const {
+    return database.empty() ? root / "data" / "service.db" : database;
 }

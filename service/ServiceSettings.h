@@ -17,11 +17,30 @@ struct ServiceSettings {
     std::string tokenSalt;      // 14 printable ASCII characters, equal to the app's
     std::string serviceSecret;  // key material for device keys and URL signatures
     std::int64_t urlLifetimeSeconds = 900;
-    std::int64_t tokenWindowSeconds = 300;  // allowed clock difference either way
-    int threads = 0;                        // worker threads; 0 picks from the core count
-    std::string contentBaseUrl;             // where signed URLs point; empty: this server's /content/
-    std::size_t analyticsMaxBytes = 1 << 20;
+    std::int64_t tokenWindowSeconds = 300;    // allowed clock difference either way
+    std::string contentBaseUrl;               // where signed URLs point; empty: this server's /content/
+    std::size_t analyticsMaxBytes = 1 << 20;  // also the largest request body of any route
     std::size_t analyticsMaxEvents = 1000;
+
+    // The HTTP layer.
+    int threads = 0;        // I/O threads; 0: one per usable core, at most 8
+    int workerThreads = 4;  // for handlers that block (database commits, mail)
+    int maxConnections = 4096;
+    std::int64_t maxHeaderBytes = 16 * 1024;
+    std::int64_t maxHeaderCount = 100;
+    double requestHeadSeconds = 10;
+    double requestBodySeconds = 30;
+    double idleSeconds = 30;
+    double sendStallSeconds = 60;
+    double drainSeconds = 20;
+    // Slows each download to this many bytes a second (0: as fast as the client reads), so a person
+    // or a test can watch progress and cancel. `downloadBytesPerSecond` applies to /content/,
+    // `staticBytesPerSecond` to the other file hosts (bucket, lang, clips, welcome).
+    std::int64_t downloadBytesPerSecond = 0;
+    std::int64_t staticBytesPerSecond = 0;
+    std::string tlsCert;  // PEM certificate chain and key; both set: HTTPS only
+    std::string tlsKey;
+    std::filesystem::path database;  // empty: root/data/service.db
 
     using Environment = std::function<const char*(const char*)>;
 
@@ -32,4 +51,5 @@ struct ServiceSettings {
 
     bool Validate(std::string* error) const;
     int EffectiveThreads() const;
+    std::filesystem::path DatabaseFile() const;
 };

@@ -1,8 +1,6 @@
 #include "service/StaticFiles.h"
 
 #include <fcntl.h>
-#include <httplib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,29 +11,6 @@
 #include "service/ByteRange.h"
 
 namespace {
-
-constexpr std::size_t kChunk = 8 << 20;
-
-// A read-only mapping of a whole file, released with the response. The bytes go from the mapping
-// straight to send(), so the kernel copies them once, as sendfile-based servers manage; nothing in
-// this process reads them. Should the file shrink while it is sent, send() fails with EFAULT and
-// the connection drops: no user-space access, so no SIGBUS.
-struct MappedFile {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    MappedFile(int fd, std::size_t n) : size(n) {
-        void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd, 0);
-        if (p != MAP_FAILED) {
-            data = static_cast<const char*>(p);
-            ::madvise(p, n, MADV_SEQUENTIAL);
-        }
-    }
-    ~MappedFile() {
-        if (data) ::munmap(const_cast<char*>(data), size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-};
 
 bool IsInside(const std::filesystem::path& base, const std::filesystem::path& p) {
     auto b = base.native(), s = p.native();
@@ -85,46 +60,37 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
-void StaticFiles::Serve(const httplib::Request& req, httplib::Response& res,
-                        const std::filesystem::path& file) {
+HttpResponse StaticFiles::Serve(const HttpRequest& req, const std::filesystem::path& file,
+                                std::uint64_t bytesPerSecond) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    auto open = std::make_shared<OpenFile>(fd);
     struct stat st {};
-    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const auto size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
-    std::shared_ptr<MappedFile> map = ok && size > 0 ? std::make_shared<MappedFile>(fd, size) : nullptr;
-    if (fd >= 0) ::close(fd);  // the mapping keeps the file
-    if (!ok || (map && !map->data)) {
-        res.status = 404;
-        res.set_content("not found\n", "text/plain");
-        return;
-    }
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return HttpResponse::Text(404, "not found");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::string type = ContentType(file);
-    res.set_header("Accept-Ranges", "bytes");
 
-    ByteRange range =
-        req.has_header("Range") ? ByteRange::Parse(req.get_header_value("Range"), size) : ByteRange{};
+    const std::string rangeHeader = req.Header("Range");
+    ByteRange range = rangeHeader.empty() ? ByteRange{} : ByteRange::Parse(rangeHeader, size);
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
-        res.status = 416;
-        res.set_header("Content-Range", "bytes */" + std::to_string(size));
-        res.set_content("range not satisfiable\n", "text/plain");
-        return;
+        auto res = HttpResponse::Text(416, "range not satisfiable");
+        res.SetHeader("Accept-Ranges", "bytes");
+        res.SetHeader("Content-Range", "bytes */" + std::to_string(size));
+        return res;
     }
-    std::uint64_t first = 0, length = size;
+    HttpResponse res;
+    res.headers.emplace_back("Content-Type", type);
+    res.headers.emplace_back("Accept-Ranges", "bytes");
+    res.file = std::move(open);
+    res.fileOffset = 0;
+    res.fileLength = size;
+    res.bytesPerSecond = bytesPerSecond;
     if (range.kind == ByteRange::Kind::Partial) {
-        first = range.first;
-        length = range.Length();
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                            std::to_string(range.last) + "/" + std::to_string(size));
-    } else {
-        res.status = 200;
+        res.fileOffset = range.first;
+        res.fileLength = range.Length();
+        res.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                      std::to_string(range.last) + "/" +
+                                                      std::to_string(size));
     }
-    if (length == 0) {
-        res.set_content("", type);
-        return;
-    }
-    res.set_content_provider(static_cast<std::size_t>(length), type,
-                             [map, first](std::size_t offset, std::size_t len, httplib::DataSink& sink) {
-                                 return sink.write(map->data + first + offset, std::min(len, kChunk));
-                             });
+    return res;
 }

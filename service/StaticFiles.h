@@ -1,14 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "service/HttpRequest.h"
+#include "service/HttpResponse.h"
 
 // Files served straight from a folder of the content root, with byte ranges so players can stream.
 class StaticFiles {
@@ -25,8 +24,10 @@ public:
     std::optional<std::filesystem::path> Resolve(std::string_view relative) const;
 
     // Answers with the file: 200 whole, 206 for one satisfiable range, 416 otherwise; 404 when it
-    // cannot be opened after all.
-    static void Serve(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file);
+    // cannot be opened after all. The body is sent from the open file, no faster than
+    // `bytesPerSecond` when that is not 0.
+    static HttpResponse Serve(const HttpRequest& req, const std::filesystem::path& file,
+                              std::uint64_t bytesPerSecond = 0);
 
     static std::string ContentType(const std::filesystem::path& file);
 

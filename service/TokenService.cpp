@@ -141,7 +141,12 @@ TokenService::Answer TokenService::ContentUrl(std::string_view deviceIdHeader, s
         auto tokenText = Crypto::Aes128EcbDecrypt(key, *tokenCipher);
         if (!tokenText) continue;
         auto token = nlohmann::json::parse(*tokenText, nullptr, false);
-        if (token.is_discarded()) continue;
+        if (token.is_discarded()) {
+            // Text that is not JSON was made with this key by a client that got the format wrong;
+            // bytes that are not even text mean another key (a stray padding match).
+            if (IsDeviceIdentifier(*tokenText)) return {400, "token is not JSON"};
+            continue;
+        }
         return JudgeToken(token, nowMs);
     }
     if (deviceFound) return {403, "token was not made with this device's key"};

@@ -1,4 +1,6 @@
 // fixlane-content-service --root DIR --port N [--bind 127.0.0.1] [--settings FILE]
+//                         [--tls-cert FILE --tls-key FILE]
+// fixlane-content-service export-analytics --root DIR [--settings FILE] [--out FILE]
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,51 +9,123 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 
+#include "service/AnalyticsStore.h"
 #include "service/ContentService.h"
 
 namespace {
+
+// Exit status when the drain deadline cut requests in flight.
+constexpr int kCutOnStop = 3;
 
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "fixlane-content-service: %s\n", why);
     std::fprintf(stderr,
                  "usage: fixlane-content-service --root DIR --port N [--bind ADDRESS] [--settings FILE]\n"
+                 "                               [--tls-cert FILE --tls-key FILE]\n"
+                 "       fixlane-content-service export-analytics --root DIR [--settings FILE] [--out FILE]\n"
                  "  secrets come from the settings file or FIXLANE_TOKEN_SALT / FIXLANE_SERVICE_SECRET\n");
     return 2;
+}
+
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+// Writes the stored analytics events as JSON lines; needs only the root (and the settings when
+// they name another database file), not the secrets.
+int ExportAnalytics(const ServiceSettings& base, const std::string& settingsFile,
+                    const std::string& outFile) {
+    ServiceSettings s = base;
+    if (!settingsFile.empty()) {
+        // The secrets are not needed here; placeholders let the rest of the file be checked.
+        ServiceSettings withSecrets = base;
+        withSecrets.tokenSalt = std::string(14, 'x');
+        withSecrets.serviceSecret = std::string(16, 'x');
+        std::string error;
+        auto loaded = ServiceSettings::Load(withSecrets, settingsFile, nullptr, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
+            return 2;
+        }
+        s.database = loaded->database;
+    }
+    if (s.root.empty() && s.database.empty()) return Usage("export-analytics needs --root");
+    const auto file = s.DatabaseFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return 0;  // nothing was ever stored
+    std::string error;
+    auto db = ServiceDatabase::Open(file, &error, true);
+    if (!db) {
+        std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream out;
+    if (!outFile.empty()) {
+        out.open(outFile, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            std::fprintf(stderr, "fixlane-content-service: cannot write %s\n", outFile.c_str());
+            return 1;
+        }
+    }
+    long n = AnalyticsStore::Export(*db, outFile.empty() ? std::cout : out, &error);
+    if (n < 0) {
+        std::fprintf(stderr, "fixlane-content-service: export failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "fixlane-content-service: exported %ld events\n", n);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ServiceSettings base;
-    std::string settingsFile;
+    std::string settingsFile, outFile, tlsCert, tlsKey;
     bool havePort = false;
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    const bool exporting = argc > 1 && std::strcmp(argv[1], "export-analytics") == 0;
+    if (exporting) first = 2;
+    for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") return Usage(nullptr), 0;
         if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
         std::string v = argv[++i];
         if (a == "--root") {
             base.root = v;
-        } else if (a == "--port") {
+        } else if (a == "--port" && !exporting) {
             auto r = std::from_chars(v.data(), v.data() + v.size(), base.port);
             if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return Usage("--port needs a number");
             havePort = true;
-        } else if (a == "--bind") {
+        } else if (a == "--bind" && !exporting) {
             base.bind = v;
         } else if (a == "--settings") {
             settingsFile = v;
+        } else if (a == "--tls-cert" && !exporting) {
+            tlsCert = v;
+        } else if (a == "--tls-key" && !exporting) {
+            tlsKey = v;
+        } else if (a == "--out" && exporting) {
+            outFile = v;
         } else {
             return Usage(("unknown option " + a).c_str());
         }
     }
+    if (exporting) return ExportAnalytics(base, settingsFile, outFile);
     if (!havePort) return Usage("--port is required (0 picks a free port)");
 
     std::string error;
     auto settings = ServiceSettings::Load(
         base, settingsFile, [](const char* n) { return std::getenv(n); }, &error);
+    if (settings && (!tlsCert.empty() || !tlsKey.empty())) {
+        settings->tlsCert = tlsCert;
+        settings->tlsKey = tlsKey;
+        if (!settings->Validate(&error)) settings.reset();
+    }
     if (!settings) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
         return 2;
@@ -71,18 +145,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
         return 1;
     }
+    if (settings->tlsCert.empty() && !IsLoopback(settings->bind))
+        std::fprintf(stderr,
+                     "fixlane-content-service: warning: plain HTTP on %s; give --tls-cert and --tls-key to "
+                     "serve HTTPS\n",
+                     settings->bind.c_str());
     std::printf("fixlane-content-service listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);
 
     std::thread waiter([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
+        std::fprintf(stderr,
+                     "fixlane-content-service: stopping (%s): finishing requests in flight, at most %g s\n",
+                     sig == SIGINT ? "SIGINT" : "SIGTERM", settings->drainSeconds);
         service.Stop();
     });
-    service.Run();
+    auto report = service.Run();
     // Run also ends when the socket fails; wake the waiter so it can be joined.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
-    std::fprintf(stderr, "fixlane-content-service stopped\n");
-    return 0;
+    if (report.clean()) {
+        std::fprintf(stderr,
+                     "fixlane-content-service stopped: every request finished (%d idle connections closed)\n",
+                     report.closedIdle);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "fixlane-content-service stopped at the drain deadline: cut %d responses being sent and %d "
+                 "requests being read or handled\n",
+                 report.cutResponses, report.cutRequests);
+    return kCutOnStop;
 }

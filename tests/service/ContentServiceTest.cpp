@@ -273,6 +273,7 @@ TEST_F(ContentServiceTest, RefusesExchangesThatDoNotHoldUp) {
          Encrypt(hashA, TokenJson("../bucket/ProductsData_v1.5.4.json", NowMs())), 400},
         {"name with a folder", Encrypt(hashA, deviceA),
          Encrypt(hashA, TokenJson("ProductImgage/Ardrel_AT3500.png", NowMs())), 400},
+        {"token text that is not JSON", Encrypt(hashA, deviceA), Encrypt(hashA, "key_name=" + name), 400},
         {"time as a number", Encrypt(hashA, deviceA),
          Encrypt(hashA, R"({"key_name":")" + name + R"(","time":)" + std::to_string(NowMs()) + "}"), 400},
         {"not Base64", "not base64!", Encrypt(hashA, TokenJson(name, NowMs())), 400},
@@ -361,8 +362,19 @@ TEST_F(ContentServiceTest, TheAccessLogCarriesNoSecrets) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
+// The stored events as the export command writes them.
+std::string ExportedAnalytics(const ServiceFixture& s) {
+    testsupport::TempDir dir;
+    const auto out = dir / "events.jsonl";
+    std::string messages;
+    int rc = testsupport::Run({(testsupport::BinaryDir() / "service" / "fixlane-content-service").string(),
+                               "export-analytics", "--root", s.root().string(), "--out", out.string()},
+                              &messages);
+    EXPECT_EQ(rc, 0) << messages;
+    return ReadFile(out);
+}
+
 TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
-    const auto store = service->root() / "data" / "analytics.jsonl";
     const std::string batch = R"({"batchId":"b-1","events":[
         {"name":"ProductDownload","timestamp":1700000000000,"parameters":{"ModelName":"AT 3500","Count":1}},
         {"name":"ProcedureSteps","timestamp":1700000001000,"parameters":{}}]})";
@@ -370,7 +382,7 @@ TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->status, 200) << ok->body;
     EXPECT_EQ(ok->body, R"({"stored":2})");
-    std::string stored = ReadFile(store);
+    std::string stored = ExportedAnalytics(*service);
     std::vector<nlohmann::json> lines;
     for (std::size_t at = 0, nl; (nl = stored.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(nlohmann::json::parse(stored.substr(at, nl - at)));
@@ -403,7 +415,7 @@ TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400);
     }
-    EXPECT_EQ(ReadFile(store), stored);
+    EXPECT_EQ(ExportedAnalytics(*service), stored);
 }
 
 TEST(ContentServiceLifecycleTest, StopsCleanlyOnSigterm) {

@@ -83,7 +83,7 @@ TEST(TokenServiceTest, AcceptsTheAppsTokenAndOnlyThat) {
         {"too new", R"({"key_name":"A-Model_1.corvex","time":"1700000300001"})", 403},
         {"unknown file", R"({"key_name":"A-Model_2.corvex","time":"1700000000000"})", 404},
         {"traversal", R"({"key_name":"../bucket/ProductsData_v1.5.4.json","time":"1700000000000"})", 400},
-        {"not JSON", "key_name=A-Model_1.corvex", 403},
+        {"not JSON", "key_name=A-Model_1.corvex", 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

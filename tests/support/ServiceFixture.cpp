@@ -69,17 +69,20 @@ ServiceFixture::~ServiceFixture() {
 }
 
 bool ServiceFixture::Start(const Options& options) {
-    fs::path source = options.source.empty() ? SourceDir() / "samples" : options.source;
-    fs::path packed;
-    if (!PackedRoot(source, &packed, &error_)) return false;
-
     dir_ = std::make_unique<TempDir>();
-    root_ = dir_->path() / "root";
-    std::error_code ec;
-    fs::copy(packed, root_, fs::copy_options::recursive, ec);
-    if (ec) {
-        error_ = "cannot copy the packed root: " + ec.message();
-        return false;
+    if (!options.root.empty()) {
+        root_ = options.root;
+    } else {
+        fs::path source = options.source.empty() ? SourceDir() / "samples" : options.source;
+        fs::path packed;
+        if (!PackedRoot(source, &packed, &error_)) return false;
+        root_ = dir_->path() / "root";
+        std::error_code ec;
+        fs::copy(packed, root_, fs::copy_options::recursive, ec);
+        if (ec) {
+            error_ = "cannot copy the packed root: " + ec.message();
+            return false;
+        }
     }
 
     salt_ =
@@ -98,26 +101,39 @@ bool ServiceFixture::Start(const Options& options) {
     fs::path settings = dir_->path() / "service.json";
     WriteFile(settings, "{\"tokenSalt\": \"" + saltJson + "\", \"serviceSecret\": \"" + secret_ +
                             "\", \"urlLifetimeSeconds\": " + std::to_string(options.urlLifetimeSeconds) +
-                            ", \"tokenWindowSeconds\": " + std::to_string(options.tokenWindowSeconds) + "}");
+                            ", \"tokenWindowSeconds\": " + std::to_string(options.tokenWindowSeconds) +
+                            // A test's service stops within the fixture's patience unless told otherwise.
+                            (options.extraSettings.find("\"drainSeconds\"") == std::string::npos
+                                 ? ", \"drainSeconds\": 5"
+                                 : "") +
+                            (options.extraSettings.empty() ? "" : ", " + options.extraSettings) + "}");
 
     log_ = dir_->path() / "service.log";
     fs::path binary = BinaryDir() / "service" / "fixlane-content-service";
     // Port 0: the service picks a free port itself and prints it, so no other program can take it
     // between our choice and its bind.
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{binary.string(), "--root", root_.string(), "--port", "0", "--bind",
-                                 "127.0.0.1", "--settings", settings.string()},
-        log_.string(), options.extraEnv);
+    std::vector<std::string> argv{binary.string(), "--root",    root_.string(), "--port",         "0",
+                                  "--bind",        "127.0.0.1", "--settings",   settings.string()};
+    argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    process_ = std::make_unique<ChildProcess>(argv, log_.string(), options.extraEnv);
     if (!process_->started()) {
         error_ = "cannot start " + binary.string();
         return false;
     }
-    const std::string marker = "listening on http://127.0.0.1:";
+    const std::string marker = "listening on http", host = "://127.0.0.1:";
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
         std::string log = ReadFile(log_);
-        if (auto at = log.find(marker); at != std::string::npos && log.find('\n', at) != std::string::npos) {
-            port_ = std::stoi(log.substr(at + marker.size()));
+        auto at = log.find(marker);
+        if (at != std::string::npos && log.find('\n', at) != std::string::npos) {
+            at += marker.size();
+            scheme_ = log.compare(at, 1, "s") == 0 ? "https" : "http";
+            at = log.find(host, at);
+            if (at == std::string::npos) {
+                error_ = "service announced another address: " + log;
+                return false;
+            }
+            port_ = std::stoi(log.substr(at + host.size()));
             if (WaitForPort(port_, 10.0)) return true;
             error_ = "service did not accept connections on port " + std::to_string(port_);
             return false;
@@ -133,7 +149,7 @@ bool ServiceFixture::Start(const Options& options) {
 }
 
 std::string ServiceFixture::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + "/";
 }
 std::string ServiceFixture::BucketUrl() const {
     return BaseUrl() + "bucket/";
@@ -167,6 +183,11 @@ std::string ServiceFixture::Log() const {
 
 int ServiceFixture::pid() const {
     return process_ ? process_->pid() : 0;
+}
+
+std::optional<int> ServiceFixture::Wait(double seconds) {
+    if (!process_) return std::nullopt;
+    return process_->Wait(seconds);
 }
 
 int ServiceFixture::Stop() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
         std::int64_t urlLifetimeSeconds = 900;
         std::int64_t tokenWindowSeconds = 300;
         std::vector<std::string> extraEnv;  // "NAME=value" for the service process
+        // More members of the settings file, as JSON text: "\"downloadBytesPerSecond\": 65536".
+        std::string extraSettings;
+        // More command-line options (--tls-cert FILE --tls-key FILE).
+        std::vector<std::string> extraArgs;
+        // A root already made (and owned) by the caller instead of a copy of a packed one.
+        std::filesystem::path root;
     };
 
     ServiceFixture();
@@ -45,8 +52,11 @@ public:
     int pid() const;
     const std::filesystem::path& root() const { return root_; }
 
+    // "http" or "https", as the service announced itself.
+    const std::string& scheme() const { return scheme_; }
+
     // Base URLs of each host kind, every one ending in '/'.
-    std::string BaseUrl() const;       // http://127.0.0.1:<port>/
+    std::string BaseUrl() const;       // http(s)://127.0.0.1:<port>/
     std::string BucketUrl() const;     // storage bucket: catalogue, ProductImgage/, BundleVersion/
     std::string TokenUrl() const;      // token service: + "public/publickey/", "content/contentid/"
     std::string ContentUrl() const;    // where signed URLs point
@@ -61,6 +71,8 @@ public:
     std::string Log() const;
     // Stops the service (SIGTERM); its exit status, 0 for a clean shutdown.
     int Stop();
+    // Waits for the service to end by itself (after a signal sent to pid()), up to `seconds`.
+    std::optional<int> Wait(double seconds);
 
 private:
     bool Start(const Options& options);
@@ -69,6 +81,7 @@ private:
     std::string error_;
     std::string salt_, secret_;
     int port_ = 0;
+    std::string scheme_ = "http";
     std::unique_ptr<TempDir> dir_;
     std::filesystem::path root_;
     std::filesystem::path log_;

@@ -1,0 +1,869 @@
+#include "service/HttpServer.h"
+
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Debug.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadChunk = 16 * 1024;
+// Files up to this size are read and sent with their head in one write; larger ones are streamed.
+constexpr std::uint64_t kSmallFile = 64 * 1024;
+constexpr std::size_t kStreamChunk = 256 * 1024;
+constexpr std::size_t kSendfileChunk = 1 << 20;
+// An error answer is followed by reading (and dropping) what the client still sends, for at most
+// this long, so that closing does not reset the connection before the answer is read.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 4 << 20;
+
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Request paths come from outside; keep the log one line per request whatever they hold.
+std::string LogSafe(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s.substr(0, 512)) {
+        if (c < 0x20 || c == 0x7F || c == ' ' || c == '%') {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+// The Date header, formatted once a second per thread.
+const std::string& HttpDate() {
+    thread_local std::time_t last = 0;
+    thread_local std::string text;
+    std::time_t now = std::time(nullptr);
+    if (now != last) {
+        last = now;
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        char buf[64];
+        std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        text = buf;
+    }
+    return text;
+}
+
+bool IsBodyMethod(std::string_view m) {
+    return m == "POST" || m == "PUT" || m == "PATCH";
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+enum class Phase { Idle, Head, Busy, Sending };
+
+struct Route {
+    std::string method;
+    std::string path;
+    bool prefix = false;
+    HttpServer::Handler handler;
+    HttpServer::RouteOptions options;
+};
+
+// What the server needs to reach a connection during a drain, whatever its transport.
+class ConnectionBase {
+public:
+    virtual ~ConnectionBase() = default;
+    // Both run on the connection's own executor.
+    virtual void BeginDrain() = 0;
+    virtual void ForceClose() = 0;
+    virtual asio::any_io_executor Executor() = 0;
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Options options;
+    std::vector<Route> routes;
+    LogSink log;
+
+    // One event loop per I/O thread; connections are spread over them.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    // Declared after the loops so it stops first: its completions are posted to them.
+    std::unique_ptr<asio::thread_pool> workers;
+    std::unique_ptr<asio::ssl::context> tls;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> drainTimer;
+    std::atomic<std::size_t> nextLoop{0};
+    int port = 0;
+
+    std::mutex connectionsMutex;
+    std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> connections;
+    std::atomic<int> live{0};
+
+    std::atomic<bool> stopPosted{false};
+    std::atomic<bool> draining{false};
+    std::atomic<bool> loopsStopped{false};
+    std::atomic<int> cutResponses{0}, cutRequests{0}, closedIdle{0};
+
+    explicit Impl(Options o) : options(std::move(o)) {
+        options.ioThreads = std::max(1, options.ioThreads);
+        options.workerThreads = std::max(1, options.workerThreads);
+        for (int i = 0; i < options.ioThreads; ++i) {
+            loops.push_back(std::make_unique<asio::io_context>(1));
+            guards.push_back(asio::make_work_guard(*loops.back()));
+        }
+        workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(options.workerThreads));
+        log = [](const std::string& line) { Debug::Log(line); };
+    }
+
+    ~Impl() {
+        workers->stop();
+        workers->join();
+    }
+
+    asio::io_context& NextLoop() { return *loops[nextLoop++ % loops.size()]; }
+
+    struct Match {
+        const Route* route = nullptr;
+        int status = 404;
+        std::string allow;
+    };
+    Match Find(std::string_view method, std::string_view path) const {
+        // Exact routes first, then the longest prefix; among the routes of that path, the method.
+        const Route* best = nullptr;
+        for (const auto& r : routes)
+            if (!r.prefix && r.path == path) best = &r;
+        if (!best) {
+            for (const auto& r : routes)
+                if (r.prefix && path.substr(0, r.path.size()) == r.path &&
+                    (!best || r.path.size() > best->path.size()))
+                    best = &r;
+        }
+        Match m;
+        if (!best) return m;
+        for (const auto& r : routes) {
+            if (r.prefix != best->prefix || r.path != best->path) continue;
+            if (r.method == method || (method == "HEAD" && r.method == "GET")) {
+                m.route = &r;
+                return m;
+            }
+            m.allow += (m.allow.empty() ? "" : ", ") + r.method;
+            if (r.method == "GET") m.allow += ", HEAD";
+        }
+        m.status = 405;
+        return m;
+    }
+
+    void Log(std::string_view method, std::string_view path, int status, std::uint64_t bytes,
+             Clock::time_point start, std::string_view outcome) {
+        char ms[32];
+        auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        std::snprintf(ms, sizeof ms, "%.3f", static_cast<double>(us) / 1000.0);
+        std::string line = LogSafe(method);
+        line += ' ';
+        line += LogSafe(path);
+        line += ' ';
+        line += std::to_string(status);
+        line += ' ';
+        line += std::to_string(bytes);
+        line += ' ';
+        line += ms;
+        line += ' ';
+        line += outcome;
+        log(line);
+    }
+
+    void StartConnection(tcp::socket socket);
+    void Refuse(tcp::socket& socket);
+    asio::awaitable<void> AcceptLoop();
+    void BeginStop();
+    void DrainDeadline();
+    void ConnectionEnded(ConnectionBase* c) {
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(c);
+        }
+        --live;
+        MaybeFinish();
+    }
+    void MaybeFinish() {
+        if (draining && live == 0) StopLoops();
+    }
+    void StopLoops() {
+        if (loopsStopped.exchange(true)) return;
+        for (auto& l : loops) l->stop();
+    }
+    std::vector<std::shared_ptr<ConnectionBase>> Snapshot() {
+        std::vector<std::shared_ptr<ConnectionBase>> out;
+        std::lock_guard lock(connectionsMutex);
+        for (auto& [raw, weak] : connections)
+            if (auto c = weak.lock()) out.push_back(std::move(c));
+        return out;
+    }
+};
+
+namespace {
+
+using PlainStream = tcp::socket;
+using TlsStream = asio::ssl::stream<tcp::socket>;
+
+struct SendResult {
+    std::uint64_t bytes = 0;  // body bytes the kernel took
+    bool ok = true;
+};
+
+template <class Stream>
+class Connection : public ConnectionBase, public std::enable_shared_from_this<Connection<Stream>> {
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
+public:
+    template <class... Args>
+    Connection(HttpServer::Impl& server, bool draining, Args&&... args)
+        : server_(server),
+          stream_(std::forward<Args>(args)...),
+          buffer_(server.options.maxHeaderBytes + kReadChunk),
+          watchdog_(stream_.get_executor()),
+          pacer_(stream_.get_executor()),
+          draining_(draining) {
+        ErrorCode ec;
+        auto remote = Socket().remote_endpoint(ec);
+        if (!ec) peer_ = remote.address().to_string();
+    }
+
+    asio::any_io_executor Executor() override { return stream_.get_executor(); }
+
+    void BeginDrain() override {
+        draining_ = true;
+        // A keep-alive connection waiting for its next request is closed now; one that has not
+        // sent its first request yet (it may be waiting in a queue) is still served.
+        if (phase_ == Phase::Idle && served_ > 0) {
+            ++server_.closedIdle;
+            closing_ = true;
+            ErrorCode ec;
+            Socket().cancel(ec);
+        }
+    }
+
+    void ForceClose() override {
+        if (phase_ == Phase::Sending) {
+            ++server_.cutResponses;
+            forced_ = true;
+        } else if (phase_ == Phase::Head || phase_ == Phase::Busy) {
+            ++server_.cutRequests;
+            forced_ = true;
+        }
+        closing_ = true;
+        ErrorCode ec;
+        pacer_.cancel();
+        Socket().cancel(ec);
+        Socket().close(ec);
+    }
+
+    asio::awaitable<void> Serve() {
+        auto self = this->shared_from_this();
+        co_await Loop();
+        watchdog_.cancel();
+        pacer_.cancel();
+        ErrorCode ec;
+        Socket().close(ec);
+        server_.ConnectionEnded(this);
+    }
+
+private:
+    tcp::socket& Socket() { return beast::get_lowest_layer(stream_); }
+
+    // Cancels the connection's operations once `d` has passed, unless armed again first.
+    void Arm(Clock::duration d) {
+        timedOut_ = false;
+        watchdog_.expires_after(d);
+        watchdog_.async_wait([self = this->shared_from_this()](ErrorCode ec) {
+            if (ec) return;
+            self->timedOut_ = true;
+            ErrorCode ignored;
+            self->Socket().cancel(ignored);
+        });
+    }
+
+    asio::awaitable<void> Loop() {
+        const auto& o = server_.options;
+        ErrorCode ec;
+        if constexpr (kTls) {
+            phase_ = Phase::Head;
+            Arm(Seconds(o.requestHeadSeconds));
+            co_await stream_.async_handshake(asio::ssl::stream_base::server,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return;
+        }
+        while (!closing_) {
+            if (buffer_.size() == 0) {
+                if (draining_ && served_ > 0) co_return;
+                phase_ = Phase::Idle;
+                Arm(Seconds(served_ == 0 ? o.requestHeadSeconds : o.idleSeconds));
+                std::size_t n = co_await stream_.async_read_some(
+                    buffer_.prepare(std::min(kReadChunk, buffer_.max_size() - buffer_.size())),
+                    asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) co_return;  // idle time-out, drain, or the client went away: nothing to answer
+                buffer_.commit(n);
+            }
+            if (!co_await Exchange()) co_return;
+        }
+    }
+
+    // Reads, handles and answers one request; false when the connection is to close.
+    asio::awaitable<bool> Exchange() {
+        const auto& o = server_.options;
+        const auto start = Clock::now();
+        phase_ = Phase::Head;
+        // One deadline for the whole head, however the bytes trickle in.
+        Arm(Seconds(o.requestHeadSeconds));
+        ErrorCode ec;
+        http::request_parser<http::empty_body> head;
+        head.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(o.maxHeaderBytes, UINT32_MAX)));
+        co_await http::async_read_header(stream_, buffer_, head,
+                                         asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) {
+            if (timedOut_) {
+                co_await Refuse(408, "request head took too long", start);
+            } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+                co_await Refuse(431, "request head too large", start);
+            } else if (ec != asio::error::operation_aborted && ec != asio::error::eof &&
+                       ec != http::error::end_of_stream && ec != http::error::partial_message &&
+                       ec != asio::error::connection_reset && ec != asio::error::bad_descriptor) {
+                co_await Refuse(400, "malformed request", start);
+            }
+            co_return false;
+        }
+        phase_ = Phase::Busy;
+        const auto& h = head.get();
+        HttpRequest req;
+        req.method = std::string(h.method_string());
+        req.target = std::string(h.target());
+        req.peerAddress = peer_;
+        req.secure = kTls;
+        std::size_t count = 0;
+        for (const auto& f : h) {
+            if (++count > o.maxHeaderCount) break;
+            req.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        }
+        if (count > o.maxHeaderCount) {
+            co_await Refuse(431, "too many request headers", start, req.method);
+            co_return false;
+        }
+        auto q = req.target.find('?');
+        std::string_view rawPath = std::string_view(req.target).substr(0, q);
+        if (q != std::string::npos) req.query = req.target.substr(q + 1);
+        if (rawPath.empty() || rawPath.front() != '/' ||
+            !HttpRequest::PercentDecode(rawPath, req.path, false)) {
+            co_await Refuse(400, "malformed request target", start, req.method);
+            co_return false;
+        }
+        bool keepAlive = h.keep_alive();
+        const bool http10 = h.version() < 11;
+        const bool expectContinue = SameName(std::string(h[http::field::expect]), "100-continue");
+        auto match = server_.Find(req.method, req.path);
+        const std::size_t limit = match.route && match.route->options.maxBodyBytes
+                                      ? match.route->options.maxBodyBytes
+                                      : o.maxBodyBytes;
+
+        const auto length = head.content_length();
+        const bool chunked = head.chunked();
+        if (IsBodyMethod(req.method) && !chunked && !length) {
+            co_await Refuse(411, "a request body needs Content-Length", start, req.method, req.path);
+            co_return false;
+        }
+        if (length && *length > limit) {
+            co_await Refuse(413, "request body too large", start, req.method, req.path);
+            co_return false;
+        }
+        if (chunked || (length && *length > 0)) {
+            if (!match.route) {
+                // Nothing would read this body; answer and close instead.
+                co_await Answer(NotRouted(match), start, req, false, false);
+                co_return false;
+            }
+            if (expectContinue && !http10) {
+                static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+                Arm(Seconds(o.sendStallSeconds));
+                co_await asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                                           asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) co_return false;
+            }
+            http::request_parser<http::string_body> full(std::move(head));
+            full.body_limit(limit);
+            Arm(Seconds(o.requestBodySeconds));
+            co_await http::async_read(stream_, buffer_, full, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) {
+                if (timedOut_) {
+                    co_await Refuse(408, "request body took too long", start, req.method, req.path);
+                } else if (ec == http::error::body_limit) {
+                    co_await Refuse(413, "request body too large", start, req.method, req.path);
+                } else if (ec != asio::error::operation_aborted && ec != asio::error::eof &&
+                           ec != http::error::partial_message && ec != asio::error::connection_reset) {
+                    co_await Refuse(400, "malformed request body", start, req.method, req.path);
+                }
+                co_return false;
+            }
+            req.body = std::move(full.get().body());
+        }
+        watchdog_.cancel();
+
+        HttpResponse res;
+        if (!match.route) {
+            res = NotRouted(match);
+        } else if (match.route->options.blocking) {
+            const Route* route = match.route;
+            auto work = [route, &req]() -> asio::awaitable<HttpResponse> { co_return Call(*route, req); };
+            res = co_await asio::co_spawn(server_.workers->get_executor(), work, asio::use_awaitable);
+        } else {
+            res = Call(*match.route, req);
+        }
+        if (closing_ && forced_) co_return false;
+        keepAlive = keepAlive && !draining_;
+        co_return co_await Answer(std::move(res), start, req, keepAlive, http10) && keepAlive;
+    }
+
+    static HttpResponse Call(const Route& route, const HttpRequest& req) {
+        try {
+            return route.handler(req);
+        } catch (...) {
+            return HttpResponse::Text(500, "internal error");
+        }
+    }
+
+    template <class M>
+    static HttpResponse NotRouted(const M& match) {
+        if (match.status == 405) {
+            auto r = HttpResponse::Text(405, "method not allowed");
+            r.SetHeader("Allow", match.allow);
+            return r;
+        }
+        return HttpResponse::Text(404, "not found");
+    }
+
+    // Answers before a request could be handled, then closes (after reading what still arrives).
+    asio::awaitable<void> Refuse(int status, std::string_view why, Clock::time_point start,
+                                 std::string_view method = {}, std::string_view path = {}) {
+        auto res = HttpResponse::Text(status, why);
+        std::string head = Head(res, res.body.size(), false, false);
+        std::array<asio::const_buffer, 2> bufs{asio::buffer(head), asio::buffer(res.body)};
+        ErrorCode ec;
+        Arm(std::chrono::seconds(2));
+        phase_ = Phase::Sending;
+        std::size_t n =
+            co_await asio::async_write(stream_, bufs, asio::redirect_error(asio::use_awaitable, ec));
+        std::uint64_t bytes = n > head.size() ? n - head.size() : 0;
+        server_.Log(method.empty() ? "-" : method, path.empty() ? "-" : path, status, bytes, start,
+                    ec ? "cut" : "refused");
+        phase_ = Phase::Busy;
+        if (!ec) co_await Linger();
+    }
+
+    // Half-closes and drops what the client still sends, briefly, so our answer is not lost to a
+    // reset when we close with unread bytes.
+    asio::awaitable<void> Linger() {
+        ErrorCode ec;
+        if constexpr (!kTls) Socket().shutdown(tcp::socket::shutdown_send, ec);
+        Arm(kLingerTime);
+        std::size_t dropped = 0;
+        buffer_.consume(buffer_.size());
+        while (dropped < kLingerBytes && !closing_) {
+            std::size_t n = co_await stream_.async_read_some(buffer_.prepare(kReadChunk),
+                                                             asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
+            dropped += n;
+        }
+        buffer_.consume(buffer_.size());
+    }
+
+    static std::string Head(const HttpResponse& res, std::uint64_t length, bool keepAlive, bool http10) {
+        std::string h;
+        h.reserve(256);
+        h += "HTTP/1.1 ";
+        h += std::to_string(res.status);
+        h += ' ';
+        auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(res.status)));
+        h.append(reason.data(), reason.size());
+        h += "\r\nDate: ";
+        h += HttpDate();
+        h += "\r\nContent-Length: ";
+        h += std::to_string(length);
+        for (const auto& [name, value] : res.headers) {
+            if (SameName(name, "Content-Length") || SameName(name, "Connection") || SameName(name, "Date") ||
+                SameName(name, "Transfer-Encoding"))
+                continue;
+            h += "\r\n";
+            h += name;
+            h += ": ";
+            h += value;
+        }
+        if (!keepAlive) {
+            h += "\r\nConnection: close";
+        } else if (http10) {
+            h += "\r\nConnection: keep-alive";
+        }
+        h += "\r\n\r\n";
+        return h;
+    }
+
+    // Sends one answer and logs it; false when the connection cannot go on.
+    asio::awaitable<bool> Answer(HttpResponse res, Clock::time_point start, const HttpRequest& req,
+                                 bool keepAlive, bool http10) {
+        const bool isHead = req.method == "HEAD";
+        const std::uint64_t length = res.BodyLength();
+        std::string head = Head(res, length, keepAlive, http10);
+        phase_ = Phase::Sending;
+        SendResult sent;
+        if (isHead || length == 0) {
+            sent = co_await Write(head, {});
+            sent.bytes = 0;
+        } else if (!res.file) {
+            // (g++ 12 evaluates both arms of a conditional holding co_await: plain ifs only.)
+            if (res.bytesPerSecond) {
+                sent = co_await Paced(head, res, length);
+            } else {
+                sent = co_await Write(head, res.body);
+            }
+        } else if (length <= kSmallFile && !res.bytesPerSecond) {
+            std::string bytes(length, '\0');
+            ssize_t n = ::pread(res.file->fd(), bytes.data(), length, static_cast<off_t>(res.fileOffset));
+            if (n != static_cast<ssize_t>(length)) {
+                // The file changed under us: nothing true can be sent for this head.
+                server_.Log(req.method, req.path, res.status, 0, start, "cut");
+                co_return false;
+            }
+            sent = co_await Write(head, bytes);
+        } else if (!kTls && !res.bytesPerSecond) {
+            sent = co_await Write(head, {});
+            sent.bytes = 0;
+            if (sent.ok) sent = co_await SendFile(res);
+        } else {
+            sent = co_await Paced(head, res, length);
+        }
+        std::string_view outcome = sent.ok ? "ok" : forced_ ? "drain" : timedOut_ ? "stalled" : "cut";
+        server_.Log(req.method, req.path, res.status, sent.bytes, start, outcome);
+        phase_ = Phase::Busy;
+        ++served_;
+        co_return sent.ok;
+    }
+
+    asio::awaitable<SendResult> Write(std::string_view head, std::string_view body) {
+        std::array<asio::const_buffer, 2> bufs{asio::buffer(head.data(), head.size()),
+                                               asio::buffer(body.data(), body.size())};
+        ErrorCode ec;
+        Arm(Seconds(server_.options.sendStallSeconds));
+        std::size_t n =
+            co_await asio::async_write(stream_, bufs, asio::redirect_error(asio::use_awaitable, ec));
+        SendResult r;
+        r.bytes = n > head.size() ? n - head.size() : 0;
+        r.ok = !ec;
+        co_return r;
+    }
+
+    // Zero-copy path for plain connections: the kernel moves file pages to the socket.
+    asio::awaitable<SendResult> SendFile(const HttpResponse& res) {
+        SendResult r;
+        ErrorCode ec;
+        Socket().native_non_blocking(true, ec);
+        off_t offset = static_cast<off_t>(res.fileOffset);
+        std::uint64_t left = res.fileLength;
+        int sinceYield = 0;
+        while (left > 0) {
+            ssize_t n = ::sendfile(Socket().native_handle(), res.file->fd(), &offset,
+                                   static_cast<std::size_t>(std::min<std::uint64_t>(left, kSendfileChunk)));
+            if (n > 0) {
+                left -= static_cast<std::uint64_t>(n);
+                r.bytes += static_cast<std::uint64_t>(n);
+                // A fast reader would otherwise keep this loop's other connections waiting.
+                if (++sinceYield >= 4) {
+                    sinceYield = 0;
+                    co_await asio::post(stream_.get_executor(), asio::use_awaitable);
+                    if (closing_) break;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                Arm(Seconds(server_.options.sendStallSeconds));
+                co_await Socket().async_wait(tcp::socket::wait_write,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+                continue;
+            }
+            break;  // the file shrank (0) or the socket failed
+        }
+        r.ok = left == 0;
+        co_return r;
+    }
+
+    // Copies through a buffer (TLS), optionally no faster than the response's rate.
+    asio::awaitable<SendResult> Paced(std::string_view head, const HttpResponse& res, std::uint64_t length) {
+        SendResult r = co_await Write(head, {});
+        r.bytes = 0;
+        if (!r.ok) co_return r;
+        const std::uint64_t rate = res.bytesPerSecond;
+        const std::size_t chunk =
+            rate ? static_cast<std::size_t>(std::clamp<std::uint64_t>(rate / 20, 1, kStreamChunk))
+                 : kStreamChunk;
+        std::string buf(std::min<std::uint64_t>(chunk, length), '\0');
+        const auto begin = Clock::now();
+        ErrorCode ec;
+        while (r.bytes < length) {
+            if (rate) {
+                auto due = begin + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(static_cast<double>(r.bytes) / rate));
+                if (due > Clock::now()) {
+                    pacer_.expires_at(due);
+                    co_await pacer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                    if (closing_) {
+                        r.ok = false;
+                        co_return r;
+                    }
+                }
+            }
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), length - r.bytes));
+            if (res.file) {
+                ssize_t got =
+                    ::pread(res.file->fd(), buf.data(), n, static_cast<off_t>(res.fileOffset + r.bytes));
+                if (got <= 0) {
+                    r.ok = false;
+                    co_return r;
+                }
+                n = static_cast<std::size_t>(got);
+            } else {
+                std::copy_n(res.body.data() + r.bytes, n, buf.data());
+            }
+            Arm(Seconds(server_.options.sendStallSeconds));
+            std::size_t w = co_await asio::async_write(stream_, asio::buffer(buf.data(), n),
+                                                       asio::redirect_error(asio::use_awaitable, ec));
+            r.bytes += w;
+            if (ec) {
+                r.ok = false;
+                co_return r;
+            }
+        }
+        co_return r;
+    }
+
+    HttpServer::Impl& server_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    asio::steady_timer watchdog_;
+    asio::steady_timer pacer_;
+    std::string peer_;
+    Phase phase_ = Phase::Idle;
+    int served_ = 0;
+    bool draining_ = false;
+    bool closing_ = false;
+    bool forced_ = false;
+    bool timedOut_ = false;
+};
+
+}  // namespace
+
+void HttpServer::Impl::Refuse(tcp::socket& socket) {
+    // Past the cap: a short answer without reading anything, written only if the socket takes it
+    // at once, so refusing costs no more than accepting.
+    static constexpr std::string_view kBusy =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Length: 21\r\nRetry-After: 1\r\nConnection: close\r\n\r\ntoo many connections\n";
+    ErrorCode ec;
+    socket.non_blocking(true, ec);
+    ::send(socket.native_handle(), kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+    Log("-", "-", 503, 0, Clock::now(), "refused");
+}
+
+void HttpServer::Impl::StartConnection(tcp::socket socket) {
+    if (live >= options.maxConnections) return Refuse(socket);
+    ErrorCode ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    ++live;
+    auto start = [this](auto connection) {
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.emplace(connection.get(), connection);
+        }
+        auto executor = connection->Executor();
+        auto serve = [connection]() { return connection->Serve(); };
+        asio::co_spawn(executor, serve, asio::detached);
+    };
+    if (tls) {
+        start(std::make_shared<Connection<TlsStream>>(*this, draining.load(), std::move(socket), *tls));
+    } else {
+        start(std::make_shared<Connection<PlainStream>>(*this, draining.load(), std::move(socket)));
+    }
+}
+
+asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
+    asio::steady_timer pause(acceptor->get_executor());
+    while (acceptor->is_open()) {
+        ErrorCode ec;
+        tcp::socket socket(NextLoop());
+        co_await acceptor->async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+        if (ec) {
+            // Out of descriptors or memory: wait a little instead of spinning.
+            pause.expires_after(std::chrono::milliseconds(50));
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            continue;
+        }
+        StartConnection(std::move(socket));
+    }
+}
+
+void HttpServer::Impl::BeginStop() {
+    draining = true;
+    if (acceptor && acceptor->is_open()) {
+        // Connections already waiting in the listen queue were promised an answer: take them.
+        ErrorCode ec;
+        acceptor->non_blocking(true, ec);
+        while (true) {
+            tcp::socket socket(NextLoop());
+            acceptor->accept(socket, ec);
+            if (ec) break;
+            StartConnection(std::move(socket));
+        }
+        acceptor->close(ec);
+    }
+    for (auto& c : Snapshot()) asio::post(c->Executor(), [c] { c->BeginDrain(); });
+    drainTimer.emplace(*loops[0]);
+    drainTimer->expires_after(Seconds(options.drainSeconds));
+    drainTimer->async_wait([this](ErrorCode ec) {
+        if (!ec) DrainDeadline();
+    });
+    MaybeFinish();
+}
+
+void HttpServer::Impl::DrainDeadline() {
+    auto left = Snapshot();
+    for (auto& c : left) asio::post(c->Executor(), [c] { c->ForceClose(); });
+    // Closed connections end at once unless a blocking handler still holds one; do not wait for
+    // it for ever.
+    drainTimer->expires_after(std::chrono::seconds(2));
+    drainTimer->async_wait([this](ErrorCode ec) {
+        if (!ec) StopLoops();
+    });
+}
+
+HttpServer::HttpServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::AddRoute(std::string method, std::string path, Handler handler, RouteOptions options) {
+    impl_->routes.push_back({std::move(method), std::move(path), false, std::move(handler), options});
+}
+
+void HttpServer::AddPrefixRoute(std::string method, std::string prefix, Handler handler,
+                                RouteOptions options) {
+    impl_->routes.push_back({std::move(method), std::move(prefix), true, std::move(handler), options});
+}
+
+void HttpServer::AddRoute(std::string method, std::string path, Handler handler) {
+    AddRoute(std::move(method), std::move(path), std::move(handler), RouteOptions{});
+}
+
+void HttpServer::AddPrefixRoute(std::string method, std::string prefix, Handler handler) {
+    AddPrefixRoute(std::move(method), std::move(prefix), std::move(handler), RouteOptions{});
+}
+
+void HttpServer::SetLogSink(LogSink sink) {
+    if (sink) impl_->log = std::move(sink);
+}
+
+bool HttpServer::Bind(std::string* error) {
+    auto fail = [error](std::string message) {
+        if (error) *error = std::move(message);
+        return false;
+    };
+    auto& o = impl_->options;
+    if (o.tlsCertFile.empty() != o.tlsKeyFile.empty())
+        return fail("TLS needs both a certificate (--tls-cert) and a key (--tls-key)");
+    if (!o.tlsCertFile.empty()) {
+        auto ctx = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                         asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                         asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        ErrorCode ec;
+        ctx->use_certificate_chain_file(o.tlsCertFile, ec);
+        if (ec) return fail("cannot load the TLS certificate " + o.tlsCertFile + ": " + ec.message());
+        ctx->use_private_key_file(o.tlsKeyFile, asio::ssl::context::pem, ec);
+        if (ec) return fail("cannot load the TLS key " + o.tlsKeyFile + ": " + ec.message());
+        impl_->tls = std::move(ctx);
+    }
+    ErrorCode ec;
+    auto address = asio::ip::make_address(o.bind, ec);
+    if (ec) return fail("cannot listen on " + o.bind + ": not an IP address");
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
+    auto& acceptor = impl_->acceptor.emplace(*impl_->loops[0]);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(4096, ec);
+    if (ec) {
+        impl_->acceptor.reset();
+        return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + ec.message());
+    }
+    impl_->port = acceptor.local_endpoint(ec).port();
+    return true;
+}
+
+int HttpServer::port() const {
+    return impl_->port;
+}
+
+bool HttpServer::secure() const {
+    return impl_->tls != nullptr;
+}
+
+HttpServer::StopReport HttpServer::Run() {
+    auto& impl = *impl_;
+    if (impl.acceptor) asio::co_spawn(*impl.loops[0], impl.AcceptLoop(), asio::detached);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < impl.loops.size(); ++i)
+        threads.emplace_back([&impl, i] { impl.loops[i]->run(); });
+    impl.loops[0]->run();
+    for (auto& t : threads) t.join();
+    StopReport report;
+    report.cutResponses = impl.cutResponses;
+    report.cutRequests = impl.cutRequests;
+    report.closedIdle = impl.closedIdle;
+    return report;
+}
+
+void HttpServer::Stop() {
+    if (impl_->stopPosted.exchange(true)) return;
+    asio::post(*impl_->loops[0], [impl = impl_.get()] { impl->BeginStop(); });
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "service/HttpRequest.h"
+#include "service/HttpResponse.h"
+
+// The content service's HTTP/1.1 server (Boost.Beast parsing over Boost.Asio), made to stay up
+// under hostile clients and heavy load.
+//
+// Adding a route. A route is a method, a path and a function from a plain HttpRequest to a plain
+// HttpResponse; no server types leak into handlers:
+//
+//   server.AddRoute("POST", "/support/assistance", [&relay](const HttpRequest& req) {
+//       return relay.Send(req.body, req.peerAddress);   // -> HttpResponse
+//   }, {.blocking = true, .maxBodyBytes = 64 * 1024});
+//
+// `AddRoute` matches the path exactly, `AddPrefixRoute` every path under a prefix (the longest
+// prefix wins; exact routes before prefixes). A GET route also answers HEAD. A known path with
+// another method gets 405, an unknown path 404. Handlers run on an I/O thread and must return
+// quickly (no disk syncs, no network); a handler that blocks (a database commit, an SMTP
+// exchange) sets `blocking` and runs on a separate worker pool while the I/O threads go on
+// serving. A handler is called only with a complete request that passed the limits below;
+// an exception from it is answered with 500.
+//
+// Threads. `ioThreads` threads each run their own event loop; every connection lives on one loop,
+// so a connection's work is never concurrent with itself and no thread is tied to a connection.
+// `workerThreads` run blocking handlers.
+//
+// Limits, each refused with a clear status and logged:
+//   - request head (request line and headers): `maxHeaderBytes` and `maxHeaderCount` (431);
+//   - body: `maxBodyBytes` or the route's own, whatever the transfer encoding (413, chunked
+//     bodies are counted as they arrive); a POST or PUT without a length gets 411 at once;
+//   - time: once the first byte of a request has arrived the whole head must arrive within
+//     `requestHeadSeconds` (408), the body within `requestBodySeconds`; a keep-alive connection
+//     with no request for `idleSeconds` is closed; a reader that takes no bytes for
+//     `sendStallSeconds` is dropped;
+//   - connections: past `maxConnections` a new connection gets 503 and is closed at once.
+// Pipelined requests are answered one after the other, in order.
+//
+// Stopping. Stop() (from any thread, e.g. the one that takes SIGTERM) stops accepting, still serves
+// connections already waiting in the listen queue, closes idle keep-alive connections, and lets
+// requests in flight finish; after `drainSeconds` whatever is left is cut. Run() then returns what
+// was cut, and the log says so.
+//
+// Access log: one line per request, `METHOD PATH STATUS BYTES MILLISECONDS OUTCOME`, where BYTES
+// are the body bytes actually sent and OUTCOME is `ok`, `cut` (the client went away), `stalled`
+// (the client stopped reading), `drain` (cut by the drain deadline) or `refused` (answered before a
+// request could be read; method and path then read `-`). The path is logged without its query;
+// no header value ever is.
+class HttpServer {
+public:
+    struct Options {
+        std::string bind = "127.0.0.1";
+        int port = 0;  // 0: any free port
+        int ioThreads = 2;
+        int workerThreads = 4;
+        int maxConnections = 4096;
+        std::size_t maxHeaderBytes = 16 * 1024;
+        std::size_t maxHeaderCount = 100;
+        std::size_t maxBodyBytes = 1 << 20;
+        double requestHeadSeconds = 10;
+        double requestBodySeconds = 30;
+        double idleSeconds = 30;
+        double sendStallSeconds = 60;
+        double drainSeconds = 20;
+        // PEM files; both set: every connection speaks TLS.
+        std::string tlsCertFile;
+        std::string tlsKeyFile;
+    };
+
+    struct RouteOptions {
+        bool blocking = false;         // run on the worker pool
+        std::size_t maxBodyBytes = 0;  // 0: the server's maxBodyBytes
+    };
+
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    // One finished line of the access log.
+    using LogSink = std::function<void(const std::string&)>;
+
+    // What Run() reports once the server has stopped.
+    struct StopReport {
+        int cutResponses = 0;  // responses still being sent at the drain deadline
+        int cutRequests = 0;   // requests still being read or handled at the drain deadline
+        int closedIdle = 0;    // idle keep-alive connections closed when the drain began
+        bool clean() const { return cutResponses == 0 && cutRequests == 0; }
+    };
+
+    explicit HttpServer(Options options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Routes are added before Run().
+    void AddRoute(std::string method, std::string path, Handler handler, RouteOptions options);
+    void AddRoute(std::string method, std::string path, Handler handler);
+    void AddPrefixRoute(std::string method, std::string prefix, Handler handler, RouteOptions options);
+    void AddPrefixRoute(std::string method, std::string prefix, Handler handler);
+    // Where access-log lines go (Debug::Log by default).
+    void SetLogSink(LogSink sink);
+
+    // Binds the listening socket (and loads the TLS files); false with a message when it cannot.
+    bool Bind(std::string* error);
+    int port() const;
+    bool secure() const;
+
+    // Serves until Stop() has drained; safe to call once, after Bind().
+    StopReport Run();
+    // Starts the graceful stop. Safe from any thread, also before Run() is entered.
+    void Stop();
+
+    // The server's state, defined in its source; public only so the source's connection classes
+    // can reach it.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
