@@ -269,6 +269,7 @@ TEST_F(HttpHardeningTest, TheAccessLogRecordsBytesSentAndTheOutcome) {
     std::string text = service->Log();
     ASSERT_TRUE(std::regex_search(text, m, std::regex("GET /bucket/cut\\.bin 200 ([0-9]+) ")));
     EXPECT_LT(std::stoull(m[1]), 32ull << 20);
+    ASSERT_TRUE(TimedHealthCheck());
     ASSERT_TRUE(LogShows(*service, "GET /healthz 200 3 [0-9.]+ ok"));
 }
 

@@ -58,6 +58,53 @@ bool PackedRoot(const fs::path& source, fs::path* root, std::string* error) {
 
 }  // namespace
 
+std::optional<TestCertificates> MakeTestCertificates(const fs::path& dir, const std::string& name,
+                                                     std::string* error) {
+    fs::create_directories(dir);
+    TestCertificates c{dir / (name + "-ca.pem"), dir / (name + "-server.pem"), dir / (name + "-server.key")};
+    const fs::path caKey = dir / (name + "-ca.key"), csr = dir / (name + "-server.csr"),
+                   ext = dir / (name + "-server.ext");
+    WriteFile(ext,
+              "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+              "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl",
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         caKey.string(),
+         "-out",
+         c.caFile.string(),
+         "-days",
+         "2",
+         "-subj",
+         "/CN=" + name + " test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign,cRLSign"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         c.keyFile.string(), "-out", csr.string(), "-subj", "/CN=127.0.0.1"},
+        {"openssl", "x509", "-req", "-in", csr.string(), "-CA", c.caFile.string(), "-CAkey", caKey.string(),
+         "-CAcreateserial", "-out", c.certFile.string(), "-days", "2", "-extfile", ext.string()},
+    };
+    for (const auto& argv : steps) {
+        std::string output;
+        std::vector<std::string> resolved = argv;
+        resolved[0] = "/usr/bin/openssl";
+        if (int rc = Run(resolved, &output); rc != 0) {
+            if (error) *error = "openssl " + argv[1] + " failed (" + std::to_string(rc) + "): " + output;
+            return std::nullopt;
+        }
+    }
+    return c;
+}
+
 ServiceFixture::ServiceFixture() : ServiceFixture(Options{}) {}
 
 ServiceFixture::ServiceFixture(Options options) {

@@ -11,6 +11,17 @@
 
 namespace testsupport {
 
+// A certificate authority and a server certificate for 127.0.0.1 and localhost signed by it, made
+// with the openssl command line in `dir`, for services started with --tls-cert / --tls-key.
+struct TestCertificates {
+    std::filesystem::path caFile;    // the authority's certificate (what a client trusts)
+    std::filesystem::path certFile;  // the server's certificate
+    std::filesystem::path keyFile;   // the server's private key
+};
+// `name` tells several authorities apart (their common name). None with openssl's output.
+std::optional<TestCertificates> MakeTestCertificates(const std::filesystem::path& dir,
+                                                     const std::string& name, std::string* error);
+
 // The real fixlane-content-service on a free loopback port, over a root packed by fixlane-pack
 // (from samples/ unless told otherwise), with a random salt and server secret:
 //
