@@ -12,6 +12,8 @@ packages=(
   xvfb xauth openssl curl nginx-light xdg-utils
   # content service: event-driven HTTP and TLS, the analytics and mail store
   libboost1.81-dev libsqlite3-dev sqlite3
+  # content service benchmark: HTTP load generator run beside nginx
+  wrk
   # rendering: Cairo and Pango for the UI, OpenGL through libepoxy, EGL on Mesa for headless
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libepoxy-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/Debug.h"
 #include "service/AnalyticsStore.h"
 #include "service/StaticFiles.h"
 #include "service/TokenService.h"
@@ -55,9 +56,10 @@ struct ContentService::Impl {
     void MountStatic(HttpServer& server, const std::string& prefix, const StaticFiles& files,
                      std::uint64_t rate) {
         server.AddPrefixRoute("GET", prefix, [&files, prefix, rate](const HttpRequest& req) {
-            auto file = files.Resolve(std::string_view(req.path).substr(prefix.size()));
+            const std::string_view relative = std::string_view(req.path).substr(prefix.size());
+            auto file = files.Open(relative);
             if (!file) return HttpResponse::Text(404, "not found");
-            return StaticFiles::Serve(req, *file, rate);
+            return StaticFiles::Serve(req, std::move(file), relative, rate);
         });
     }
 
@@ -90,9 +92,9 @@ struct ContentService::Impl {
             if (check == TokenService::UrlCheck::Expired)
                 return HttpResponse::Text(403, "signed URL has expired");
             if (check != TokenService::UrlCheck::Valid) return HttpResponse::Text(403, "bad signature");
-            auto file = content.Resolve(name);
+            auto file = content.Open(name);
             if (!file) return HttpResponse::Text(404, "not found");
-            auto res = StaticFiles::Serve(req, *file, downloadRate);
+            auto res = StaticFiles::Serve(req, std::move(file), name, downloadRate);
             // Signed URLs differ per request; nothing between us and the client should keep them.
             res.SetHeader("Cache-Control", "private, no-store");
             return res;
@@ -119,11 +121,16 @@ bool ContentService::Bind(std::string* error) {
         std::error_code ec;
         std::filesystem::create_directories(settings_.root / folder, ec);
     }
-    auto database = ServiceDatabase::Open(settings_.DatabaseFile(), error);
-    if (!database) return false;
+    // A database that cannot be opened takes the collector down (500, clients retry), never the
+    // files and tokens; it is tried again with every request that needs it.
+    std::string databaseError;
+    auto database = ServiceDatabase::OpenOrDefer(settings_.DatabaseFile(), &databaseError);
     auto impl = std::make_unique<Impl>(settings_);
     impl->analytics.emplace(*database, settings_.analyticsMaxEvents);
-    if (!impl->analytics->Prepare(error)) return false;
+    if (!impl->analytics->Prepare(&databaseError))
+        Debug::LogError(
+            "fixlane-content-service: database unavailable (analytics answers 500 until it opens): " +
+            databaseError);
     auto server = std::make_unique<HttpServer>(ServerOptions(settings_));
     if (!server->Bind(error)) return false;
     port_ = server->port();

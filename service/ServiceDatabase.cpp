@@ -81,38 +81,54 @@ std::int64_t ServiceDatabase::Session::LastInsertId() const {
 
 std::unique_ptr<ServiceDatabase> ServiceDatabase::Open(const std::filesystem::path& file, std::string* error,
                                                        bool readOnly) {
+    std::unique_ptr<ServiceDatabase> out(new ServiceDatabase(file, readOnly));
+    std::lock_guard lock(out->mutex_);
+    if (!out->Connect(error)) return nullptr;
+    return out;
+}
+
+std::unique_ptr<ServiceDatabase> ServiceDatabase::OpenOrDefer(const std::filesystem::path& file,
+                                                              std::string* error) {
+    std::unique_ptr<ServiceDatabase> out(new ServiceDatabase(file, false));
+    std::lock_guard lock(out->mutex_);
+    out->Connect(error);
+    return out;
+}
+
+bool ServiceDatabase::Connect(std::string* error) {
+    if (db_) return true;
     std::error_code ec;
-    if (!readOnly) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!readOnly_) std::filesystem::create_directories(file_.parent_path(), ec);
     sqlite3* db = nullptr;
-    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+    int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                 SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         Fail(error,
-             "cannot open the database " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "no memory"));
+             "cannot open the database " + file_.string() + ": " + (db ? sqlite3_errmsg(db) : "no memory"));
         sqlite3_close(db);
-        return nullptr;
+        return false;
     }
     // Another process (an export, a second instance) may hold the lock for a moment.
-    sqlite3_busy_timeout(db, 10000);
-    const char* setup = readOnly
+    sqlite3_busy_timeout(db, 5000);
+    const char* setup = readOnly_
                             ? "PRAGMA foreign_keys=ON;"
-                            : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
+                            : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                              "CREATE TABLE IF NOT EXISTS schema_versions (component TEXT PRIMARY KEY, "
+                              "version INTEGER NOT NULL);";
     if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Fail(error, "cannot set up the database " + file.string() + ": " + sqlite3_errmsg(db));
+        Fail(error, "cannot set up the database " + file_.string() + ": " + sqlite3_errmsg(db));
         sqlite3_close(db);
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<ServiceDatabase> out(new ServiceDatabase(db, file));
-    if (!readOnly &&
-        !out->Transaction(
-            [](Session& s) {
-                return s.Exec(
-                    "CREATE TABLE IF NOT EXISTS schema_versions (component TEXT PRIMARY KEY, version INTEGER "
-                    "NOT NULL)");
-            },
-            error))
-        return nullptr;
-    return out;
+    db_ = db;
+    for (const auto& m : migrations_) {
+        if (!Apply(m, error)) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return false;
+        }
+    }
+    return true;
 }
 
 ServiceDatabase::~ServiceDatabase() {
@@ -121,6 +137,11 @@ ServiceDatabase::~ServiceDatabase() {
 
 bool ServiceDatabase::Transaction(const std::function<bool(Session&)>& work, std::string* error) {
     std::lock_guard lock(mutex_);
+    if (!Connect(error)) return false;
+    return RunTransaction(work, error);
+}
+
+bool ServiceDatabase::RunTransaction(const std::function<bool(Session&)>& work, std::string* error) {
     Session session(db_);
     if (!session.Exec("BEGIN IMMEDIATE")) return Fail(error, session.error());
     bool ok = false;
@@ -144,6 +165,7 @@ bool ServiceDatabase::Transaction(const std::function<bool(Session&)>& work, std
 
 bool ServiceDatabase::Read(const std::function<bool(Session&)>& work, std::string* error) {
     std::lock_guard lock(mutex_);
+    if (!Connect(error)) return false;
     Session session(db_);
     if (!session.Exec("BEGIN")) return Fail(error, session.error());
     bool ok = work(session);
@@ -154,16 +176,23 @@ bool ServiceDatabase::Read(const std::function<bool(Session&)>& work, std::strin
 
 bool ServiceDatabase::EnsureSchema(std::string_view component, int version, std::string_view statements,
                                    std::string* error) {
-    return Transaction(
+    std::lock_guard lock(mutex_);
+    migrations_.push_back({std::string(component), version, std::string(statements)});
+    if (!db_) return Connect(error);
+    return Apply(migrations_.back(), error);
+}
+
+bool ServiceDatabase::Apply(const Migration& m, std::string* error) {
+    return RunTransaction(
         [&](Session& s) {
             auto current = s.Prepare("SELECT version FROM schema_versions WHERE component = ?");
-            current.Bind(1, component);
-            if (current.Next() && current.Int(0) >= version) return true;
-            if (!s.Exec(statements)) return false;
+            current.Bind(1, m.component);
+            if (current.Next() && current.Int(0) >= m.version) return true;
+            if (!s.Exec(m.statements)) return false;
             auto store = s.Prepare(
                 "INSERT INTO schema_versions (component, version) VALUES (?, ?) "
                 "ON CONFLICT (component) DO UPDATE SET version = excluded.version");
-            store.Bind(1, component).Bind(2, static_cast<std::int64_t>(version));
+            store.Bind(1, m.component).Bind(2, static_cast<std::int64_t>(m.version));
             return store.Run();
         },
         error);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The service's own SQLite database (root/data/service.db unless the settings name another file),
 // shared by every module that keeps state: the analytics store, and any other that adds tables.
@@ -31,9 +32,14 @@
 //   }, &error);
 //
 // Versions live in the table `schema_versions (component TEXT PRIMARY KEY, version INTEGER)`; a
-// component's statements run once, when the stored version is lower than the one given. Other
-// processes (the export command, a replica's tools) may open the same file; WAL lets them read
-// while the service writes.
+// component's statements run once, when the stored version is lower than the one given (call
+// EnsureSchema once per migration step: version 1, then 2, ...). Other processes (the export
+// command, a replica's tools) may open the same file; WAL lets them read while the service writes.
+//
+// Availability. The service must not go down because its database cannot be opened (a full or
+// read-only disk, a broken file): OpenOrDefer always gives a database, which connects on first use
+// and again at every use until it succeeds; meanwhile Transaction fails (the handler answers 500
+// and clients retry), and the schemas asked for are applied once it connects.
 class ServiceDatabase {
 public:
     class Statement {
@@ -84,6 +90,10 @@ public:
     // Opens (creating it and its folder when needed) the database file; none with a message.
     static std::unique_ptr<ServiceDatabase> Open(const std::filesystem::path& file, std::string* error,
                                                  bool readOnly = false);
+    // The service's database: open now when possible (else `error` says why), and connected on a
+    // later use otherwise.
+    static std::unique_ptr<ServiceDatabase> OpenOrDefer(const std::filesystem::path& file,
+                                                        std::string* error);
     ~ServiceDatabase();
     ServiceDatabase(const ServiceDatabase&) = delete;
     ServiceDatabase& operator=(const ServiceDatabase&) = delete;
@@ -91,7 +101,8 @@ public:
     // Runs `work` in one transaction: committed when it returns true, rolled back when it returns
     // false or throws. False (with SQLite's message) when it was rolled back or the commit failed.
     bool Transaction(const std::function<bool(Session&)>& work, std::string* error);
-    // Runs `statements` (several, separated by ';') once for `component` up to `version`.
+    // Runs `statements` (several, separated by ';') once for `component` up to `version`; false
+    // when they failed, or when the database is not connected yet (they then run once it is).
     bool EnsureSchema(std::string_view component, int version, std::string_view statements,
                       std::string* error);
     // Reads without taking a write lock (the export command).
@@ -100,8 +111,21 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    ServiceDatabase(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
-    sqlite3* db_;
+    struct Migration {
+        std::string component;
+        int version;
+        std::string statements;
+    };
+    ServiceDatabase(std::filesystem::path file, bool readOnly)
+        : file_(std::move(file)), readOnly_(readOnly) {}
+    // Under the lock: connects when not connected, applying the registered schemas.
+    bool Connect(std::string* error);
+    bool Apply(const Migration& m, std::string* error);
+    bool RunTransaction(const std::function<bool(Session&)>& work, std::string* error);
+
+    sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    bool readOnly_;
+    std::vector<Migration> migrations_;
     std::mutex mutex_;
 };

@@ -1,8 +1,12 @@
 #include "service/StaticFiles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +15,22 @@
 #include "service/ByteRange.h"
 
 namespace {
+
+// Whether every segment of a request path is a plain name.
+bool PlainSegments(std::string_view relative) {
+    if (relative.empty() || relative.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string_view seg = relative.substr(start, end - start);
+        if (seg.empty() || seg == "." || seg == ".." || seg.find('\\') != std::string_view::npos ||
+            seg.find('\0') != std::string_view::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 bool IsInside(const std::filesystem::path& base, const std::filesystem::path& p) {
     auto b = base.native(), s = p.native();
@@ -23,22 +43,44 @@ StaticFiles::StaticFiles(const std::filesystem::path& base) {
     std::error_code ec;
     base_ = std::filesystem::canonical(base, ec);
     if (ec) base_ = std::filesystem::absolute(base).lexically_normal();
+    baseFd_ = ::open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+StaticFiles::~StaticFiles() {
+    if (baseFd_ >= 0) ::close(baseFd_);
+}
+
+std::shared_ptr<OpenFile> StaticFiles::Open(std::string_view relative) const {
+    if (!PlainSegments(relative)) return nullptr;
+    int fd = -1;
+    if (baseFd_ >= 0) {
+        // One system call resolves the path and refuses any way out of the base (symbolic links
+        // included), with no window between the check and the open.
+        open_how how{};
+        how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const std::string path(relative);
+        fd = static_cast<int>(::syscall(SYS_openat2, baseFd_, path.c_str(), &how, sizeof how));
+        // EXDEV: the path crossed an absolute link, which the kernel refuses even when it points
+        // back inside; the slow path below judges those by where they end.
+        if (fd < 0 && errno != ENOSYS && errno != EXDEV) return nullptr;
+    }
+    if (fd < 0) {
+        // Kernels without openat2, and absolute links: resolve, check, then open.
+        auto file = Resolve(relative);
+        if (!file) return nullptr;
+        fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) return nullptr;
+    }
+    auto open = std::make_shared<OpenFile>(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return open;
 }
 
 std::optional<std::filesystem::path> StaticFiles::Resolve(std::string_view relative) const {
-    if (relative.empty() || relative.front() == '/') return std::nullopt;
-    std::filesystem::path joined = base_;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string_view::npos) end = relative.size();
-        std::string_view seg = relative.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == ".." || seg.find('\\') != std::string_view::npos ||
-            seg.find('\0') != std::string_view::npos)
-            return std::nullopt;
-        joined /= std::string(seg);
-        start = end + 1;
-    }
+    if (!PlainSegments(relative)) return std::nullopt;
+    std::filesystem::path joined = base_ / std::string(relative);
     std::error_code ec;
     auto real = std::filesystem::canonical(joined, ec);
     if (ec || !IsInside(base_, real)) return std::nullopt;
@@ -62,12 +104,18 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
 
 HttpResponse StaticFiles::Serve(const HttpRequest& req, const std::filesystem::path& file,
                                 std::uint64_t bytesPerSecond) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    auto open = std::make_shared<OpenFile>(fd);
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return HttpResponse::Text(404, "not found");
+    return Serve(req, std::make_shared<OpenFile>(fd), file.filename().string(), bytesPerSecond);
+}
+
+HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile> open, std::string_view name,
+                                std::uint64_t bytesPerSecond) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return HttpResponse::Text(404, "not found");
+    if (!open || ::fstat(open->fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return HttpResponse::Text(404, "not found");
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::string type = ContentType(file);
+    const std::string type = ContentType(std::string(name));
 
     const std::string rangeHeader = req.Header("Range");
     ByteRange range = rangeHeader.empty() ? ByteRange{} : ByteRange::Parse(rangeHeader, size);

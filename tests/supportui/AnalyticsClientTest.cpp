@@ -206,9 +206,9 @@ TEST(AnalyticsClientTest, ACollectorThatIsDownAndComesBackGetsEveryEventOnce) {
 
 TEST(AnalyticsClientTest, A500IsRetriedUntilTheCollectorCanStoreTheBatch) {
     CollectorService collector;
+    // A folder where the database belongs: every store fails and the collector answers 500.
+    fs::create_directories(collector.root() / "data" / "service.db");
     ASSERT_TRUE(collector.Start());
-    // A folder where the store file belongs: every write fails and the collector answers 500.
-    fs::create_directories(collector.root() / "data" / "analytics.jsonl");
     testsupport::TempDir dir;
     AnalyticsClient client(FastOptions(dir.path(), collector.AnalyticsUrl()));
     client.LogEvent("ProductOpen", {{"ProductName", "Aurora"}});
@@ -216,7 +216,7 @@ TEST(AnalyticsClientTest, A500IsRetriedUntilTheCollectorCanStoreTheBatch) {
         WaitFor([&] { return collector.Log().find("POST /analytics/events 500") != std::string::npos; }));
     EXPECT_EQ(client.PendingEvents(), 1u);
 
-    fs::remove_all(collector.root() / "data" / "analytics.jsonl");
+    fs::remove_all(collector.root() / "data" / "service.db");
     ASSERT_TRUE(WaitFor([&] { return client.PendingEvents() == 0; })) << collector.Log();
     ASSERT_EQ(collector.StoredEvents().size(), 1u);
 }

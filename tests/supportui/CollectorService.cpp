@@ -66,7 +66,13 @@ std::string CollectorService::Log() const {
 
 std::vector<nlohmann::ordered_json> CollectorService::StoredEvents() const {
     std::vector<nlohmann::ordered_json> events;
-    std::ifstream in(root_ / "data" / "analytics.jsonl");
+    // The store is the service's database; its export command writes the events as JSON lines.
+    const fs::path exported = dir_.path() / "exported.jsonl";
+    std::string messages;
+    testsupport::Run({(testsupport::BinaryDir() / "service" / "fixlane-content-service").string(),
+                      "export-analytics", "--root", root_.string(), "--out", exported.string()},
+                     &messages);
+    std::ifstream in(exported);
     std::string line;
     while (std::getline(in, line))
         if (!line.empty()) events.push_back(nlohmann::ordered_json::parse(line));
