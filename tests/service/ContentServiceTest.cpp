@@ -362,18 +362,6 @@ TEST_F(ContentServiceTest, TheAccessLogCarriesNoSecrets) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-// The stored events as the export command writes them.
-std::string ExportedAnalytics(const ServiceFixture& s) {
-    testsupport::TempDir dir;
-    const auto out = dir / "events.jsonl";
-    std::string messages;
-    int rc = testsupport::Run({(testsupport::BinaryDir() / "service" / "fixlane-content-service").string(),
-                               "export-analytics", "--root", s.root().string(), "--out", out.string()},
-                              &messages);
-    EXPECT_EQ(rc, 0) << messages;
-    return ReadFile(out);
-}
-
 TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
     const std::string batch = R"({"batchId":"b-1","events":[
         {"name":"ProductDownload","timestamp":1700000000000,"parameters":{"ModelName":"AT 3500","Count":1}},
@@ -382,7 +370,7 @@ TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->status, 200) << ok->body;
     EXPECT_EQ(ok->body, R"({"stored":2})");
-    std::string stored = ExportedAnalytics(*service);
+    std::string stored = service->StoredAnalytics();
     std::vector<nlohmann::json> lines;
     for (std::size_t at = 0, nl; (nl = stored.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(nlohmann::json::parse(stored.substr(at, nl - at)));
@@ -415,7 +403,7 @@ TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400);
     }
-    EXPECT_EQ(ExportedAnalytics(*service), stored);
+    EXPECT_EQ(service->StoredAnalytics(), stored);
 }
 
 TEST(ContentServiceLifecycleTest, StopsCleanlyOnSigterm) {

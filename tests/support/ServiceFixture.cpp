@@ -224,6 +224,16 @@ void ServiceFixture::AddContentFile(const std::string& name, const std::string& 
     WriteFile(root_ / "content" / name, bytes);
 }
 
+std::string ServiceFixture::StoredAnalytics() const {
+    if (!dir_) return {};
+    const fs::path out = dir_->path() / "exported-analytics.jsonl";
+    std::string messages;
+    Run({(BinaryDir() / "service" / "fixlane-content-service").string(), "export-analytics", "--root",
+         root_.string(), "--out", out.string()},
+        &messages);
+    return ReadFile(out);
+}
+
 std::string ServiceFixture::Log() const {
     return log_.empty() ? std::string() : ReadFile(log_);
 }

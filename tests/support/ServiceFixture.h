@@ -78,6 +78,9 @@ public:
 
     // Puts a file where the token service finds it by name (served only behind signed URLs).
     void AddContentFile(const std::string& name, const std::string& bytes) const;
+    // Every analytics event the collector has stored, one JSON line each, oldest first
+    // ({"receivedAt", "batchId", "name", "timestamp", "parameters"}), as export-analytics writes them.
+    std::string StoredAnalytics() const;
     // Everything the service wrote to stdout and stderr so far (its access log included).
     std::string Log() const;
     // Stops the service (SIGTERM); its exit status, 0 for a clean shutdown.
