@@ -28,6 +28,7 @@
 #include "content/OfflinePanelBuilder.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "localisation/LanguageEnum.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageTextHolder.h"
@@ -55,6 +56,13 @@ LanguageTextHolder* AddTextHolder(GameObject* panel, const std::vector<Text*>& t
         entry.plainTxtRef = t;
         holder->textRefHoldersList.push_back(entry);
     }
+    return holder;
+}
+
+// The same for a panel bound to one block, whose own texts are then the block's English texts.
+LanguageTextHolder* AddTextHolder(GameObject* panel, LanguageEnum block, const std::vector<Text*>& texts) {
+    LanguageTextHolder* holder = AddTextHolder(panel, texts);
+    holder->UseBuiltInTexts(block);
     return holder;
 }
 
@@ -180,8 +188,9 @@ WelcomePanelUI* BuildWelcomePanel(GameObject* panel) {
     Button* next = UiKit::PrimaryButton(body, "NextBut", "Get Started");
     OnClick(next, ref, &WelcomePanelUI::NextBut);
 
-    ui->langHolderRef = AddTextHolder(panel, {header.title, message, detail, UiKit::ButtonLabel(overview),
-                                              UiKit::ButtonLabel(terms), UiKit::ButtonLabel(next)});
+    ui->langHolderRef = AddTextHolder(panel, LanguageEnum::WelcomePanel,
+                                      {header.title, message, detail, UiKit::ButtonLabel(overview),
+                                       UiKit::ButtonLabel(terms), UiKit::ButtonLabel(next)});
     return ui;
 }
 
@@ -204,7 +213,8 @@ TermsAndConditionsPanelUI* BuildTermsAndConditionsPanel(GameObject* panel) {
     ui->androidPanel = android->gameObject();
     ui->iosPanel = ios->gameObject();
     ui->buttonTxt = UiKit::ButtonLabel(agree);
-    ui->langHolderRef = AddTextHolder(panel, {header.title, android, acceptance, UiKit::ButtonLabel(agree)});
+    ui->langHolderRef = AddTextHolder(panel, LanguageEnum::TermsOfUsePanel,
+                                      {header.title, android, acceptance, UiKit::ButtonLabel(agree)});
     return ui;
 }
 
@@ -225,8 +235,9 @@ HomeScreenPanelUI* BuildHomeScreenPanel(GameObject* panel) {
     OnClick(faq, ref, &HomeScreenPanelUI::FAQ_But);
     Centred(UiKit::CaptionText(body, "VersionTxt", ""));
 
-    ui->langHolderRef = AddTextHolder(panel, {header.title, message, UiKit::ButtonLabel(choose),
-                                              UiKit::ButtonLabel(saved), UiKit::ButtonLabel(faq)});
+    ui->langHolderRef = AddTextHolder(panel, LanguageEnum::HomePanel,
+                                      {header.title, message, UiKit::ButtonLabel(choose),
+                                       UiKit::ButtonLabel(saved), UiKit::ButtonLabel(faq)});
     return ui;
 }
 

@@ -15,6 +15,7 @@
 #include "catalogue/ProuductCallBack.h"
 #include "core/Debug.h"
 #include "engine/GameObject.h"
+#include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
@@ -269,9 +270,11 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     return b;
 }
 
-LanguageTextHolder* Holder(GameObject* panel, std::initializer_list<Text*> texts) {
+// Binds the panel's texts to `block`; their own texts are the block's English texts.
+LanguageTextHolder* Holder(GameObject* panel, LanguageEnum block, std::initializer_list<Text*> texts) {
     auto* holder = panel->AddComponent<LanguageTextHolder>();
     for (Text* t : texts) holder->Bind(t);
+    holder->UseBuiltInTexts(block);
     return holder;
 }
 
@@ -289,7 +292,7 @@ ProductPanelUI* BuildProductPanel(GameObject* panel) {
     ui->productTileTemplate = ProductTileTemplate(Templates(panel));
     ui->productActiveSpr = UiKit::PlaceholderSprite();
     ui->ProductDisableSpr = UiKit::PlaceholderSprite();
-    ui->langHolderRef = Holder(panel, {header.title});
+    ui->langHolderRef = Holder(panel, LanguageEnum::ProductPanel, {header.title});
     return ui;
 }
 
@@ -309,7 +312,8 @@ ProductFactorPanelUI* BuildProductFactorPanel(GameObject* panel) {
     ui->factorContentRect = b.tileContent;
     ui->proceedBoxUIRef = b.proceed;
     ui->factorTileTemplate = ChoiceTileTemplate(Templates(panel), "FactorTile");
-    ui->langHolderRef = Holder(panel, {header.title, b.proceed->proceedTxt.get(), b.description});
+    ui->langHolderRef = Holder(panel, LanguageEnum::FactorSelection,
+                               {header.title, b.proceed->proceedTxt.get(), b.description});
     return ui;
 }
 
@@ -329,7 +333,8 @@ ProductCategoryPanelUI* BuildProductCategoryPanel(GameObject* panel) {
     ui->factorContentRect = b.tileContent;
     ui->proceedBoxUIRef = b.proceed;
     ui->categoryTileTemplate = ChoiceTileTemplate(Templates(panel), "CategoryTile");
-    ui->languageTextHolderRef = Holder(panel, {header.title, b.proceed->proceedTxt.get(), b.description});
+    ui->languageTextHolderRef = Holder(panel, LanguageEnum::FactorSelection,
+                                       {header.title, b.proceed->proceedTxt.get(), b.description});
     return ui;
 }
 

@@ -6,6 +6,7 @@
 #include "content/OfflineModelPanelUI.h"
 #include "content/OfflineModelSelectionCallback.h"
 #include "engine/GameObject.h"
+#include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -139,6 +140,7 @@ OfflineModelPanelUI* BuildOfflineModelPanel(GameObject* panel) {
     holder->Bind(guidance);
     holder->Bind(UiKit::ButtonLabel(open));
     holder->Bind(none);
+    holder->UseBuiltInTexts(LanguageEnum::SavedProcedures);
     ui->langHolderRef = holder;
     return ui;
 }

@@ -48,6 +48,7 @@ LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel, int tog
     holder->Bind(header.title);
     holder->Bind(guidance);
     holder->Bind(UiKit::ButtonLabel(next));
+    holder->UseBuiltInTexts(LanguageEnum::LanguagePanel);
     ui->languageTextHolderRef = holder;
     return ui;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LanguageManager.h"
 #include "ui/RichText.h"
 
@@ -12,8 +13,14 @@ void LanguageTextHolder::SetData(LanguageEnum block) {
 
 void LanguageTextHolder::LoadData(LanguageEnum block) {
     SetData(block);
-    if (!panelDataList) return;
-    const std::vector<std::string>& texts = *panelDataList;
+    if (panelDataList) Write(*panelDataList);
+}
+
+void LanguageTextHolder::UseBuiltInTexts(LanguageEnum block) {
+    Write(BuiltInTexts::English(block));
+}
+
+void LanguageTextHolder::Write(const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < textRefHoldersList.size(); ++i) {
         const std::string value = i < texts.size() ? texts[i] : std::string();
         const TextRefHolder& holder = textRefHoldersList[i];

@@ -23,6 +23,9 @@ public:
     void LoadData(LanguageEnum block);
     // Only fetches the block into panelDataList.
     void SetData(LanguageEnum block);
+    // Writes the app's built-in English texts of `block` (BuiltInTexts) into the widgets, with the
+    // same fitting as LoadData: the scene builders give each localised panel its own texts so.
+    void UseBuiltInTexts(LanguageEnum block);
 
     // Adds a widget at the end of the list.
     void Bind(Text* text);
@@ -31,4 +34,8 @@ public:
     void Fields(V& v) {
         v("textRefHoldersList", textRefHoldersList);
     }
+
+private:
+    // Widget i gets texts[i], or the empty text past the end.
+    void Write(const std::vector<std::string>& texts);
 };

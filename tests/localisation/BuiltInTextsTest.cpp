@@ -1,0 +1,65 @@
+// The scene's own English texts are the English block of the language file: a language that lacks
+// a block shows the same English wording as English itself.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/MainSceneEnv.h"
+#include "localisation/LanguageManager.h"
+
+namespace {
+
+using namespace scenetest;
+
+// The texts a panel's holder shows, in its binding order.
+std::vector<std::string> BoundTexts(GameObject* panel) {
+    std::vector<std::string> out;
+    auto* holder = panel ? panel->GetComponent<LanguageTextHolder>() : nullptr;
+    if (!holder) return out;
+    for (const TextRefHolder& h : holder->textRefHoldersList) {
+        if (Text* t = h.plainTxtRef.get())
+            out.push_back(t->text);
+        else if (Text* r = h.richTxtRef.get())
+            out.push_back(r->text);
+    }
+    return out;
+}
+
+TEST(BuiltInTexts, EveryPanelsOwnTextsAreTheEnglishBlockOfTheLanguageFile) {
+    AppRun run;
+    ASSERT_NE(run.Start(), nullptr);  // no service: no language file is read
+    run.Frames(2);
+    LanguageManager* language = LanguageManager::Instance();
+    PanelManager_Main* panels = PanelManager_Main::Instance.get();
+    ASSERT_TRUE(language && panels);
+    ASSERT_FALSE(language->IsLanguageFileRead());
+
+    // Each panel as the scene shows it before any language file is read.
+    std::vector<std::vector<std::string>> own(kMainPanelCount);
+    for (int i = 0; i < kMainPanelCount; ++i) {
+        panels->SwitchPanels(static_cast<MainPanelEnum>(i));
+        own[i] = BoundTexts(panels->panelList[i].get());
+    }
+
+    // The same panels in English from the sample language file.
+    testsupport::WriteFile(language->languageLocalPath,
+                           testsupport::ReadFile(testsupport::SourceDir() / "samples/language.json"));
+    ASSERT_TRUE(language->ReadLanguage_Details());
+    ASSERT_EQ(language->CurrentLanguageId(), 0);
+    int compared = 0;
+    for (int i = 0; i < kMainPanelCount; ++i) {
+        const auto panel = static_cast<MainPanelEnum>(i);
+        SCOPED_TRACE(MainPanelName(panel));
+        panels->SwitchPanels(panel);
+        const auto english = BoundTexts(panels->panelList[i].get());
+        EXPECT_EQ(own[i], english);
+        if (!english.empty()) ++compared;
+    }
+    EXPECT_GE(compared, 7) << "fewer localised panels than the main scene has";
+}
+
+}  // namespace
