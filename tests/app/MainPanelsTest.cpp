@@ -1,6 +1,10 @@
 // The panel switcher and the welcome, terms and home panels of the real main scene.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -15,6 +19,8 @@
 #include "app/UIManager_Main.h"
 #include "device/Device.h"
 #include "storage/PlayerPrefs.h"
+#include "support/TestSupport.h"
+#include "ui/RawImage.h"
 #include "video/MediaPlayer.h"
 
 using namespace apptest;
@@ -220,6 +226,56 @@ TEST_F(MainPanelsTest, ClosingTheOverlayBeforeTheClipOpensCancelsIt) {
     EXPECT_EQ(media->mediaPath(), "");
     EXPECT_FALSE(driver->IsShown(overlay));
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+}
+
+// Clip addresses that cannot play leave the overlay black, never white, and its close button
+// closes at once: a FIFO is refused before opening, and a host that takes the request and never
+// answers is left behind by closing rather than waited for.
+TEST_F(MainPanelsTest, TheOverlayShowsBlackAndClosesAtOnceWhateverTheClipDoes) {
+    StartAndWaitFor(MainPanelEnum::WelcomePanel);
+    const std::string overlay = "MainScene/LandscapeCanvas/FullScreenVideo";
+    auto* media = driver->Find(overlay)->GetComponent<MediaPlayer>();
+    auto* surface = driver->Find(overlay + "/VideoSurface")->GetComponent<RawImage>();
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(surface, nullptr);
+
+    testsupport::TempDir dir;
+    const std::string fifo = (dir / "overview.mp4").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Listens and never accepts: the request goes out and no answer ever comes.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string silentUrl =
+        "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/overview.mp4";
+
+    auto black = [&] {
+        const auto& px = surface->texture->pixels();
+        if (px.empty()) return false;
+        for (std::size_t i = 0; i < px.size(); i += 4)
+            if (px[i] || px[i + 1] || px[i + 2] || px[i + 3] != 255) return false;
+        return true;
+    };
+    for (const std::string& address : {fifo, silentUrl}) {
+        SCOPED_TRACE(address);
+        EXPECT_TRUE(black());
+        panels().EnableFullScreen_Video(address);
+        env->Frames(5);
+        EXPECT_TRUE(driver->IsShown(overlay));
+        EXPECT_EQ(surface->texture, media->texture());
+        EXPECT_TRUE(black());
+        ASSERT_TRUE(driver->Click(overlay + "/CloseButton"));
+        EXPECT_FALSE(driver->IsShown(overlay));
+        EXPECT_FALSE(media->isOpen());
+        EXPECT_TRUE(black());
+    }
+    EXPECT_TRUE(media->hasError() || !media->isOpen());
+    close(silent);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include "engine/Time.h"
 
+// The texture is black from the start: a surface bound to it shows black, as a player does, until
+// the first frame arrives.
 MediaPlayer::MediaPlayer() : texture_(std::make_shared<Texture2D>()) {
     playback_.texture = texture_;
+    playback_.Blank();
 }
 
 MediaPlayer::MediaPlayer(const MediaPlayer& o)
     : Behaviour(o), loop(o.loop), texture_(std::make_shared<Texture2D>()) {
     playback_.texture = texture_;
+    playback_.Blank();
 }
 
 bool MediaPlayer::OpenMedia(const std::string& pathOrUrl, bool autoPlay) {
@@ -47,6 +51,7 @@ void MediaPlayer::CloseMedia() {
 void MediaPlayer::Release() {
     playback_.Close();
     texture_->Resize(0, 0);
+    playback_.Blank();
 }
 
 void MediaPlayer::OnDestroy() {

@@ -10,8 +10,8 @@
 
 // A media player surface: opens a clip by http(s) URL or absolute path and plays it into a
 // texture that a RawImage shows. The texture object stays the same for the component's life, so
-// a widget can be bound to it once; opening, closing and failures only change its pixels. Audio is
-// not played.
+// a widget can be bound to it once; opening, closing and failures only change its pixels, which are
+// opaque black whenever no frame is on show. Audio is not played.
 class MediaPlayer : public Behaviour {
     FX_COMPONENT(MediaPlayer)
 public:
@@ -35,7 +35,8 @@ public:
     void Seek(double seconds);
     // Releases the decoder and blanks the texture.
     void CloseMedia();
-    // Closes the media and frees the texture's pixels (it becomes 0 x 0 until the next frame).
+    // Closes the media and frees the texture's pixels (it becomes one black pixel until the next
+    // frame).
     void Release();
 
     std::shared_ptr<Texture2D> texture() const { return texture_; }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "core/Debug.h"
 
@@ -42,13 +45,15 @@ void VideoPlayback::Play() {
 
 void VideoPlayback::Seek(double seconds) {
     if (!std::isfinite(seconds)) return;
-    time_ = std::max(0.0, seconds);
+    // Clamped before any conversion: a stream of unknown length takes any time.
+    time_ = std::clamp(seconds, 0.0, VideoDecoder::kMaxSeconds);
     if (info_ && info_->length > 0) time_ = std::min(time_, info_->length);
     reachedEnd_ = false;
     pendingFrame_ = -1;
     frame_ = -1;
     if (info_) {
-        frame_ = static_cast<long>(std::floor(time_ * info_->frameRate + VideoDecoder::kTimeEpsilon));
+        const double frame = std::floor(time_ * info_->frameRate + VideoDecoder::kTimeEpsilon);
+        frame_ = static_cast<long>(std::min(frame, static_cast<double>(kMaxFrame)));
         if (info_->frameCount > 0) frame_ = std::min(frame_, info_->frameCount - 1);
     }
     shownTime_ = -1;
@@ -56,7 +61,7 @@ void VideoPlayback::Seek(double seconds) {
 }
 
 void VideoPlayback::SeekFrame(long frame) {
-    frame = std::max(0L, frame);
+    frame = std::clamp(frame, 0L, kMaxFrame);
     if (!info_) {
         // The frame rate comes with the stream; the seek waits for it.
         pendingFrame_ = frame;
@@ -69,7 +74,11 @@ void VideoPlayback::SeekFrame(long frame) {
 }
 
 void VideoPlayback::Blank() {
-    if (texture) texture->Resize(texture->width(), texture->height());
+    if (!texture) return;
+    const int w = std::max(texture->width(), 1), h = std::max(texture->height(), 1);
+    std::vector<std::uint8_t> black(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+    texture->SetPixels(w, h, std::move(black));
 }
 
 void VideoPlayback::ReportError(const std::string& text) {

@@ -12,6 +12,9 @@
 // previous frame and the clock runs on.
 class VideoPlayback {
 public:
+    // Frames asked for beyond this are taken as this (a frame every millisecond for 31 years).
+    static constexpr long kMaxFrame = 1L << 40;
+
     VideoPlayback() = default;
     ~VideoPlayback() = default;
     VideoPlayback(const VideoPlayback&) = delete;
@@ -58,7 +61,8 @@ public:
     // (also when looping).
     bool Update(double dt);
 
-    // Clears the texture to transparent black, keeping its size.
+    // Fills the texture with opaque black, keeping its size (one pixel when it had none), so a
+    // surface shows black, never its own colour, while a clip opens or after it failed.
     void Blank();
     const VideoDecoder* decoder() const { return decoder_.get(); }
 

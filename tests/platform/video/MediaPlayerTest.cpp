@@ -85,16 +85,17 @@ TEST_F(MediaPlayerTest, CloseBlanksTheTextureAndReleaseFreesIt) {
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(texture->width(), videotest::kWidth);
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
     Run(5, 0.1);
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
 
     PlayOneSecond(SharedClips::Get().mkv.string());
     player->Stop();
     player->CloseMedia();
     player->Release();
-    EXPECT_EQ(texture->width(), 0);
-    EXPECT_TRUE(texture->pixels().empty());
+    EXPECT_EQ(texture->width(), 1);
+    EXPECT_EQ(texture->height(), 1);
+    EXPECT_TRUE(videotest::IsBlack(*texture));
     // Reopened after a release, into the same texture object.
     PlayOneSecond(SharedClips::Get().mp4.string());
     EXPECT_EQ(player->texture(), texture);
@@ -103,7 +104,7 @@ TEST_F(MediaPlayerTest, CloseBlanksTheTextureAndReleaseFreesIt) {
 TEST_F(MediaPlayerTest, OpeningAnotherClipBlanksTheLastFrameAtOnce) {
     PlayOneSecond(SharedClips::Get().mp4.string());
     ASSERT_TRUE(player->OpenMedia(SharedClips::Get().mkv.string(), false));
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
     ASSERT_TRUE(Shows(0));
 }
@@ -120,7 +121,7 @@ TEST_F(MediaPlayerTest, AMissingFileLogsOnceAndLeavesTheTextureBlank) {
     EXPECT_NE(cap.Errors()[0].find(missing), std::string::npos) << cap.Errors()[0];
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
 }
 
@@ -189,7 +190,7 @@ TEST_F(MediaPlayerHttpTest, AFailedAddressIsLoggedWithoutItsQuery) {
     ASSERT_EQ(cap.Errors().size(), 1u);
     EXPECT_NE(cap.Errors()[0].find(server.Url("absent.mp4")), std::string::npos) << cap.Errors()[0];
     EXPECT_EQ(cap.Errors()[0].find("s3cr3t"), std::string::npos) << cap.Errors()[0];
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
 }
 
 // A self-signed certificate (its own authority) for the given subject alternative names.
@@ -224,7 +225,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return player->hasError() || player->isPrepared(); }));
         EXPECT_TRUE(player->hasError());
         EXPECT_EQ(cap.Errors().size(), 1u);
-        EXPECT_TRUE(videotest::IsBlank(*texture));
+        EXPECT_TRUE(videotest::IsBlack(*texture));
     }
 };
 

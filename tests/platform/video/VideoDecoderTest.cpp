@@ -66,7 +66,9 @@ TEST(VideoDecoderTest, DecodesEveryFrameInOrderAsRgbaAtTheSourceSize) {
 }
 
 TEST(VideoDecoderTest, TakeFrameGivesTheNewestDueFrameAndKeepsLaterOnes) {
-    VideoDecoder d(SharedClips::Get().mp4.string(), 4);
+    VideoDecoder::Limits limits;
+    limits.queueFrames = 4;
+    VideoDecoder d(SharedClips::Get().mp4.string(), limits);
     ASSERT_TRUE(WaitReady(d));
     // The queue fills to its bound and no further: decoding never runs far ahead of playback.
     ASSERT_TRUE(WaitFor([&] { return d.queuedFrames() == 4; }));

@@ -258,7 +258,7 @@ TEST_F(VideoPlayerTest, AClipThatCannotBeOpenedLogsOnceAndLeavesTheTextureBlank)
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isPrepared());
-    EXPECT_TRUE(videotest::IsBlank(*texture));
+    EXPECT_TRUE(videotest::IsBlack(*texture));
     EXPECT_DOUBLE_EQ(player->time(), 0.0);
 }
 

@@ -49,9 +49,13 @@ int FrameShown(const Texture2D& texture) {
     return FrameShown(texture.pixels(), texture.width(), texture.height());
 }
 
-bool IsBlank(const Texture2D& texture) {
-    for (std::uint8_t v : texture.pixels())
-        if (v != 0) return false;
+bool IsBlack(const Texture2D& texture) {
+    const auto& px = texture.pixels();
+    if (texture.width() <= 0 || texture.height() <= 0 ||
+        px.size() != static_cast<std::size_t>(texture.width()) * texture.height() * 4)
+        return false;
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        if (px[i] || px[i + 1] || px[i + 2] || px[i + 3] != 255) return false;
     return true;
 }
 

@@ -26,8 +26,8 @@ std::filesystem::path MakeClip(const std::filesystem::path& dir, const std::stri
 int FrameShown(const Texture2D& texture);
 int FrameShown(const std::vector<std::uint8_t>& rgba, int width, int height);
 
-// True when every pixel is transparent black (or there are none).
-bool IsBlank(const Texture2D& texture);
+// True when the texture has pixels and every one is opaque black.
+bool IsBlack(const Texture2D& texture);
 
 // The clips every test of a program shares, made once in a folder of their own.
 class SharedClips {
