@@ -378,11 +378,15 @@ TEST_F(HostileClipTest, StalledAndEndlessBodiesEndWithAnErrorWithinTheStallBound
         EXPECT_NE(d.error().find(server.Url("clip.mkv")), std::string::npos) << d.error();
         // The bound plus FFmpeg's polling slice, with room for a loaded machine.
         EXPECT_LT(afterLastFrame, limits.stallSeconds + 2.0);
-        // Once ended, the decoder reads no more: when the socket buffers are full, sending stops.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::size_t sent = server.garbageSent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_LE(server.garbageSent() - sent, 16384u);
+        // Once ended, the decoder reads no more: sending stops as soon as the socket buffers are full
+        // (a few MiB on loopback), where a decoder still reading would keep it going.
+        bool stopped = false;
+        for (int i = 0; i < 50 && !stopped; ++i) {
+            const std::size_t sent = server.garbageSent();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stopped = server.garbageSent() == sent;
+        }
+        EXPECT_TRUE(stopped) << server.garbageSent() << " bytes of garbage sent";
     }
 }
 
