@@ -303,6 +303,15 @@ void BuildMainScene(Scene& scene) {
             case MainPanelEnum::ProductCategoryPanel:
                 ui->productCatPanelUIRef = BuildProductCategoryPanel(panel);
                 break;
+            case MainPanelEnum::ModelSelectionPanel:
+                ui->modelSelectionPanelUIRef = BuildModelSelectionPanel(panel);
+                break;
+            case MainPanelEnum::ModelTypeSelectionPanel:
+                ui->modelTypeSelectionPanelUIRef = BuildModelTypeSelectionPanel(panel);
+                break;
+            case MainPanelEnum::ModelVariantPanel:
+                ui->modelTypeVaraintPanelUIRef = BuildModelVariantPanel(panel);
+                break;
             default:
                 break;  // filled by the catalogue, download, help and service-tag work
         }

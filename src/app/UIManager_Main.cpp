@@ -37,11 +37,17 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
             if (auto* p = productCatPanelUIRef.get()) p->Load_ProductCategoryPanel();
             break;
         case MainPanelEnum::ModelSelectionPanel:
+            if (auto* p = modelSelectionPanelUIRef.get()) p->Load_ModelSelectionPanel();
+            break;
         case MainPanelEnum::ModelTypeSelectionPanel:
+            if (auto* p = modelTypeSelectionPanelUIRef.get()) p->Load_ModelSelectionPanel();
+            break;
+        case MainPanelEnum::ModelVariantPanel:
+            if (auto* p = modelTypeVaraintPanelUIRef.get()) p->Load_ModelSelectionPanel();
+            break;
         case MainPanelEnum::ServiceTagDetailsPanel:
         case MainPanelEnum::FAQPanel:
         case MainPanelEnum::FAQAssistantPanel:
-        case MainPanelEnum::ModelVariantPanel:
             break;
     }
 }

@@ -6,6 +6,9 @@
 #include "app/HomeScreenPanelUI.h"
 #include "app/TermsAndConditionsPanelUI.h"
 #include "app/WelcomePanelUI.h"
+#include "catalogue/ModelSelectionPanelUI.h"
+#include "catalogue/ModelTypeSelectionPanelUI.h"
+#include "catalogue/ModelTypeVaraintPanelUI.h"
 #include "catalogue/ProductCategoryPanelUI.h"
 #include "catalogue/ProductFactorPanelUI.h"
 #include "catalogue/ProductPanelUI.h"
@@ -23,7 +26,11 @@ public:
 
     Ref<ProductPanelUI> ProductPanelUIRef;
     Ref<ProductFactorPanelUI> productFactorPanelUIRef;
+    Ref<ModelSelectionPanelUI> modelSelectionPanelUIRef;
     Ref<DownloadProgressBarPanelUI> downloadProgressBarPanelUIRef;
+    Ref<ModelTypeSelectionPanelUI> modelTypeSelectionPanelUIRef;
+    // The variant panel, shown and loaded for ModelVariantPanel like the model-type panel.
+    Ref<ModelTypeVaraintPanelUI> modelTypeVaraintPanelUIRef;
     Ref<TermsAndConditionsPanelUI> termsAndConditionPanelUIRef;
     Ref<ServiceTagPanelUI> serviceTagPanelUIRef;
     Ref<LanguageSelectionPanelUI> languageSelectionPanelUIRef;
@@ -40,7 +47,10 @@ public:
     void Fields(V& v) {
         v("ProductPanelUIRef", ProductPanelUIRef);
         v("productFactorPanelUIRef", productFactorPanelUIRef);
+        v("modelSelectionPanelUIRef", modelSelectionPanelUIRef);
         v("downloadProgressBarPanelUIRef", downloadProgressBarPanelUIRef);
+        v("modelTypeSelectionPanelUIRef", modelTypeSelectionPanelUIRef);
+        v("modelTypeVaraintPanelUIRef", modelTypeVaraintPanelUIRef);
         v("termsAndConditionPanelUIRef", termsAndConditionPanelUIRef);
         v("serviceTagPanelUIRef", serviceTagPanelUIRef);
         v("languageSelectionPanelUIRef", languageSelectionPanelUIRef);

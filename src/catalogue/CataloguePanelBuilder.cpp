@@ -5,7 +5,13 @@
 
 #include "app/UiKit.h"
 #include "catalogue/CatalogueSceneData.h"
+#include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
+#include "catalogue/ModelSelectionCallBack.h"
+#include "catalogue/ModelSelectionPanelUI.h"
+#include "catalogue/ModelTypePrefabCallback.h"
+#include "catalogue/ModelTypeSelectionPanelUI.h"
+#include "catalogue/ModelTypeVaraintPanelUI.h"
 #include "catalogue/OrientationSplit.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "catalogue/ProductCategoryPanelUI.h"
@@ -278,6 +284,160 @@ LanguageTextHolder* Holder(GameObject* panel, LanguageEnum block, std::initializ
     return holder;
 }
 
+// --- model and type tiles ---
+
+// The pieces a model tile and a type tile share: background, highlight frame, picture, name,
+// overlay of a tile that cannot be chosen, delete button.
+struct ModelTileParts {
+    GameObject* tile = nullptr;
+    Image* background = nullptr;
+    Button* button = nullptr;
+    GameObject* highlight = nullptr;
+    Image* picture = nullptr;
+    Text* name = nullptr;
+    Text* extra = nullptr;
+    GameObject* marker = nullptr;
+    GameObject* disabled = nullptr;
+    GameObject* deleteBut = nullptr;
+};
+
+ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool withExtraLine) {
+    ModelTileParts p;
+    p.tile = Child(templates, name);
+    p.background = p.tile->AddComponent<Image>();
+    p.background->color = UiKit::kSurface;
+    p.background->cornerRadius = UiKit::kCornerRadius;
+    p.tile->AddComponent<Shadow>();
+    p.button = p.tile->AddComponent<Button>();
+    p.button->targetGraphic = p.background;
+    p.button->colors.pressedColor = Color{0.85f, 0.85f, 0.85f, 1};
+    // Only the overlay shows that a tile cannot be chosen; the tile keeps its own colours.
+    p.button->colors.disabledColor = Color::white();
+
+    GameObject* picture = Child(p.tile, "modelImg");
+    UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, withExtraLine ? 0.36f : 0.24f}, {1, 1}, {24, 0},
+                                                 {-24, -72});
+    p.picture = picture->AddComponent<Image>();
+    p.picture->preserveAspect = true;
+    p.picture->raycastTarget = false;
+    picture->AddComponent<ImageDownload>()->myImage = p.picture;
+
+    GameObject* nameObj = Child(p.tile, "modelNumberTxt");
+    UiKit::RectOf(nameObj)->SetAnchorsAndOffsets({0, withExtraLine ? 0.22f : 0.06f},
+                                                 {1, withExtraLine ? 0.36f : 0.24f}, {16, 0}, {-16, 0});
+    p.name = Label(nameObj, "", UiKit::kBodySize, Color::black(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    if (withExtraLine) {
+        GameObject* extra = Child(p.tile, "additionalTxt");
+        UiKit::RectOf(extra)->SetAnchorsAndOffsets({0, 0.04f}, {1, 0.22f}, {16, 0}, {-16, 0});
+        p.extra = Label(extra, "", UiKit::kCaptionSize, UiKit::kTextSecondary, FontStyle::Normal,
+                        TextAnchor::UpperCenter);
+
+        // The language marker: a band across the top of the tile.
+        p.marker = Child(p.tile, "languageNotavailableObj");
+        UiKit::RectOf(p.marker)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {16, -72}, {-112, -16});
+        auto* band = p.marker->AddComponent<Image>();
+        band->color = UiKit::kAccent;
+        band->cornerRadius = 28;
+        band->raycastTarget = false;
+        GameObject* label = Child(p.marker, "Label");
+        UiKit::RectOf(label)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {12, 0}, {-12, 0});
+        Label(label, "Not available in your language", 22, UiKit::kText, FontStyle::Bold,
+              TextAnchor::MiddleCenter);
+        p.marker->SetActive(false);
+    }
+
+    // The chosen tile's accent frame.
+    p.highlight = Child(p.tile, "highLightObj");
+    UiKit::RectOf(p.highlight)->Stretch();
+    auto* frame = p.highlight->AddComponent<Image>();
+    frame->color = Color::clear();
+    frame->cornerRadius = UiKit::kCornerRadius;
+    frame->outlineWidth = 8;
+    frame->outlineColor = UiKit::kAccent;
+    frame->raycastTarget = false;
+    p.highlight->SetActive(false);
+
+    p.disabled = Child(p.tile, "disableProductBox");
+    UiKit::RectOf(p.disabled)->Stretch();
+    auto* veil = p.disabled->AddComponent<Image>();
+    veil->color = Color{1, 1, 1, 0.6f};
+    veil->cornerRadius = UiKit::kCornerRadius;
+    p.disabled->SetActive(false);
+
+    // Above everything else, so it stays usable over the overlay.
+    p.deleteBut = Child(p.tile, "deleteButObj");
+    RectTransform* delRt = UiKit::RectOf(p.deleteBut);
+    delRt->anchorMin = delRt->anchorMax = {1, 1};
+    delRt->pivot = {1, 1};
+    delRt->sizeDelta = {88, 88};
+    delRt->anchoredPosition = {-12, -12};
+    auto* delImg = p.deleteBut->AddComponent<Image>();
+    delImg->color = UiKit::kCaution;
+    delImg->cornerRadius = 44;
+    auto* delButton = p.deleteBut->AddComponent<Button>();
+    delButton->targetGraphic = delImg;
+    delButton->colors.pressedColor = Color{0.8f, 0.8f, 0.8f, 1};
+    GameObject* glyph = Child(p.deleteBut, "Label");
+    UiKit::RectOf(glyph)->Stretch();
+    Label(glyph, "\u2715", 40, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);  // ✕
+    p.deleteBut->SetActive(false);
+    return p;
+}
+
+GameObject* ModelTileTemplate(GameObject* templates) {
+    ModelTileParts p = ModelTileShape(templates, "ModelTile", true);
+    auto* cb = p.tile->AddComponent<ModelSelectionCallBack>();
+    cb->modelImg = p.picture;
+    cb->highLightObj = p.highlight;
+    cb->languageNotavailableObj = p.marker;
+    cb->modelNumberTxt = p.name;
+    cb->deleteButObj = p.deleteBut;
+    cb->disableProductBox = p.disabled;
+    cb->butRef = p.button;
+    cb->additionalTxt = p.extra;
+    cb->highlightColor = UiKit::kPrimary;
+    cb->tileBackgroundImg = p.background;
+    cb->additionalColor = UiKit::kTextSecondary;
+    return p.tile;
+}
+
+GameObject* TypeTileTemplate(GameObject* templates) {
+    ModelTileParts p = ModelTileShape(templates, "TypeTile", false);
+    auto* cb = p.tile->AddComponent<ModelTypePrefabCallback>();
+    cb->modelImg = p.picture;
+    cb->highLightObj = p.highlight;
+    cb->modelNumberTxt = p.name;
+    cb->deleteButObj = p.deleteBut;
+    cb->highlightColor = UiKit::kPrimary;
+    cb->tileBackgroundImg = p.background;
+    cb->butRef = p.button;
+    cb->disableProductBox = p.disabled;
+    return p.tile;
+}
+
+constexpr Vector2 kModelCell{460, 560};
+constexpr Vector2 kTypeCell{460, 480};
+
+template <class Panel>
+Panel* BuildTypePanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<Panel>();
+    Ref<Panel> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Select Your Model", "BackBut", "GearBut");
+    OnClick(header.back, ref, &Panel::BackBut);
+    OnClick(header.gear, ref, &Panel::GearBut);
+    GameObject* body = UiKit::Body(panel);
+    Text* series = UiKit::TitleText(body, "seriesTxt", "");
+    series->alignment = TextAnchor::UpperCenter;
+    ui->seriesTxt = series;
+    ui->modelTileContent = ScrollGrid(body, "TypeScroll", kTypeCell);
+    ui->modelTileTemplate = TypeTileTemplate(Templates(panel));
+    Button* proceed = UiKit::PrimaryButton(body, "ProceedBut", "Proceed");
+    OnClick(proceed, ref, &Panel::ProceedBut);
+    ui->langHolderRef =
+        Holder(panel, LanguageEnum::ModelSelection, {header.title, UiKit::ButtonLabel(proceed)});
+    return ui;
+}
+
 }  // namespace
 
 ProductPanelUI* BuildProductPanel(GameObject* panel) {
@@ -336,6 +496,34 @@ ProductCategoryPanelUI* BuildProductCategoryPanel(GameObject* panel) {
     ui->languageTextHolderRef = Holder(panel, LanguageEnum::FactorSelection,
                                        {header.title, b.proceed->proceedTxt.get(), b.description});
     return ui;
+}
+
+ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<ModelSelectionPanelUI>();
+    Ref<ModelSelectionPanelUI> ref(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "Select Your Model", "BackBut", "GearBut");
+    OnClick(header.back, ref, &ModelSelectionPanelUI::BackBut);
+    OnClick(header.gear, ref, &ModelSelectionPanelUI::GearBut);
+    GameObject* body = UiKit::Body(panel);
+    Text* series = UiKit::TitleText(body, "seriesTxt", "");
+    series->alignment = TextAnchor::UpperCenter;
+    ui->seriesTxt = series;
+    ui->modelTileContent = ScrollGrid(body, "ModelScroll", kModelCell);
+    ui->modelTileTemplate = ModelTileTemplate(Templates(panel));
+    ProceedBoxUI* proceed = ProceedControl(body, "Proceed");
+    OnClick(proceed->proceedBut.get(), ref, &ModelSelectionPanelUI::ProceedBut);
+    ui->proceedBoxUIRef = proceed;
+    ui->langHolderRef =
+        Holder(panel, LanguageEnum::ModelSelection, {header.title, proceed->proceedTxt.get()});
+    return ui;
+}
+
+ModelTypeSelectionPanelUI* BuildModelTypeSelectionPanel(GameObject* panel) {
+    return BuildTypePanel<ModelTypeSelectionPanelUI>(panel);
+}
+
+ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel) {
+    return BuildTypePanel<ModelTypeVaraintPanelUI>(panel);
 }
 
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel) {

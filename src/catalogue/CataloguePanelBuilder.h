@@ -5,6 +5,9 @@ class JsonManager;
 class ProductPanelUI;
 class ProductFactorPanelUI;
 class ProductCategoryPanelUI;
+class ModelSelectionPanelUI;
+class ModelTypeSelectionPanelUI;
+class ModelTypeVaraintPanelUI;
 
 // Builds the catalogue panels' widgets inside their (empty, full-screen) main-scene panel objects
 // and returns each panel's controller. Objects are named after the fields and handlers that use
@@ -22,6 +25,11 @@ class ProductCategoryPanelUI;
 ProductPanelUI* BuildProductPanel(GameObject* panel);
 ProductFactorPanelUI* BuildProductFactorPanel(GameObject* panel);
 ProductCategoryPanelUI* BuildProductCategoryPanel(GameObject* panel);
+// Model selection (ModelSelection block: header title, proceed label, then the language marker's
+// text), model-type and model-variant panels (the same block: header title, proceed label).
+ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel);
+ModelTypeSelectionPanelUI* BuildModelTypeSelectionPanel(GameObject* panel);
+ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel);
 
 // Gives the scene's catalogue pictures (the app's assets) to the catalogue manager and the
 // product panel. Missing assets leave the placeholder pictures in place, with an error line.

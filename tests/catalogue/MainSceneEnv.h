@@ -50,7 +50,9 @@ namespace scenetest {
 inline constexpr const char* kCatalogueFile = "bucket/ProductsData_v1.5.4.json";
 inline constexpr const char* kLanguageFile = "lang/VornFixlane_3.json";
 
-inline void ResetClassWideState() { testsupport::ResetAppClassState(); }
+inline void ResetClassWideState() {
+    testsupport::ResetAppClassState();
+}
 
 // Points the content host settings at `base` laid out the way the content service lays them out.
 inline void PointSettingsAt(const std::string& base) {

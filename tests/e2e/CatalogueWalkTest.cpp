@@ -1,0 +1,106 @@
+// A technician's first walk through the catalogue: the real `fixlane` program, headless, driven by
+// a script from the home panel through a product with form factors to a model's service-tag
+// entry, against the real content service over the packed samples, with a screenshot of each
+// panel on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/ImageConversion.h"
+#include "support/ServiceFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+class CatalogueWalk : public ::testing::Test {
+protected:
+    testsupport::ServiceFixture service;
+    TempDir work;
+
+    void SetUp() override {
+        ASSERT_TRUE(service.ok()) << service.error();
+        WriteFile(work / "settings.json",
+                  R"({"storageBucketUrl": ")" + service.BucketUrl() + R"(", "tokenServiceUrl": ")" +
+                      service.TokenUrl() + R"(", "languageFileUrl": ")" + service.LanguageUrl() +
+                      R"(", "clipHostUrl": ")" + service.ClipsUrl() + R"(", "welcomeVideoUrl": ")" +
+                      service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"("})");
+        fs::create_directories(work / "shots");
+    }
+
+    int RunScript(const std::string& script, std::string* output) {
+        WriteFile(work / "walk.script", script);
+        return testsupport::Run(
+            {(testsupport::BinaryDir() / "src/desktop/fixlane").string(), "--headless", "--script",
+             (work / "walk.script").string(), "--screenshot-dir", (work / "shots").string(), "--data-dir",
+             (work / "data").string(), "--settings", (work / "settings.json").string()},
+            output);
+    }
+
+    // Pixels of the screenshot in the colour of headers and proceed buttons, and in the accent
+    // colour of the chosen tile's frame.
+    struct Colours {
+        long primary = 0, accent = 0;
+    };
+    Colours Count(const std::string& file) {
+        Colours c;
+        auto tex = ImageConversion::Decode(ReadFile(work / "shots" / file));
+        if (!tex) {
+            ADD_FAILURE() << file << " is not a picture";
+            return c;
+        }
+        const auto& px = tex->pixels();
+        for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+            if (px[i] == 0x0B && px[i + 1] == 0x6E && px[i + 2] == 0x79) ++c.primary;
+            if (px[i] == 0xF2 && px[i + 1] == 0xA9 && px[i + 2] == 0x00) ++c.accent;
+        }
+        return c;
+    }
+};
+
+TEST_F(CatalogueWalk, FromHomeThroughAFormFactorToAModelsServiceTagEntry) {
+    const std::string c = "MainScene/Canvas/";
+    std::string out;
+    int rc = RunScript(
+        "wait shown " + c + "WelcomePanel 30\n" + "click " + c + "WelcomePanel/Body/TermsAndConditionBut\n" +
+            "click " + c + "TermsAndConditionsPanel/Body/Iagree\n" + "wait shown " + c +
+            "HomeScreenPanel 5\n" + "click " + c + "HomeScreenPanel/Body/ChooseSystem_But\n" + "wait shown " +
+            c + "ProductPanel 5\n" + "expect shown " + c +
+            "ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_3/commingSoonTxtObj\n" +
+            "screenshot 1-products.png\n" + "click " + c +
+            "ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_0/productBut\n" + "wait shown " +
+            c + "ProductFactorPanel 5\n" + "expect text " + c +
+            "ProductFactorPanel/Body/Split/Details/productNameTxt \"Ardrel Desktop\"\n" +
+            "screenshot 2-factors.png\n" + "click " + c +
+            "ProductFactorPanel/Body/Split/TileScroll/Viewport/Content/FactorTile_0\n" + "expect text " + c +
+            "ProductFactorPanel/Body/Split/Details/factorNameTxt TOWER\n" +
+            "screenshot 3-factor-chosen.png\n" + "click " + c + "ProductFactorPanel/Body/ProceedBut\n" +
+            "wait shown " + c + "ModelSelectionPanel 5\n" + "expect text " + c +
+            "ModelSelectionPanel/Body/seriesTxt \"Ardrel Desktop Series\"\n" + "click " + c +
+            "ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0\n" + "seconds 1\n" +
+            "screenshot 4-models.png\n" + "orientation landscape\n" + "frames 2\n" +
+            "screenshot 5-models-landscape.png\n" + "orientation portrait\n" + "click " + c +
+            "ModelSelectionPanel/Body/ProceedBut\n" + "wait shown " + c + "ServiceTagPanel 5\n" +
+            "expect hidden " + c + "ModelSelectionPanel\n" + "screenshot 6-service-tag.png\n",
+        &out);
+    ASSERT_EQ(rc, 0) << out;
+    for (const char* shot : {"1-products.png", "2-factors.png", "3-factor-chosen.png", "4-models.png",
+                             "5-models-landscape.png"}) {
+        SCOPED_TRACE(shot);
+        EXPECT_GT(Count(shot).primary, 540 * 40) << "the header bar draws in the primary colour";
+    }
+    EXPECT_TRUE(fs::exists(work / "shots/6-service-tag.png"));
+    EXPECT_GT(Count("3-factor-chosen.png").accent, 200) << "the chosen tile's frame";
+    EXPECT_GT(Count("4-models.png").accent, 200) << "the chosen model's frame";
+    // The model pictures came from the service and were kept.
+    EXPECT_TRUE(fs::exists(work / "data/SupportFiles/ProductImage/Ardrel_AT3500.png"));
+    EXPECT_NE(service.Log().find("GET /bucket/ProductImgage/Ardrel_AT3500.png 200"), std::string::npos);
+}
+
+}  // namespace
