@@ -316,7 +316,12 @@ TEST_F(ModelPanels, ProceedOnADownloadedModelOpensItWithoutTheNetwork) {
         fs::path(ref.directory) / ref.fileName[Download_Ref::kModuleData],
         R"({"modelName":"AT 3500","languageList":[{"languageId":0,"languageName":"English"}]})");
     ToModels(0, 0);
-    run->Frames(60);  // the tiles' pictures arrive
+    // The tiles' pictures arrive first.
+    ASSERT_TRUE(run->RunUntil([] {
+        return fs::exists(*ImageDownload::LocalPicturePath("Ardrel_AT3500")) &&
+               fs::exists(*ImageDownload::LocalPicturePath("Ardrel_AT3700"));
+    }));
+    run->Frames(2);
     const std::string before = service->Log();
     Click(ModelTile(0));
     Click(PanelPath(MainPanelEnum::ModelSelectionPanel) + "/Body/ProceedBut");
