@@ -319,6 +319,7 @@ void BuildMainScene(Scene& scene) {
     }
 
     AssignCatalogueSceneData(catalogue, ui->ProductPanelUIRef.get());
+    ConnectDownloadPopUp(ui);
 
     GameObject* logo = UiKit::Panel(canvasObj, "LogoPanel");
     BuildLogoPanel(logo);

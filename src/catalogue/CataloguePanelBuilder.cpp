@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/UIManager_Main.h"
 #include "app/UiKit.h"
 #include "catalogue/CatalogueSceneData.h"
 #include "catalogue/ImageDownload.h"
@@ -23,6 +24,7 @@
 #include "engine/GameObject.h"
 #include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
+#include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
 #include "ui/GridLayoutGroup.h"
@@ -524,6 +526,15 @@ ModelTypeSelectionPanelUI* BuildModelTypeSelectionPanel(GameObject* panel) {
 
 ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel) {
     return BuildTypePanel<ModelTypeVaraintPanelUI>(panel);
+}
+
+void ConnectDownloadPopUp(UIManager_Main* ui) {
+    if (!ui) return;
+    ServiceTagPanelUI* serviceTag = ui->serviceTagPanelUIRef.get();
+    Ref<GameObject> popUp = serviceTag ? serviceTag->downloadPopUp : Ref<GameObject>();
+    if (ModelSelectionPanelUI* p = ui->modelSelectionPanelUIRef.get()) p->downloadPopUpPanel = popUp;
+    if (ModelTypeSelectionPanelUI* p = ui->modelTypeSelectionPanelUIRef.get()) p->downloadPopUpPanel = popUp;
+    if (ModelTypeVaraintPanelUI* p = ui->modelTypeVaraintPanelUIRef.get()) p->downloadPopUpPanel = popUp;
 }
 
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel) {

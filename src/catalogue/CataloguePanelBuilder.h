@@ -31,6 +31,11 @@ ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel);
 ModelTypeSelectionPanelUI* BuildModelTypeSelectionPanel(GameObject* panel);
 ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel);
 
+// Gives the model panels the download confirmation pop-up (the service-tag panel's), which they
+// hide whenever they load.
+class UIManager_Main;
+void ConnectDownloadPopUp(UIManager_Main* ui);
+
 // Gives the scene's catalogue pictures (the app's assets) to the catalogue manager and the
 // product panel. Missing assets leave the placeholder pictures in place, with an error line.
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel);

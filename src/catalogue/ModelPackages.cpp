@@ -7,6 +7,7 @@
 #include "app/NotificationUIManager.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
+#include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "core/Debug.h"
@@ -80,10 +81,12 @@ void OpenPackage(const Download_Ref& ref) {
 }
 
 void StartDownload(const ModelType& modelOrType, const Download_Ref& ref) {
-    // The download manager comes with the download dialogs; until it is part of the build the
-    // confirmation cannot start a download, and says so.
-    Debug::LogError("Model panels: no download manager to download " + modelOrType.ModelName + " into " +
-                    ref.productModelName);
+    AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance();
+    if (!downloads) {
+        Debug::LogError("Model panels: no AssertBundleDownloadManager to download " + modelOrType.ModelName);
+        return;
+    }
+    downloads->DownloadProductModel(modelOrType, ref);
 }
 
 }  // namespace modelpackages

@@ -184,6 +184,38 @@ TEST_F(ModelPanels, ProceedLeadsByTypeIndexOrToTheServiceTagEntry) {
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"ModelSelectionPanel"});
 }
 
+// Service-tag entry, then the download confirmation: "Yes" starts the model's download (its
+// version file is the first thing asked for), "Cancel" only closes it.
+TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
+    StartHome();
+    ToModels(2);
+    Click(ModelTile(0));
+    Click(PanelPath(MainPanelEnum::ModelSelectionPanel) + "/Body/ProceedBut");
+    ASSERT_TRUE(PanelShown(MainPanelEnum::ServiceTagPanel));
+    const std::string tag = PanelPath(MainPanelEnum::ServiceTagPanel);
+    ASSERT_TRUE(driver().Type(tag + "/Body/TagBox/tagInputField", "ABC123", true));
+    Click(tag + "/Body/LookUPBut");
+    GameObject* popUp = Models().downloadPopUpPanel.get();
+    ASSERT_NE(popUp, nullptr) << "the model panels know the service-tag panel's pop-up";
+    ASSERT_TRUE(popUp->activeInHierarchy());
+
+    Models().DownloadPopUP_CancelBut();
+    EXPECT_FALSE(popUp->activeSelf());
+    const std::size_t cancelled = service->Log().size();
+    run->Frames(10);
+    EXPECT_EQ(service->Log().find("CS220", cancelled), std::string::npos);
+
+    Click(tag + "/Body/LookUPBut");
+    ASSERT_TRUE(popUp->activeInHierarchy());
+    const std::size_t before = service->Log().size();
+    Models().DownloadPopUp_YesBut();
+    EXPECT_FALSE(popUp->activeSelf());
+    ASSERT_TRUE(JsonManager::Instance()->currentModelType);
+    EXPECT_EQ(JsonManager::Instance()->currentModelType->ModelName, "CS 220");
+    EXPECT_TRUE(run->RunUntil([&] { return service->Log().find("CS220", before) != std::string::npos; }))
+        << service->Log();
+}
+
 TEST_F(ModelPanels, BackButtonsReturnToTheChoiceBefore) {
     StartHome();
     struct Case {
