@@ -115,8 +115,9 @@ GameObject* ProductTileTemplate(GameObject* templates) {
     // The name sits on the picture's title band.
     GameObject* name = Child(tile, "productNameTxt");
     UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0.05f}, {1, 0.23f}, {16, 0}, {-16, 0});
+    // A size that keeps two-word names such as "Dovetan Workstation" on one line.
     cb->productNameTxt =
-        Label(name, "", UiKit::kBodySize, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+        Label(name, "", UiKit::kCaptionSize + 4, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
 
     GameObject* marker = Child(tile, "commingSoonTxtObj");
     RectTransform* markerRt = UiKit::RectOf(marker);

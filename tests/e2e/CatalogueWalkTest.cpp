@@ -65,37 +65,48 @@ protected:
 };
 
 TEST_F(CatalogueWalk, FromHomeThroughAFormFactorToAModelsServiceTagEntry) {
-    const std::string c = "MainScene/Canvas/";
+    // Paths start at the main scene's canvas ("C/" below).
+    std::string script = R"(wait shown C/WelcomePanel 30
+click C/WelcomePanel/Body/TermsAndConditionBut
+click C/TermsAndConditionsPanel/Body/Iagree
+wait shown C/HomeScreenPanel 5
+click C/HomeScreenPanel/Body/ChooseSystem_But
+wait shown C/ProductPanel 5
+expect shown C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_3/commingSoonTxtObj
+screenshot 1-products.png
+click C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_0/productBut
+wait shown C/ProductFactorPanel 5
+expect text C/ProductFactorPanel/Body/Split/Details/productNameTxt "Ardrel Desktop"
+screenshot 2-factors.png
+click C/ProductFactorPanel/Body/Split/TileScroll/Viewport/Content/FactorTile_0
+expect text C/ProductFactorPanel/Body/Split/Details/factorNameTxt TOWER
+screenshot 3-factor-chosen.png
+click C/ProductFactorPanel/Body/ProceedBut
+wait shown C/ModelSelectionPanel 5
+expect text C/ModelSelectionPanel/Body/seriesTxt "Ardrel Desktop Series"
+click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
+seconds 1
+screenshot 4-models.png
+orientation landscape
+frames 2
+screenshot 5-models-landscape.png
+orientation portrait
+click C/ModelSelectionPanel/Body/ProceedBut
+wait shown C/ServiceTagPanel 5
+expect hidden C/ModelSelectionPanel
+expect text C/ServiceTagPanel/Header/Title "Service Tag"
+screenshot 6-service-tag.png
+)";
+    for (std::size_t at = script.find("C/"); at != std::string::npos; at = script.find("C/", at))
+        script.replace(at, 2, "MainScene/Canvas/");
     std::string out;
-    int rc = RunScript(
-        "wait shown " + c + "WelcomePanel 30\n" + "click " + c + "WelcomePanel/Body/TermsAndConditionBut\n" +
-            "click " + c + "TermsAndConditionsPanel/Body/Iagree\n" + "wait shown " + c +
-            "HomeScreenPanel 5\n" + "click " + c + "HomeScreenPanel/Body/ChooseSystem_But\n" + "wait shown " +
-            c + "ProductPanel 5\n" + "expect shown " + c +
-            "ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_3/commingSoonTxtObj\n" +
-            "screenshot 1-products.png\n" + "click " + c +
-            "ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_0/productBut\n" + "wait shown " +
-            c + "ProductFactorPanel 5\n" + "expect text " + c +
-            "ProductFactorPanel/Body/Split/Details/productNameTxt \"Ardrel Desktop\"\n" +
-            "screenshot 2-factors.png\n" + "click " + c +
-            "ProductFactorPanel/Body/Split/TileScroll/Viewport/Content/FactorTile_0\n" + "expect text " + c +
-            "ProductFactorPanel/Body/Split/Details/factorNameTxt TOWER\n" +
-            "screenshot 3-factor-chosen.png\n" + "click " + c + "ProductFactorPanel/Body/ProceedBut\n" +
-            "wait shown " + c + "ModelSelectionPanel 5\n" + "expect text " + c +
-            "ModelSelectionPanel/Body/seriesTxt \"Ardrel Desktop Series\"\n" + "click " + c +
-            "ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0\n" + "seconds 1\n" +
-            "screenshot 4-models.png\n" + "orientation landscape\n" + "frames 2\n" +
-            "screenshot 5-models-landscape.png\n" + "orientation portrait\n" + "click " + c +
-            "ModelSelectionPanel/Body/ProceedBut\n" + "wait shown " + c + "ServiceTagPanel 5\n" +
-            "expect hidden " + c + "ModelSelectionPanel\n" + "screenshot 6-service-tag.png\n",
-        &out);
+    int rc = RunScript(script, &out);
     ASSERT_EQ(rc, 0) << out;
     for (const char* shot : {"1-products.png", "2-factors.png", "3-factor-chosen.png", "4-models.png",
-                             "5-models-landscape.png"}) {
+                             "5-models-landscape.png", "6-service-tag.png"}) {
         SCOPED_TRACE(shot);
         EXPECT_GT(Count(shot).primary, 540 * 40) << "the header bar draws in the primary colour";
     }
-    EXPECT_TRUE(fs::exists(work / "shots/6-service-tag.png"));
     EXPECT_GT(Count("3-factor-chosen.png").accent, 200) << "the chosen tile's frame";
     EXPECT_GT(Count("4-models.png").accent, 200) << "the chosen model's frame";
     // The model pictures came from the service and were kept.
