@@ -27,11 +27,16 @@
 //   quit                          stop here with success
 //
 // PATH is the scene name, then object names, separated by '/': "MainScene/Canvas/HomeScreenPanel".
+// The actions, their arguments and what they do are one table, ScriptVerbs (ScriptVerb.h), which
+// both the parser and the runner use.
+struct ScriptVerb;
+
 struct ScriptStep {
     int line = 0;
-    std::string text;               // the line as written, for messages
-    std::string verb;               // "wait shown", "click", "expect text", ...
-    std::vector<std::string> args;  // the remaining arguments
+    std::string text;                    // the line as written, for messages
+    std::string verb;                    // "wait shown", "click", "expect text", ...
+    std::vector<std::string> args;       // the remaining arguments
+    const ScriptVerb* action = nullptr;  // the table's entry for `verb`
 };
 
 struct ScriptParseResult {

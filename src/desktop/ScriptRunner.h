@@ -36,18 +36,25 @@ public:
     ScriptRunner(FrontEnd& frontEnd, Options options);
 
     Outcome Run(const std::vector<ScriptStep>& steps);
-    // One step; `quit` is set by a quit step.
+    // One step, run by its action in the verb table; `quit` is set by a quit step.
     DriverResult RunStep(const ScriptStep& step, bool& quit);
 
-    // Why PATH is not shown: the part of the path that is missing, or the object that hides it.
+    // What the actions of the verb table act through.
+    Driver& driver() { return driver_; }
+    FrontEnd& frontEnd() { return frontEnd_; }
+    const Options& options() const { return options_; }
+    // Why PATH is not shown, as the Driver says it: the part of the path that is missing, or the
+    // object that hides it.
     std::string DescribeNotShown(const std::string& path) const;
-
-private:
+    // Runs frames until `condition` holds; after `timeout` fails with "<what> after T s: <describe>".
     DriverResult WaitFor(const std::function<bool()>& condition, double timeout, const std::string& what,
                          const std::function<std::string()>& describe);
+    // One frame, paced to the frame time on the system clock.
     void PacedFrame(double dt = -1);
+    // The frame that follows a step that acts.
     void ActionFrame();
 
+private:
     FrontEnd& frontEnd_;
     Options options_;
     Driver driver_;

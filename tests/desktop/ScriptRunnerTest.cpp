@@ -97,14 +97,15 @@ TEST_F(ScriptRunnerTest, AFailingStepReportsItsLineAndWhatWasFound) {
         {"frames 2\n\nexpect text Form/Canvas/Title Goodbye\nquit\n",
          "line 3: expect text Form/Canvas/Title Goodbye: expected \"Goodbye\", found \"Welcome\""},
         {"expect shown Form/Canvas/Details\n",
-         "line 1: expect shown Form/Canvas/Details: \"Form/Canvas/Details\" is inactive"},
+         "line 1: expect shown Form/Canvas/Details: \"Form/Canvas/Details\" is not shown: it is inactive"},
         {"expect shown Form/Canvas/Details/Name\n",
-         "line 1: expect shown Form/Canvas/Details/Name: \"Form/Canvas/Details/Name\" is hidden: "
+         "line 1: expect shown Form/Canvas/Details/Name: \"Form/Canvas/Details/Name\" is not shown: "
          "\"Form/Canvas/Details\" is inactive"},
         {"wait shown Form/Canvas/Nope 0.5\n",
          "line 1: wait shown Form/Canvas/Nope 0.5: not shown after 0.5 s: no object \"Form/Canvas/Nope\": "
          "\"Form/Canvas\" has no child \"Nope\""},
-        {"wait shown Elsewhere/Canvas 0.2\n", "no loaded scene \"Elsewhere\" (loaded: \"Form\")"},
+        {"wait shown Elsewhere/Canvas 0.2\n",
+         "no loaded scene \"Elsewhere\" for \"Elsewhere/Canvas\" (loaded: \"Form\")"},
         {"click Form/Canvas/Start\nwait hidden Form/Canvas/Title 0.3\n",
          "line 2: wait hidden Form/Canvas/Title 0.3: still shown after 0.3 s"},
         {"type Form/Canvas/Details/Name Ada\n", "line 1: type Form/Canvas/Details/Name Ada: "},

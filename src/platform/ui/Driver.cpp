@@ -20,8 +20,9 @@
 
 namespace {
 
+// Double quotes, as the headless script's messages (which are these) are documented.
 std::string Quote(std::string_view s) {
-    return "'" + std::string(s) + "'";
+    return "\"" + std::string(s) + "\"";
 }
 
 std::string PointText(Vector2 p) {
@@ -177,6 +178,12 @@ GameObject* Driver::Find(std::string_view path) const {
 bool Driver::IsShown(std::string_view path) const {
     GameObject* go = Find(path);
     return go && go->activeInHierarchy();
+}
+
+DriverResult Driver::Shown(std::string_view path) const {
+    GameObject* go = nullptr;
+    if (auto r = Locate(path, go); !r) return r;
+    return RequireShown(*go, path);
 }
 
 DriverResult Driver::Interactable(GameObject& go, std::string_view path) const {

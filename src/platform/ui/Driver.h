@@ -59,6 +59,9 @@ public:
     GameObject* Find(std::string_view path) const;
     // Exists and is active in the hierarchy.
     bool IsShown(std::string_view path) const;
+    // The same, failing with what was found instead: the part of the path that is missing (with
+    // the names there are), or the inactive object that hides it.
+    DriverResult Shown(std::string_view path) const;
 
     // A click on a Button, Toggle or other click handler.
     DriverResult Click(std::string_view path);

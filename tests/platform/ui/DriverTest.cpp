@@ -59,14 +59,14 @@ TEST_F(DriverTest, ClickRunsTheButtonAtItsCentre) {
 TEST_F(DriverTest, ClickFailsOnAMissingObjectSayingWhatIsThere) {
     DriverResult r = driver.Click("Test/Canvas/HomePanel/StopBut");
     EXPECT_FALSE(r);
-    EXPECT_NE(r.message.find("'Test/Canvas/HomePanel' has no child 'StopBut'"), std::string::npos)
+    EXPECT_NE(r.message.find("\"Test/Canvas/HomePanel\" has no child \"StopBut\""), std::string::npos)
         << r.message;
-    EXPECT_NE(r.message.find("'StartBut'"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("\"StartBut\""), std::string::npos) << r.message;
     r = driver.Click("MainScene/Canvas/StartBut");
-    EXPECT_NE(r.message.find("no loaded scene 'MainScene'"), std::string::npos) << r.message;
-    EXPECT_NE(r.message.find("'Test'"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("no loaded scene \"MainScene\""), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("\"Test\""), std::string::npos) << r.message;
     r = driver.Click("Test/Menu");
-    EXPECT_NE(r.message.find("has no root 'Menu' (roots: 'Canvas')"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("has no root \"Menu\" (roots: \"Canvas\")"), std::string::npos) << r.message;
     EXPECT_FALSE(driver.IsShown("Test/Menu"));
     EXPECT_EQ(driver.Find("Test/Menu"), nullptr);
 }
@@ -75,7 +75,7 @@ TEST_F(DriverTest, ClickFailsWhenTheObjectIsNotShown) {
     home->SetActive(false);
     DriverResult r = driver.Click("Test/Canvas/HomePanel/StartBut");
     EXPECT_FALSE(r);
-    EXPECT_NE(r.message.find("'Test/Canvas/HomePanel' is inactive"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("\"Test/Canvas/HomePanel\" is inactive"), std::string::npos) << r.message;
     EXPECT_FALSE(driver.IsShown("Test/Canvas/HomePanel/StartBut"));
     EXPECT_EQ(startClicks, 0);
 }
@@ -113,7 +113,7 @@ TEST_F(DriverTest, ClickOnACoveredButtonFailsNamingTheCover) {
     Box("Dimmer", {0, 0}, {1000, 2000}, popupObject)->color = Color{0, 0, 0, 0.5f};
     DriverResult r = driver.Click("Test/Canvas/HomePanel/StartBut");
     EXPECT_FALSE(r);
-    EXPECT_NE(r.message.find("is covered at (500.0, 700.0) by 'Test/Popup/Dimmer'"), std::string::npos)
+    EXPECT_NE(r.message.find("is covered at (500.0, 700.0) by \"Test/Popup/Dimmer\""), std::string::npos)
         << r.message;
     EXPECT_EQ(startClicks, 0);
     popupObject->SetActive(false);
