@@ -90,3 +90,69 @@ TEST_F(ServiceSettingsTest, ReportsAnUnreadableOrMistypedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceSettingsTest, ReadsTheHttpLimitsAndRatesAndRefusesValuesOutOfRange) {
+    const std::string secrets = R"("tokenSalt": "abcdefghijklmn", "serviceSecret": "0123456789abcdef", )";
+    auto file = dir / "limits.json";
+    WriteFile(file, "{" + secrets +
+                        R"("maxConnections": 50, "maxHeaderBytes": 4096, "maxHeaderCount": 20,
+                           "requestHeadSeconds": 2.5, "idleSeconds": 7, "drainSeconds": 0,
+                           "downloadBytesPerSecond": 65536, "database": "/tmp/elsewhere.db"})");
+    Env env{{{"FIXLANE_STATIC_BYTES_PER_SECOND", "1000"}}};
+    std::string error;
+    auto s = ServiceSettings::Load(Base(), file.string(), env.Get(), &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->maxConnections, 50);
+    EXPECT_EQ(s->maxHeaderBytes, 4096);
+    EXPECT_EQ(s->maxHeaderCount, 20);
+    EXPECT_DOUBLE_EQ(s->requestHeadSeconds, 2.5);
+    EXPECT_DOUBLE_EQ(s->idleSeconds, 7);
+    EXPECT_DOUBLE_EQ(s->drainSeconds, 0);
+    EXPECT_EQ(s->downloadBytesPerSecond, 65536);
+    EXPECT_EQ(s->staticBytesPerSecond, 1000);
+    EXPECT_EQ(s->DatabaseFile(), "/tmp/elsewhere.db");
+    EXPECT_EQ(ServiceSettings::Load(Base(), "",
+                                    Env{{{"FIXLANE_TOKEN_SALT", "abcdefghijklmn"},
+                                         {"FIXLANE_SERVICE_SECRET", "0123456789abcdef"}}}
+                                        .Get(),
+                                    &error)
+                  ->DatabaseFile(),
+              dir.path() / "data" / "service.db");
+
+    struct Case {
+        const char* what;
+        std::string members;
+        std::map<std::string, std::string> env;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"no connections", R"("maxConnections": 0)", {}, "maxConnections must lie between"},
+        {"tiny header limit", R"("maxHeaderBytes": 100)", {}, "maxHeaderBytes must lie between"},
+        {"negative rate", R"("downloadBytesPerSecond": -1)", {}, "downloadBytesPerSecond must lie between"},
+        {"fractional rate",
+         R"("downloadBytesPerSecond": 1.5)",
+         {},
+         "\"downloadBytesPerSecond\" must be an integer"},
+        {"deadline as text", R"("requestHeadSeconds": "10")", {}, "\"requestHeadSeconds\" must be a number"},
+        {"rate in the environment not a number",
+         "",
+         {{"FIXLANE_DOWNLOAD_BYTES_PER_SECOND", "fast"}},
+         "FIXLANE_DOWNLOAD_BYTES_PER_SECOND must be an integer"},
+        {"drain in the environment too long",
+         "",
+         {{"FIXLANE_DRAIN_SECONDS", "100000"}},
+         "drainSeconds must lie between"},
+        {"certificate without key", R"("tlsCert": "/x.pem")", {}, "--tls-key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(file, "{" + secrets + (c.members.empty() ? R"("threads": 0)" : c.members) + "}");
+        Env caseEnv{c.env};
+        EXPECT_FALSE(ServiceSettings::Load(Base(), file.string(), caseEnv.Get(), &error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+}
+
+}  // namespace
