@@ -265,6 +265,7 @@ public:
     asio::any_io_executor Executor() override { return stream_.get_executor(); }
 
     void BeginDrain() override {
+        if (ended_) return;
         draining_ = true;
         // A keep-alive connection waiting for its next request is closed now; one that has not
         // sent its first request yet (it may be waiting in a queue) is still served.
@@ -277,6 +278,7 @@ public:
     }
 
     void ForceClose() override {
+        if (ended_) return;  // it finished between the snapshot and now
         if (phase_ == Phase::Sending) {
             ++server_.cutResponses;
             forced_ = true;
@@ -294,6 +296,7 @@ public:
     asio::awaitable<void> Serve() {
         auto self = this->shared_from_this();
         co_await Loop();
+        ended_ = true;
         watchdog_.cancel();
         pacer_.cancel();
         ErrorCode ec;
@@ -688,6 +691,7 @@ private:
     bool closing_ = false;
     bool forced_ = false;
     bool timedOut_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace
