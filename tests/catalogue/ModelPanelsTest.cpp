@@ -116,6 +116,8 @@ TEST_F(ModelPanels, TheGridListsTheModelsOfTheChoice) {
         EXPECT_EQ(TileNames(), c.models);
         EXPECT_EQ(TextAt(PanelPath(MainPanelEnum::ModelSelectionPanel) + "/Body/seriesTxt"), c.series);
         EXPECT_FALSE(Models().proceedBoxUIRef->IsReady());
+        // Building the tiles' package references chooses no model for the user.
+        EXPECT_FALSE(JsonManager::Instance()->currentModelType);
     }
     ToModels(0, 1);
     EXPECT_TRUE(driver().IsShown(ModelTile(1) + "/disableProductBox"));
