@@ -1,5 +1,7 @@
 // Engine frame cost: 10,000 objects of which 500 behaviours update and 100 tasks wait; and the cost
 // of starting and stopping a task. Goal: a frame under 100 µs on the reference machine.
+// The hierarchy walks are measured too: destroying and copying a 1,000-object tree of tiles, and
+// moving a tile between two active parents (what the catalogue panels do when they re-parent).
 #include <benchmark/benchmark.h>
 
 #include "engine/Engine.h"
@@ -56,6 +58,57 @@ void BM_TaskStartStop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TaskStartStop)->Unit(benchmark::kNanosecond);
+
+// A panel of `tiles` tiles, each with a behaviour and four children (a label, a picture, two
+// decorations).
+GameObject* MakePanel(Scene& scene, GameObject* parent, int tiles) {
+    GameObject* panel = parent ? GameObject::Create("Panel", parent) : GameObject::Create("Panel", scene);
+    for (int t = 0; t < tiles; ++t) {
+        GameObject* tile = GameObject::Create("Tile", panel);
+        tile->AddComponent<Idle>();
+        for (int c = 0; c < 4; ++c) GameObject::Create("Part", tile)->AddComponent<Idle>();
+    }
+    return panel;
+}
+
+void BM_DestroyTree(benchmark::State& state) {
+    Engine engine(std::make_unique<ManualClock>());
+    Scene& scene = engine.CreateScene("Bench");
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameObject* panel = MakePanel(scene, nullptr, 200);  // 1,001 objects
+        state.ResumeTiming();
+        DestroyImmediate(panel);
+    }
+}
+BENCHMARK(BM_DestroyTree)->Unit(benchmark::kMicrosecond);
+
+void BM_InstantiateTree(benchmark::State& state) {
+    Engine engine(std::make_unique<ManualClock>());
+    Scene& scene = engine.CreateScene("Bench");
+    GameObject* original = MakePanel(scene, nullptr, 200);
+    for (auto _ : state) {
+        GameObject* copy = Instantiate(*original);
+        state.PauseTiming();
+        DestroyImmediate(copy);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InstantiateTree)->Unit(benchmark::kMicrosecond);
+
+void BM_ReparentTile(benchmark::State& state) {
+    Engine engine(std::make_unique<ManualClock>());
+    Scene& scene = engine.CreateScene("Bench");
+    GameObject* a = MakePanel(scene, nullptr, 50);
+    GameObject* b = MakePanel(scene, nullptr, 50);
+    GameObject* tile = a->GetChild(0);
+    bool inA = true;
+    for (auto _ : state) {
+        tile->SetParent(inA ? b : a);
+        inA = !inA;
+    }
+}
+BENCHMARK(BM_ReparentTile)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

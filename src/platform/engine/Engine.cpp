@@ -19,7 +19,8 @@ std::vector<Ref<T>> RefsOf(const std::vector<std::unique_ptr<T>>& v) {
     return out;
 }
 
-void LogHookException(const Ref<Behaviour>& b, const char* hook, const char* what) {
+// `b` is null when the hook destroyed its own behaviour before throwing.
+void LogHookException(const Behaviour* b, const char* hook, const std::string& what) {
     std::string where = "a destroyed object";
     if (b && b->gameObject()) where = "'" + b->gameObject()->Path() + "'";
     const std::string type = b ? std::string(b->TypeName()) : std::string("a behaviour");
@@ -201,16 +202,29 @@ void Engine::RunHooks(Phase phase) {
 }
 
 bool Engine::CallHook(Behaviour* b, void (Behaviour::*hook)(), const char* name) {
-    Ref<Behaviour> alive(b);
+    // The stack of behaviours whose hooks run tells, without a handle per call, whether the
+    // behaviour outlived its hook: its destructor clears its entries.
+    hookTargets_.push_back(b);
+    bool threw = false;
+    std::string what;
     try {
         (b->*hook)();
-        return true;
     } catch (const std::exception& e) {
-        LogHookException(alive, name, e.what());
+        threw = true;
+        what = e.what();
     } catch (...) {
-        LogHookException(alive, name, "unknown exception");
+        threw = true;
+        what = "unknown exception";
     }
-    return false;
+    const bool alive = hookTargets_.back() != nullptr;
+    hookTargets_.pop_back();
+    if (threw) LogHookException(alive ? b : nullptr, name, what);
+    return !threw;
+}
+
+void Engine::ForgetHookTarget(Behaviour* b) {
+    for (auto& t : hookTargets_)
+        if (t == b) t = nullptr;
 }
 
 bool Engine::HasPendingWork() const {
@@ -225,6 +239,7 @@ bool Engine::HasUpdatingBehaviours() const {
 // --- lifecycle --------------------------------------------------------------------------------
 
 void Engine::OnComponentAttached(Component* c) {
+    ++hierarchyChanges_;
     auto* b = dynamic_cast<Behaviour*>(c);
     if (!b) return;
     if (batchDepth_ > 0) {
@@ -292,6 +307,7 @@ void Engine::OnEnabledChanged(Behaviour* b) {
 }
 
 void Engine::OnActiveChanged(GameObject* obj, bool wasActive) {
+    ++hierarchyChanges_;
     // Inside a walk, the flags of objects the walk has not reached yet do not tell what their
     // behaviours went through, so a change there is brought in line whatever the flags say.
     if (wasActive != obj->LiveInHierarchy() || walkDepth_ > 0) SyncTree(obj);
@@ -485,7 +501,7 @@ void Engine::RunTasks() {
     nextFrame_.clear();
     std::vector<Waiting> kept;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
-        const Waiting& w = waiting[i];
+        Waiting& w = waiting[i];
         auto s = w.state.lock();
         if (!s || s->finished) continue;
         const bool gone = w.promise->BoundObjectGone() || (w.abandoned && w.abandoned());
@@ -493,7 +509,7 @@ void Engine::RunTasks() {
         if (ready)
             Resume(w);
         else
-            kept.push_back(w);
+            kept.push_back(std::move(w));
     }
     // Waiters that were not ready keep their place ahead of those that suspended just now.
     kept.insert(kept.end(), std::make_move_iterator(nextFrame_.begin()),
@@ -580,56 +596,40 @@ void Engine::DestroyComponentNow(Component* c) {
     owned.reset();
 }
 
-void Engine::RunDisableWalk(GameObject* obj) {
-    Ref<GameObject> self(obj);
-    for (auto& b : BehavioursOf(obj))
-        if (b && !b->destroyed_) DisableBehaviour(b.get());
-    if (!self) return;
-    for (auto& child : RefsOf(obj->children_))
-        if (child && child->parent_ == obj) RunDisableWalk(child.get());
-}
-
-void Engine::RunDestroyWalk(GameObject* obj) {
-    Ref<GameObject> self(obj);
-    obj->destroyHooksRan_ = true;
-    for (auto& b : BehavioursOf(obj))
-        if (b && !b->destroyed_) DestroyBehaviour(b.get());
-    if (!self) return;
-    for (auto& child : RefsOf(obj->children_))
-        if (child && child->parent_ == obj) RunDestroyWalk(child.get());
-}
-
 void Engine::DestroyTree(GameObject* obj) {
     ++walkDepth_;
     Ref<GameObject> self(obj);
     obj->dying_ = true;
-    // Hooks may move objects out of the subtree or add new ones to it, so each round works on the
-    // subtree as it is and then settles the objects that left it.
+    // Hooks may move objects out of the subtree or add new ones to it: every step asks where the
+    // behaviour's object is now, and each round ends by settling the objects that left.
     for (int round = 0; round < 8 && self; ++round) {
-        std::vector<Ref<GameObject>> before;
+        std::vector<Ref<GameObject>> objects;
+        std::vector<Ref<Behaviour>> behaviours;
         std::function<void(GameObject*)> collect = [&](GameObject* g) {
-            before.emplace_back(g);
+            objects.emplace_back(g);
+            for (const auto& c : g->components_)
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_)
+                    behaviours.emplace_back(b);
             for (const auto& ch : g->children_) collect(ch.get());
         };
         collect(obj);
-        RunDisableWalk(obj);
-        if (self) RunDestroyWalk(obj);
-        for (auto& g : before) {
+        if (behaviours.empty()) break;
+        const long changesBefore = hierarchyChanges_;
+        for (auto& b : behaviours)
+            if (b && self && !b->destroyed_ && IsUnder(b->gameObject(), obj)) DisableBehaviour(b.get());
+        for (auto& b : behaviours)
+            if (b && self && !b->destroyed_ && IsUnder(b->gameObject(), obj)) {
+                b->gameObject()->destroyHooksRan_ = true;
+                DestroyBehaviour(b.get());
+            }
+        for (auto& g : objects) {
             if (!g || g.get() == obj || (self && IsUnder(g.get(), obj))) continue;
             if (g->destroyHooksRan_)
                 DestroyTree(g.get());  // its OnDestroy ran: it goes, wherever it is now
             else
                 SyncTree(g.get());  // left before its turn: it lives on where it is now
         }
-        if (!self) break;
-        bool settled = true;
-        std::function<void(GameObject*)> check = [&](GameObject* g) {
-            for (const auto& c : g->components_)
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->destroyed_) settled = false;
-            for (const auto& ch : g->children_) check(ch.get());
-        };
-        check(obj);
-        if (settled) break;
+        if (hierarchyChanges_ == changesBefore) break;  // nothing joined the subtree meanwhile
     }
     --walkDepth_;
     if (!self) return;

@@ -125,6 +125,8 @@ public:
     void RemoveFromUpdatesOf(Behaviour* b) { RemoveFromUpdates(b); }
     // Stops the tasks that run `b`'s code, whoever started them (it is being destroyed).
     void StopTasksBoundTo(Behaviour* b);
+    // A behaviour is going away; a hook of it that is running must not be told it survived.
+    void ForgetHookTarget(Behaviour* b);
 
     // --- tasks (used by the awaitables and Behaviour) ---
     TaskHandle Start(Behaviour* owner, Task task);
@@ -176,8 +178,6 @@ private:
     // Brings every behaviour in the subtree to the state its object's place now calls for.
     void SyncTree(GameObject* obj);
     void DestroyTree(GameObject* obj);
-    void RunDisableWalk(GameObject* obj);
-    void RunDestroyWalk(GameObject* obj);
     void DestroyBehaviour(Behaviour* b);
     void DestroyComponentNow(Component* c);
     void RemoveFromUpdates(Behaviour* b);
@@ -190,7 +190,9 @@ private:
     float deltaTime_ = 0;
     long frameCount_ = 0;
     int batchDepth_ = 0;
-    int walkDepth_ = 0;  // > 0 while a lifecycle walk runs hooks over a subtree
+    int walkDepth_ = 0;                    // > 0 while a lifecycle walk runs hooks over a subtree
+    long hierarchyChanges_ = 0;            // components attached and objects moved or switched, ever
+    std::vector<Behaviour*> hookTargets_;  // behaviours whose hooks are running, innermost last
     std::vector<Ref<Behaviour>> batchQueue_;
     std::vector<Ref<Behaviour>> startQueue_;
     std::vector<Behaviour*> updates_;

@@ -182,6 +182,7 @@ Behaviour::~Behaviour() {
     if (Engine* e = Engine::Current()) {
         e->RemoveFromUpdatesOf(this);
         e->StopTasksBoundTo(this);
+        e->ForgetHookTarget(this);
         auto tasks = std::move(tasks_);
         tasks_.clear();
         for (auto& t : tasks) {
