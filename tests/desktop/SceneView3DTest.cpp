@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "DesktopFixture.h"
+#include "desktop/RenderSurface.h"
+#include "desktop/Renderer.h"
+#include "engine/Camera.h"
+#include "engine/ImageConversion.h"
+#include "engine/Material.h"
+#include "engine/Mesh.h"
+#include "engine/MeshFilter.h"
+#include "engine/MeshRenderer.h"
+#include "support/TestSupport.h"
+
+// The 3D view through OpenGL, checked on pixels: depth, masks, outlines, glow, transparency, the
+// asset caches, and the same frame from llvmpipe at any number of threads.
+namespace desktoptest {
+namespace {
+
+constexpr const char* kThreadsChildVariable = "FIXLANE_GL_THREADS_CHILD";
+
+std::shared_ptr<Mesh> Quad(float half) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}};
+    mesh->uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A camera at the origin looking along +z over black, and quads facing it.
+class Scene3D {
+public:
+    explicit Scene3D(Scene& scene) : scene_(scene) {
+        auto* cam = GameObject::Create("Camera", scene)->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = Color{0, 0, 0, 1};
+    }
+    MeshRenderer* Add(const std::string& name, std::shared_ptr<Mesh> mesh, Vector3 at, Color c,
+                      const std::string& shader = "Standard") {
+        auto* go = GameObject::Create(name, scene_);
+        go->transform().localPosition = at;
+        go->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+        auto mat = std::make_shared<Material>(shader);
+        mat->SetColor(c);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->SetSharedMaterial(mat);
+        return r;
+    }
+
+private:
+    Scene& scene_;
+};
+
+bool Red(Rgba p) {
+    return p.r > 150 && p.g < 40 && p.b < 40;
+}
+bool Black(Rgba p) {
+    return p.r < 8 && p.g < 8 && p.b < 8;
+}
+bool Accent(Rgba p) {
+    return p.r > 200 && p.g > 130 && p.g < 200 && p.b < 60;
+}
+
+using SceneView3DTest = FrontEndTest;
+
+TEST_F(SceneView3DTest, NearerSurfacesHideFartherOnesWhateverTheOrder) {
+    Scene3D s(*scene);
+    // The blue quad is nearer but added first: the depth buffer, not the order, decides.
+    s.Add("Blue", Quad(0.5f), {0, 0, 4}, Color{0, 0, 1, 1});
+    s.Add("Red", Quad(1), {0, 0, 5}, Color{1, 0, 0, 1});
+    Texture2D t = Shot();
+    Rgba centre = PixelAt(t, 270, 480);
+    EXPECT_GT(centre.b, 150);
+    EXPECT_LT(centre.r, 40);
+    EXPECT_TRUE(Red(PixelAt(t, 270, 480 - 130)));  // red shows above the blue one
+}
+
+TEST_F(SceneView3DTest, ADepthMaskHidesWhatIsBehindItButNotWhatIsInFront) {
+    Scene3D s(*scene);
+    // A mask covering the left half of the view, 3 units away.
+    auto maskMesh = std::make_shared<Mesh>();
+    maskMesh->vertices = {{-5, -5, 0}, {-5, 5, 0}, {0, 5, 0}, {0, -5, 0}};
+    maskMesh->triangles = {0, 1, 2, 0, 2, 3};
+    maskMesh->RecalculateBounds();
+    s.Add("Mask", maskMesh, {0, 0, 3}, Color::white(), "Custom/DepthMask");
+    MeshRenderer* red = s.Add("Red", Quad(1), {0, 0, 5}, Color{1, 0, 0, 1});
+    Texture2D t = Shot();
+    EXPECT_TRUE(Black(PixelAt(t, 220, 480))) << "the mask shows, or does not hide the quad behind it";
+    EXPECT_TRUE(Red(PixelAt(t, 320, 480)));
+    // In front of the mask the quad shows whole.
+    red->transform().localPosition = {0, 0, 2};
+    t = Shot();
+    EXPECT_TRUE(Red(PixelAt(t, 220, 480)));
+    EXPECT_TRUE(Red(PixelAt(t, 320, 480)));
+}
+
+TEST_F(SceneView3DTest, AnOutlineRingsItsObjectAndIsHiddenBehindANearerOne) {
+    Scene3D s(*scene);
+    MeshRenderer* red = s.Add("Red", Quad(0.5f), {0, 0, 5}, Color{1, 0, 0, 1});
+    red->sharedMaterial()->SetFloat("_OutlineWidth", 4);
+    Texture2D t = Shot();
+    // Where the quad's right edge is on screen: scan right from its centre.
+    int edge = 270;
+    while (edge < 540 && Red(PixelAt(t, edge, 480))) ++edge;
+    ASSERT_GT(edge, 280);
+    EXPECT_TRUE(Accent(PixelAt(t, edge + 1, 480))) << "no ring beside the edge";
+    EXPECT_TRUE(Black(PixelAt(t, edge + 8, 480))) << "the ring is wider than asked";
+    EXPECT_TRUE(Red(PixelAt(t, 270, 480))) << "the ring covers its object";
+    int ring = Count(t, 0, 0, 540, 960, Accent);
+    EXPECT_GT(ring, 4 * 2 * (edge - 270) * 3);
+    // A nearer blue quad over all of it: neither the quad nor its ring shows.
+    s.Add("Cover", Quad(2), {0, 0, 3}, Color{0, 0, 1, 1});
+    t = Shot();
+    EXPECT_EQ(Count(t, 0, 0, 540, 960, Accent), 0);
+    EXPECT_EQ(Count(t, 0, 0, 540, 960, Red), 0);
+}
+
+TEST_F(SceneView3DTest, AGlowingMaterialLightsUpAroundItsObject) {
+    Scene3D s(*scene);
+    MeshRenderer* r = s.Add("Part", Quad(0.5f), {0, 0, 5}, Color{0.3f, 0.3f, 0.3f, 1});
+    Texture2D plain = Shot();
+    r->sharedMaterial()->shaderName = "PwhSoft/Glow";
+    r->sharedMaterial()->SetFloat("_OuterGlow", 4);
+    Texture2D glowing = Shot();
+    int edge = 270;
+    while (edge < 540 && !Black(PixelAt(plain, edge, 480))) ++edge;
+    Rgba beside = PixelAt(glowing, edge + 3, 480);
+    EXPECT_TRUE(Black(PixelAt(plain, edge + 3, 480)));
+    EXPECT_GT(beside.r, 20) << "no halo beside the object";
+    EXPECT_GT(beside.r, beside.b) << "the halo is not in the glow colour";
+    EXPECT_TRUE(Black(PixelAt(glowing, edge + 40, 480)));
+    // The glow follows the strength.
+    r->sharedMaterial()->SetFloat("_OuterGlow", 1);
+    EXPECT_LT(PixelAt(Shot(), edge + 3, 480).r, beside.r);
+}
+
+TEST_F(SceneView3DTest, TransparentObjectsBlendBackToFront) {
+    Scene3D s(*scene);
+    // Added near first: drawn far first all the same, so both show through.
+    s.Add("NearBlue", Quad(1), {0, 0, 4}, Color{0, 0, 1, 0.5f});
+    s.Add("FarRed", Quad(1), {0, 0, 5}, Color{1, 0, 0, 0.5f});
+    Rgba p = PixelAt(Shot(), 270, 480);
+    EXPECT_GT(p.b, 60);
+    EXPECT_GT(p.r, 30);
+    EXPECT_GT(p.b, p.r) << "the nearer one must be on top";
+}
+
+TEST_F(SceneView3DTest, TexturedMaterialsShowTheirPicture) {
+    Scene3D s(*scene);
+    // Top half green, bottom half blue, stored top row first.
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    auto& px = tex->mutablePixels();
+    const std::uint8_t rows[2][4] = {{0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) px[static_cast<std::size_t>(i * 4 + k)] = rows[i / 2][k];
+    tex->Apply();
+    MeshRenderer* r = s.Add("Picture", Quad(1), {0, 0, 5}, Color::white());
+    r->sharedMaterial()->SetMainTexture(tex);
+    Texture2D t = Shot();
+    Rgba top = PixelAt(t, 270, 420), bottom = PixelAt(t, 270, 540);
+    EXPECT_GT(top.g, 150);
+    EXPECT_LT(top.b, 60);
+    EXPECT_GT(bottom.b, 150);
+    EXPECT_LT(bottom.g, 60);
+}
+
+// Meshes and textures go to the GPU once, and leave it when their asset is gone (as when the
+// bundle that loaded them is unloaded).
+TEST_F(SceneView3DTest, AssetsAreUploadedOnceAndReleasedWithTheirOwner) {
+    SceneView3D& view = frontEnd->renderer().sceneView();
+    {
+        Scene3D s(*scene);
+        auto mesh = Quad(1);
+        auto tex = std::make_shared<Texture2D>(4, 4);
+        MeshRenderer* a = s.Add("A", mesh, {-1, 0, 6}, Color::white());
+        MeshRenderer* b = s.Add("B", mesh, {1, 0, 6}, Color::white());
+        a->sharedMaterial()->SetMainTexture(tex);
+        b->sharedMaterial()->SetMainTexture(tex);
+        Shot();
+        EXPECT_EQ(view.cachedMeshes(), 1u);
+        EXPECT_EQ(view.cachedTextures(), 1u);
+        Shot();
+        EXPECT_EQ(view.cachedMeshes(), 1u);
+    }
+    engine.UnloadSceneImmediate(scene);
+    scene = &engine.CreateScene("Next");
+    Scene3D empty(*scene);
+    Shot();
+    EXPECT_EQ(view.cachedMeshes(), 0u);
+    EXPECT_EQ(view.cachedTextures(), 0u);
+}
+
+// In the child run (see below): draws one frame of a lit scene with a mask, an outline and
+// transparency, writes it and ends the process.
+class ThreadsChild : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* out = std::getenv(kThreadsChildVariable);
+        if (!out || !*out) return;
+        int status = 1;
+        {
+            Engine engine{std::make_unique<ManualClock>()};
+            FrontEnd::Options o;
+            o.headless = true;
+            FrontEnd fe(engine, o);
+            std::string error;
+            if (fe.Open(&error)) {
+                Scene& scene = engine.CreateScene("Threads");
+                Scene3D s(scene);
+                auto sphere = std::make_shared<Mesh>();
+                // A faceted ball: many small triangles at every angle to the light.
+                const int n = 48;
+                for (int i = 0; i <= n; ++i)
+                    for (int j = 0; j <= n; ++j) {
+                        float th = 3.14159265f * static_cast<float>(i) / n,
+                              ph = 6.2831853f * static_cast<float>(j) / n;
+                        sphere->vertices.push_back(
+                            {std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)});
+                    }
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) {
+                        int a = i * (n + 1) + j, b = a + n + 1;
+                        sphere->triangles.insert(sphere->triangles.end(), {a, a + 1, b, b, a + 1, b + 1});
+                    }
+                sphere->RecalculateBounds();
+                sphere->RecalculateNormals();
+                MeshRenderer* ball = s.Add("Ball", sphere, {0, 0, 5}, Color::FromHex(0x0B6E79));
+                ball->sharedMaterial()->SetFloat("_OutlineWidth", 3);
+                ball->sharedMaterial()->SetFloat("_Glossiness", 0.6f);
+                s.Add("Mask", Quad(0.6f), {0.8f, 0.2f, 3.5f}, Color::white(), "Custom/DepthMask");
+                s.Add("Glass", Quad(0.7f), {-0.6f, -0.4f, 4}, Color{1, 0.5f, 0, 0.4f});
+                Texture2D t;
+                fe.Capture(t);
+                status = RenderSurface::WritePng(t, out, &error) ? 0 : 1;
+            }
+            if (status) std::cerr << error << "\n";
+            for (Scene* sc : engine.LoadedScenes())
+                if (sc != &engine.persistentScene()) engine.UnloadSceneImmediate(sc);
+        }
+        std::_Exit(status);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_threadsChild =
+    ::testing::AddGlobalTestEnvironment(new ThreadsChild);
+
+// llvmpipe reads its thread count when the process starts it; each count runs in a child.
+TEST(SceneView3DThreads, TheSameFrameAtEveryLlvmpipeThreadCount) {
+    testsupport::TempDir dir;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::optional<std::vector<std::uint8_t>> first;
+    for (const char* threads : {"1", "2", "4"}) {
+        SCOPED_TRACE(std::string("LP_NUM_THREADS=") + threads);
+        auto png = dir / (std::string("frame") + threads + ".png");
+        std::string out;
+        int status = testsupport::Run(
+            {"/usr/bin/env", std::string("LP_NUM_THREADS=") + threads,
+             std::string(kThreadsChildVariable) + "=" + png.string(), "ASAN_OPTIONS=detect_leaks=0", self},
+            &out);
+        ASSERT_EQ(status, 0) << out;
+        std::string bytes = testsupport::ReadFile(png);
+        auto decoded = ImageConversion::Decode(bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_GT(Count(*decoded, 0, 0, 540, 960, [](Rgba p) { return p.b > 60 && p.g > 60 && p.r < 40; }),
+                  1000)
+            << "the ball is not drawn";
+        if (!first)
+            first = decoded->pixels();
+        else
+            EXPECT_TRUE(*first == decoded->pixels()) << "the frame differs from the one drawn with 1 thread";
+    }
+}
+
+}  // namespace
+}  // namespace desktoptest
