@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$bin" ]; then
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIXLANE_BUILD_TESTS=OFF >/dev/null
-  cmake --build build/bench --target fixlane -j8 >/dev/null
+  cmake --build build/bench --target fixlane -j6 >/dev/null
   bin=build/bench/src/desktop/fixlane
 fi
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/setup.sh installs it)" >&2; exit 1; }

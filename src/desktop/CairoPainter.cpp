@@ -73,7 +73,7 @@ int CairoPainter::stride() const {
     return cairo_image_surface_get_stride(surface_);
 }
 
-void CairoPainter::Begin(const std::vector<Rect>& damage) {
+void CairoPainter::Begin(const std::vector<Rect>& damage, std::optional<Color> backdrop) {
     ++frame_;
     std::erase_if(textures_, [&](auto& kv) {
         bool stale = kv.second.source.expired() || frame_ - kv.second.lastUsed > kKeepFrames;
@@ -90,7 +90,13 @@ void CairoPainter::Begin(const std::vector<Rect>& damage) {
     clip_.reset();
     cairo_reset_clip(cr_);
     cairo_save(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    if (backdrop) {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr_, std::clamp(backdrop->r, 0.0f, 1.0f), std::clamp(backdrop->g, 0.0f, 1.0f),
+                             std::clamp(backdrop->b, 0.0f, 1.0f));
+    } else {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    }
     for (const Rect& d : damage_) cairo_rectangle(cr_, d.x, d.y, d.width, d.height);
     cairo_fill(cr_);
     cairo_restore(cr_);

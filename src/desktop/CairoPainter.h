@@ -38,9 +38,10 @@ public:
     const unsigned char* data() const;
     int stride() const;
 
-    // Starts a frame that redraws `damage` (pixel rectangles): they are cleared to transparent and
-    // drawing is limited to them. End finishes it (the image is then complete in memory).
-    void Begin(const std::vector<Rect>& damage);
+    // Starts a frame that redraws `damage` (pixel rectangles): they are cleared to transparent (or
+    // filled with an opaque `backdrop`) and drawing is limited to them. End finishes it (the image
+    // is then complete in memory).
+    void Begin(const std::vector<Rect>& damage, std::optional<Color> backdrop = std::nullopt);
     void End();
 
     // Limits drawing to `clip` (none: the whole image) inside the frame's damage.

@@ -11,23 +11,25 @@
 namespace {
 
 // A triangle that covers the viewport, from the vertex index alone.
-const char* kFullScreenVs = R"(
+// The UI layer over the whole view, its rows turned over (Cairo's are top-down). Sampled nearest at
+// texel centres, so every pixel takes exactly its texel; a plain textured pass is what llvmpipe
+// draws fastest.
+const char* kCompositeVs = R"(
+out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = vec2(p.x, 1.0 - p.y);
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// Cairo's rows are top-down and its bytes B G R A (premultiplied): fetched texel for texel, with
-// the rows turned over and the channels swizzled back.
+// Cairo's bytes are B G R A (premultiplied): swizzled back here, blended "over" by the caller.
 const char* kCompositeFs = R"(
+in vec2 vUv;
 uniform sampler2D uUi;
-uniform int uHeight;
 out vec4 fragColor;
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    p.y = uHeight - 1 - p.y;
-    fragColor = texelFetch(uUi, p, 0).bgra;
+    fragColor = texture(uUi, vUv).bgra;
 }
 )";
 
@@ -50,6 +52,8 @@ Texture2D FlipRows(std::vector<std::uint8_t> px, int w, int h) {
 
 GlFrame::~GlFrame() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (outFbo_) glDeleteFramebuffers(1, &outFbo_);
+    if (out_) glDeleteTextures(1, &out_);
     if (colour_) glDeleteTextures(1, &colour_);
     if (ui_) glDeleteTextures(1, &ui_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
@@ -58,23 +62,24 @@ GlFrame::~GlFrame() {
 }
 
 bool GlFrame::Init(std::string* error) {
-    program_ = GlShader::Build(kFullScreenVs, kCompositeFs, gles_, error);
+    program_ = GlShader::Build(kCompositeVs, kCompositeFs, gles_, error);
     if (!program_) return false;
-    heightUniform_ = glGetUniformLocation(program_, "uHeight");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uUi"), 0);
     glGenVertexArrays(1, &vao_);
     glGenFramebuffers(1, &fbo_);
+    glGenFramebuffers(1, &outFbo_);
     return true;
 }
 
-bool GlFrame::Begin(int width, int height) {
+bool GlFrame::Resize(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     bool fresh = false;
     if (width != width_ || height != height_ || !colour_) {
         if (colour_) glDeleteTextures(1, &colour_);
         if (ui_) glDeleteTextures(1, &ui_);
+        if (out_) glDeleteTextures(1, &out_);
         if (depth_) glDeleteRenderbuffers(1, &depth_);
         auto texture = [&](unsigned& id) {
             glGenTextures(1, &id);
@@ -87,23 +92,25 @@ bool GlFrame::Begin(int width, int height) {
         };
         texture(colour_);
         texture(ui_);
+        texture(out_);
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        glBindFramebuffer(GL_FRAMEBUFFER, outFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out_, 0);
         width_ = width;
         height_ = height;
         fresh = true;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, width_, height_);
-    glDisable(GL_SCISSOR_TEST);
     return fresh;
 }
 
-void GlFrame::Clear(Color c) {
+void GlFrame::BeginScene(Color c) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -126,35 +133,55 @@ void GlFrame::UploadUi(const unsigned char* bgra, int stride, int y0, int y1) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void GlFrame::CompositeUi() {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+void GlFrame::Composite(const std::vector<Rect>& rows, const std::vector<Rect>& uiRows, bool opaqueUi) {
+    // The scene's pixels first (a copy), then the UI layer blended over them: ONE, ONE_MINUS_SRC_ALPHA
+    // is "over" for premultiplied colour.
+    const std::vector<Rect>& bands = rows;
+    if (!opaqueUi) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outFbo_);
+        for (const Rect& r : bands) {
+            // Top-down rows to GL's bottom-up ones.
+            int y0 = height_ - static_cast<int>(r.yMax()), y1 = height_ - static_cast<int>(r.y);
+            glBlitFramebuffer(0, y0, width_, y1, 0, y0, width_, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo_);
     glViewport(0, 0, width_, height_);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (opaqueUi) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glUseProgram(program_);
-    glUniform1i(heightUniform_, height_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, ui_);
     glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : uiRows) {
+        int y0 = height_ - static_cast<int>(r.yMax()), y1 = height_ - static_cast<int>(r.y);
+        glScissor(0, y0, width_, y1 - y0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
 }
 
 Texture2D GlFrame::ReadPixels() const {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, outFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return FlipRows(std::move(px), width_, height_);
 }
 
 void GlFrame::BlitToWindow() const {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, outFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);

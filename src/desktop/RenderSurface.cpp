@@ -4,6 +4,10 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "engine/ImageConversion.h"
@@ -12,10 +16,18 @@
 // Mesa, LLVM and the window system keep allocations until the process ends; they are not ours and
 // would fail every sanitised run that makes a context.
 #if defined(__SANITIZE_ADDRESS__)
+// The exit scan of LeakSanitizer reads the dynamic TLS table, which the GL and EGL loaders' driver
+// libraries leave with stale entries: the scan crashes now and then. Thread-local storage is not
+// scanned as a root, so blocks held only from there are reported rather than hidden; the system
+// libraries that hold such blocks are named below.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0:print_suppressions=0";
+}
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:_dri.so\nleak:libgallium\nleak:libLLVM\n"
            "leak:libglapi\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libfontconfig\nleak:libpango\n"
-           "leak:libharfbuzz\nleak:libcairo\nleak:libglib\nleak:libgobject\n";
+           "leak:libharfbuzz\nleak:libcairo\nleak:libglib\nleak:libgobject\nleak:add_to_global_resize\n"
+           "leak:_dl_map_object_deps\nleak:libcrypto.so\nleak:libsrt\n";
 }
 #endif
 
@@ -23,28 +35,53 @@ namespace {
 
 bool g_videoUp = false;
 
-// One EGL display for the process: contexts come and go with front ends, the display stays.
+// The EGL display, initialised while some offscreen surface lives. The last one to go terminates
+// it, which stops llvmpipe's rasteriser threads: none is left running while the process exits
+// (LeakSanitizer's exit-time scan cannot stop threads that are busy in the driver).
+EGLDisplay g_display = EGL_NO_DISPLAY;
+int g_displayUsers = 0;
+
 EGLDisplay SurfacelessDisplay(std::string* error) {
-    static EGLDisplay display = EGL_NO_DISPLAY;
-    static bool tried = false;
-    static std::string why;
-    if (!tried) {
-        tried = true;
-        if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-            why = "EGL offers no surfaceless platform (Mesa's libegl-mesa0 is needed)";
-        } else {
-            EGLDisplay d =
-                eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-            EGLint major = 0, minor = 0;
-            if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
-                why = "cannot initialise EGL on the surfaceless platform (error 0x" +
-                      std::to_string(eglGetError()) + ")";
-            else
-                display = d;
-        }
+    if (g_display != EGL_NO_DISPLAY) return g_display;
+    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+        if (error) *error = "EGL offers no surfaceless platform (Mesa's libegl-mesa0 is needed)";
+        return EGL_NO_DISPLAY;
     }
-    if (display == EGL_NO_DISPLAY && error) *error = why;
-    return display;
+    EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
+        if (error)
+            *error = "cannot initialise EGL on the surfaceless platform (error 0x" +
+                     std::to_string(eglGetError()) + ")";
+        return EGL_NO_DISPLAY;
+    }
+    g_display = d;
+    return d;
+}
+
+// Keeps the driver's libraries mapped after EGL lets them go, so that what they keep to the end of
+// the process is still attributed to them by name (the suppressions above) instead of to an
+// unloaded module; loading them again for the next surface is also spared.
+void PinDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libEGL_mesa") || std::strstr(name, "libglapi") ||
+                         std::strstr(name, "libLLVM")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+void ReleaseDisplay() {
+    if (--g_displayUsers > 0 || g_display == EGL_NO_DISPLAY) return;
+    PinDriverLibraries();
+    eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglTerminate(g_display);
+    eglReleaseThread();
+    g_display = EGL_NO_DISPLAY;
 }
 
 EGLContext MakeEglContext(EGLDisplay d, bool gles) {
@@ -132,7 +169,9 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateWindow(const std::string& ti
 std::unique_ptr<RenderSurface> RenderSurface::CreateOffscreen(int width, int height, std::string* error) {
     EGLDisplay d = SurfacelessDisplay(error);
     if (d == EGL_NO_DISPLAY) return nullptr;
+    ++g_displayUsers;
     std::unique_ptr<RenderSurface> s(new RenderSurface());
+    s->usesDisplay_ = true;
     EGLContext c = MakeEglContext(d, false);
     if (c == EGL_NO_CONTEXT) {
         c = MakeEglContext(d, true);
@@ -155,20 +194,19 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateOffscreen(int width, int hei
 
 RenderSurface::~RenderSurface() {
     if (eglContext_) {
-        EGLDisplay d = SurfacelessDisplay(nullptr);
         if (eglGetCurrentContext() == static_cast<EGLContext>(eglContext_))
-            eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(d, static_cast<EGLContext>(eglContext_));
+            eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(g_display, static_cast<EGLContext>(eglContext_));
     }
+    if (usesDisplay_) ReleaseDisplay();
     if (sdlContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(sdlContext_));
     if (window_) SDL_DestroyWindow(window_);
 }
 
 bool RenderSurface::MakeCurrent() const {
     if (window_) return SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(sdlContext_)) == 0;
-    EGLDisplay d = SurfacelessDisplay(nullptr);
     if (eglGetCurrentContext() == static_cast<EGLContext>(eglContext_)) return true;
-    return eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(eglContext_)) ==
+    return eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(eglContext_)) ==
            EGL_TRUE;
 }
 

@@ -51,6 +51,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* sdlContext_ = nullptr;  // SDL_GLContext
     void* eglContext_ = nullptr;  // EGLContext
+    bool usesDisplay_ = false;    // holds a use of the process's EGL display
     int width_ = 0, height_ = 0;  // offscreen size
     bool gles_ = false;
     std::string version_;

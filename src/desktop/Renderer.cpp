@@ -6,6 +6,7 @@
 #include "desktop/FontSystem.h"
 #include "desktop/RenderSurface.h"
 #include "desktop/WidgetDrawer.h"
+#include "engine/Camera.h"
 #include "ui/UILayout.h"
 
 Renderer::Renderer(RenderSurface& surface, std::shared_ptr<FontSystem> fonts)
@@ -33,11 +34,14 @@ bool Renderer::Init(std::string* error) {
 void Renderer::SurfaceReset() {
     hasLast_ = false;
     uiValid_ = false;
+    sceneValid_ = false;
+    outputValid_ = false;
 }
 
 std::vector<Rect> Renderer::Damage(int width, int height) {
     const int count = (height + kBandRows - 1) / kBandRows;
     std::vector<std::uint64_t> bands(static_cast<std::size_t>(count), 1469598103934665603ull);
+    inked_.assign(static_cast<std::size_t>(count), false);
     std::optional<Rect> clip;
     for (const DrawCommand& c : list_.commands()) {
         if (c.kind == DrawCommand::Kind::Clip) {
@@ -60,6 +64,7 @@ std::vector<Rect> Renderer::Damage(int width, int height) {
         for (int i = first; i <= last; ++i) {
             auto& band = bands[static_cast<std::size_t>(i)];
             band = (band ^ h) * 1099511628211ull;
+            inked_[static_cast<std::size_t>(i)] = true;
         }
     }
     const bool all = !uiValid_ || bands_.size() != bands.size();
@@ -82,6 +87,24 @@ std::vector<Rect> Renderer::Damage(int width, int height) {
     return damage;
 }
 
+std::vector<Rect> Renderer::Rows(const std::function<bool(int)>& band, int width, int height) const {
+    std::vector<Rect> rows;
+    const int count = static_cast<int>(inked_.size());
+    for (int i = 0; i < count;) {
+        if (!band(i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < count && band(j)) ++j;
+        float y0 = static_cast<float>(i * kBandRows),
+              y1 = static_cast<float>(std::min(height, j * kBandRows));
+        rows.push_back({0, y0, static_cast<float>(width), y1 - y0});
+        i = j;
+    }
+    return rows;
+}
+
 bool Renderer::Render(bool force, Texture2D* capture) {
     surface_.MakeCurrent();
     const int W = std::max(1, surface_.width()), H = std::max(1, surface_.height());
@@ -92,6 +115,18 @@ bool Renderer::Render(bool force, Texture2D* capture) {
     if (overlay_) overlay_(list_, w, h);
 
     if (painter_.EnsureSize(W, H)) uiValid_ = false;
+    // Without a 3D view the UI layer is drawn on the background itself, opaque, and shown as it is
+    // (the cheapest composite); with one it is transparent and blended over the view.
+    const bool opaqueUi = Camera::allCameras().empty();
+    if (opaqueUi != opaqueUi_) {
+        opaqueUi_ = opaqueUi;
+        uiValid_ = false;
+        outputValid_ = false;
+    }
+    if (opaqueUi && !(uiBackground_ == background)) {
+        uiBackground_ = background;
+        uiValid_ = false;
+    }
     std::vector<Rect> damage = Damage(W, H);
     std::uint64_t scene = view3D_.Digest(w, h);
     scene ^= static_cast<std::uint64_t>(std::lround(background.r * 255)) << 8 ^
@@ -102,12 +137,16 @@ bool Renderer::Render(bool force, Texture2D* capture) {
         return false;
     }
     if (!damage.empty()) {
-        painter_.Begin(damage);
+        painter_.Begin(damage, opaqueUi ? std::optional<Color>(background) : std::nullopt);
         list_.Paint(painter_, *fonts_, uiValid_ ? &damage : nullptr);
         painter_.End();
     }
-    const bool freshFrame = frame_.Begin(W, H);
-    if (freshFrame || !uiValid_) {
+    if (frame_.Resize(W, H)) {
+        sceneValid_ = false;
+        outputValid_ = false;
+        uiValid_ = false;
+    }
+    if (!uiValid_) {
         frame_.UploadUi(painter_.data(), painter_.stride(), 0, H);
     } else {
         for (const Rect& d : damage)
@@ -115,10 +154,35 @@ bool Renderer::Render(bool force, Texture2D* capture) {
                             static_cast<int>(d.yMax()));
     }
     uiValid_ = true;
+    // The 3D view is drawn again only when it changed; the composite covers only the damaged rows
+    // unless the view under them changed too.
+    const bool sceneChanged = !opaqueUi && (force || !sceneValid_ || scene != lastScene_);
+    if (sceneChanged) {
+        frame_.BeginScene(background);
+        view3D_.Draw(frame_);
+        sceneValid_ = true;
+    }
+    if (opaqueUi) sceneValid_ = false;
+    // The rows to compose again: all of them when the view changed, else the damaged ones. Over a
+    // 3D view only rows that hold some UI need the UI layer blended in; the rest take the view.
+    std::vector<Rect> all{{0, 0, w, h}};
+    const std::vector<Rect>& rows = sceneChanged || !outputValid_ ? all : damage;
+    std::vector<Rect> uiRows = rows;
+    if (!opaqueUi) {
+        const bool everything = &rows == &all;
+        std::vector<bool> damaged(inked_.size(), everything);
+        for (const Rect& d : damage)
+            for (int i = static_cast<int>(d.y) / kBandRows; i * kBandRows < static_cast<int>(d.yMax()); ++i)
+                if (i < static_cast<int>(damaged.size())) damaged[static_cast<std::size_t>(i)] = true;
+        uiRows = Rows(
+            [&](int i) {
+                return inked_[static_cast<std::size_t>(i)] && damaged[static_cast<std::size_t>(i)];
+            },
+            W, H);
+    }
+    if (!rows.empty()) frame_.Composite(rows, uiRows, opaqueUi);
+    outputValid_ = true;
     damage_ = std::move(damage);
-    frame_.Clear(background);
-    view3D_.Draw(frame_);
-    frame_.CompositeUi();
     if (surface_.isWindow()) {
         frame_.BlitToWindow();
         if (capture) *capture = frame_.ReadWindow();

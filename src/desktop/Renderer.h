@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Math.h"
 #include "desktop/CairoPainter.h"
 #include "desktop/DrawCommand.h"
 #include "desktop/GlFrame.h"
 #include "desktop/SceneView3D.h"
-#include "core/Math.h"
 
 class FontSystem;
 class RenderSurface;
@@ -62,6 +62,8 @@ public:
 
 private:
     std::vector<Rect> Damage(int width, int height);
+    // Full-width rects of the runs of bands for which `band` holds.
+    std::vector<Rect> Rows(const std::function<bool(int)>& band, int width, int height) const;
 
     RenderSurface& surface_;
     std::shared_ptr<FontSystem> fonts_;
@@ -71,9 +73,14 @@ private:
     CommandList list_;
     Overlay overlay_;
     std::vector<std::uint64_t> bands_;
+    std::vector<bool> inked_;  // bands some UI command reaches
     std::vector<Rect> damage_;
     std::uint64_t lastScene_ = 0;
     bool hasLast_ = false;
-    bool uiValid_ = false;
+    bool uiValid_ = false;      // the Cairo image holds the bands of `bands_`
+    bool sceneValid_ = false;   // the scene framebuffer holds the 3D view of `lastScene_`
+    bool outputValid_ = false;  // the output holds the composite of both
+    bool opaqueUi_ = false;     // the UI layer was drawn on the background (no camera)
+    Color uiBackground_;
     long drawn_ = 0, skipped_ = 0;
 };

@@ -20,9 +20,9 @@
 namespace {
 
 const Color kAccent = Color::FromHex(0xF2A900);
-// The widest ring and halo a filter pass reaches, in pixels.
-constexpr int kMaxReach = 32;
+// How far a halo reaches, in pixels, and the widest outline.
 constexpr int kGlowRadius = 10;
+constexpr float kMaxOutline = 32;
 
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
@@ -56,16 +56,21 @@ uniform vec3 uEye;
 uniform vec3 uViewDir;
 uniform int uOrtho;
 uniform float uMetallic;
-uniform float uSmoothness;
+uniform float uShininess;
+uniform float uSpecular;
 uniform vec3 uGlowColor;
 uniform float uGlow;
 out vec4 fragColor;
 vec3 ToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
 }
+// Linear light to sRGB: the curve's power 1/2.4 through three square roots (within a quarter of
+// one 8-bit step everywhere), several times cheaper than pow on a software rasteriser.
 vec3 ToSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(0.0031308, c));
 }
 void main() {
     vec4 base = uColor;
@@ -76,16 +81,20 @@ void main() {
     vec3 v = uOrtho == 1 ? -uViewDir : normalize(uEye - vWorld);
     vec3 n = normalize(vNormal);
     if (dot(n, v) < 0.0) n = -n;
-    vec3 l = normalize(uToLight);
-    vec3 h = normalize(l + v);
+    vec3 l = uToLight;
     float ndl = max(dot(n, l), 0.0);
-    float shininess = exp2(1.0 + 10.0 * uSmoothness);
-    float spec = uSmoothness * pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.0;
-    vec3 f0 = mix(vec3(0.04), base.rgb, uMetallic);
-    vec3 diffuse = base.rgb * (1.0 - uMetallic);
-    vec3 c = base.rgb * 0.25 + (diffuse + f0 * spec) * ndl * 0.85;
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
-    c += uGlowColor * uGlow * (0.15 + 0.85 * rim);
+    vec3 c = base.rgb * 0.25;
+    if (ndl > 0.0) {
+        vec3 diffuse = base.rgb * (1.0 - uMetallic);
+        float spec = 0.0;
+        if (uSpecular > 0.0) spec = uSpecular * pow(max(dot(n, normalize(l + v)), 0.0), uShininess);
+        vec3 f0 = mix(vec3(0.04), base.rgb, uMetallic);
+        c += (diffuse + f0 * spec) * ndl * 0.85;
+    }
+    if (uGlow > 0.0) {
+        float facing = 1.0 - max(dot(n, v), 0.0);
+        c += uGlowColor * uGlow * (0.15 + 0.85 * facing * facing);
+    }
     fragColor = vec4(ToSrgb(c), base.a);
 }
 )";
@@ -115,46 +124,55 @@ void main() {
 }
 )";
 
-// One direction of a separable filter, texel for texel: the largest value within the radius
-// (mode 0: grows a silhouette into a ring) or a tent-weighted average (mode 1: a halo).
+// One direction of a separable tent blur, texel for texel (the halo of a glowing object).
 const char* kFilterFs = R"(
 uniform sampler2D uSrc;
 uniform ivec2 uDir;
 uniform int uRadius;
-uniform int uMode;
 uniform ivec4 uBounds;
 out vec4 fragColor;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     vec4 acc = vec4(0.0);
     float total = 0.0;
-    for (int i = -32; i <= 32; ++i) {
-        if (i < -uRadius || i > uRadius) continue;
+    for (int i = -uRadius; i <= uRadius; ++i) {
         ivec2 q = clamp(p + uDir * i, uBounds.xy, uBounds.zw);
-        vec4 s = texelFetch(uSrc, q, 0);
-        if (uMode == 0) {
-            acc = max(acc, s);
-        } else {
-            float w = float(uRadius + 1 - abs(i));
-            acc += s * w;
-            total += w;
-        }
+        float w = float(uRadius + 1 - abs(i));
+        acc += texelFetch(uSrc, q, 0) * w;
+        total += w;
     }
-    fragColor = uMode == 0 ? acc : acc / total;
+    fragColor = acc / total;
 }
 )";
 
-// The ring: where the grown silhouette reaches but the object itself is not.
-const char* kRingFs = R"(
-uniform sampler2D uGrown;
-uniform sampler2D uMask;
-out vec4 fragColor;
+// The outline: the object's surface pushed out on screen by uWidth pixels, along its normal where
+// the normal lies across the view (the silhouette of a rounded part) and away from the object's
+// centre where it faces the viewer (a flat panel), so the shell shows as a ring just outside the
+// object. The stencil keeps it off the object's own visible pixels; the depth test hides it behind
+// nearer objects, as the object itself is hidden.
+const char* kShellVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform vec2 uViewport;
+uniform float uWidth;
+uniform vec4 uCentre;
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    vec4 m = texelFetch(uMask, p, 0);
-    vec4 g = texelFetch(uGrown, p, 0);
-    if (m.a > 0.0 || g.a <= 0.0) discard;
-    fragColor = vec4(g.rgb / g.a, 1.0);
+    vec4 clip = uViewProj * (uModel * vec4(aPos, 1.0));
+    vec4 n = uViewProj * vec4(normalize(uNormalMatrix * aNormal), 0.0);
+    vec2 across = n.xy * uViewport;
+    vec2 dir;
+    if (length(n.xy) > 0.3 * length(n.xyz)) {
+        dir = normalize(across);
+    } else {
+        vec2 radial = (clip.xy / clip.w - uCentre.xy / uCentre.w) * uViewport;
+        float m = max(abs(radial.x), abs(radial.y));
+        dir = m > 0.0 ? radial / m : vec2(0.0);
+    }
+    clip.xy += dir * (2.0 * uWidth / uViewport) * clip.w;
+    gl_Position = clip;
 }
 )";
 
@@ -225,7 +243,7 @@ SceneView3D::~SceneView3D() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
-    for (unsigned p : {litProgram_, flatProgram_, skyProgram_, filterProgram_, ringProgram_, addProgram_})
+    for (unsigned p : {litProgram_, flatProgram_, skyProgram_, filterProgram_, shellProgram_, addProgram_})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(3, effectFbo_);
     glDeleteTextures(3, effectTex_);
@@ -240,17 +258,14 @@ bool SceneView3D::Init(std::string* error) {
     if (!skyProgram_) return false;
     filterProgram_ = GlShader::Build(kFullScreenVs, kFilterFs, gles_, error);
     if (!filterProgram_) return false;
-    ringProgram_ = GlShader::Build(kFullScreenVs, kRingFs, gles_, error);
-    if (!ringProgram_) return false;
+    shellProgram_ = GlShader::Build(kShellVs, kFlatFs, gles_, error);
+    if (!shellProgram_) return false;
     addProgram_ = GlShader::Build(kFullScreenVs, kAddFs, gles_, error);
     if (!addProgram_) return false;
     glUseProgram(litProgram_);
     glUniform1i(glGetUniformLocation(litProgram_, "uTex"), 0);
     glUseProgram(filterProgram_);
     glUniform1i(glGetUniformLocation(filterProgram_, "uSrc"), 0);
-    glUseProgram(ringProgram_);
-    glUniform1i(glGetUniformLocation(ringProgram_, "uGrown"), 0);
-    glUniform1i(glGetUniformLocation(ringProgram_, "uMask"), 1);
     glUseProgram(addProgram_);
     glUniform1i(glGetUniformLocation(addProgram_, "uSrc"), 0);
     glGenFramebuffers(3, effectFbo_);
@@ -440,7 +455,10 @@ void SceneView3D::DrawItem(const Item& item, unsigned program, bool lit) {
         float metallic = mat ? std::clamp(mat->GetFloat("_Metallic"), 0.0f, 1.0f) : 0;
         float smooth = mat ? std::clamp(mat->GetFloat("_Glossiness"), 0.0f, 1.0f) : 0;
         glUniform1f(glGetUniformLocation(program, "uMetallic"), metallic);
-        glUniform1f(glGetUniformLocation(program, "uSmoothness"), smooth);
+        // Blinn-Phong with the power from the smoothness, normalised so a sharper highlight is brighter.
+        const float shininess = std::exp2(1.0f + 10.0f * smooth);
+        glUniform1f(glGetUniformLocation(program, "uShininess"), shininess);
+        glUniform1f(glGetUniformLocation(program, "uSpecular"), smooth * (shininess + 8.0f) / 25.0f);
         float glow = 0;
         Color gc = kAccent;
         if (mat && IsGlow(*mat)) {
@@ -477,12 +495,12 @@ void SceneView3D::EnsureEffectTargets(const GlFrame& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
 }
 
-void SceneView3D::RunEffect(const std::vector<Effect>& effects, bool ring, const int sc[4], GlFrame& frame) {
+void SceneView3D::RunHalo(const std::vector<Effect>& effects, const int sc[4], GlFrame& frame) {
     if (effects.empty() || sc[2] <= 0 || sc[3] <= 0) return;
     EnsureEffectTargets(frame);
     glEnable(GL_SCISSOR_TEST);
     glScissor(sc[0], sc[1], sc[2], sc[3]);
-    // 1. Silhouettes of the visible parts.
+    // 1. Silhouettes of the visible parts, in the glow colour at the glow's strength.
     glBindFramebuffer(GL_FRAMEBUFFER, effectFbo_[0]);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -490,23 +508,21 @@ void SceneView3D::RunEffect(const std::vector<Effect>& effects, bool ring, const
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
     glEnable(GL_CULL_FACE);
     glUseProgram(flatProgram_);
     glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
-    int reach = ring ? 1 : kGlowRadius;
     for (const Effect& e : effects) {
         Color c = e.color;
         glUniform4f(glGetUniformLocation(flatProgram_, "uColor"), c.r * c.a, c.g * c.a, c.b * c.a, c.a);
         DrawItem(*e.item, flatProgram_, false);
-        if (ring) reach = std::max(reach, e.width);
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LESS);
-    // 2. Grow (ring) or blur (halo), across then down.
+    // 2. Blurred across, then down.
     glUseProgram(filterProgram_);
-    glUniform1i(glGetUniformLocation(filterProgram_, "uRadius"), std::min(reach, kMaxReach));
-    glUniform1i(glGetUniformLocation(filterProgram_, "uMode"), ring ? 0 : 1);
+    glUniform1i(glGetUniformLocation(filterProgram_, "uRadius"), kGlowRadius);
     glUniform4i(glGetUniformLocation(filterProgram_, "uBounds"), sc[0], sc[1], sc[0] + sc[2] - 1,
                 sc[1] + sc[3] - 1);
     glBindVertexArray(frame.emptyVertexArray());
@@ -519,21 +535,12 @@ void SceneView3D::RunEffect(const std::vector<Effect>& effects, bool ring, const
     glBindTexture(GL_TEXTURE_2D, effectTex_[1]);
     glUniform2i(glGetUniformLocation(filterProgram_, "uDir"), 0, 1);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    // 3. Over the frame.
+    // 3. Added to the frame.
     glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
     glEnable(GL_BLEND);
-    if (ring) {
-        glUseProgram(ringProgram_);
-        glBlendFunc(GL_ONE, GL_ZERO);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, effectTex_[0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
-    } else {
-        glUseProgram(addProgram_);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
-    }
+    glUseProgram(addProgram_);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -560,10 +567,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     switch (cam.clearFlags) {
         case CameraClearFlags::SolidColor:
             glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
         case CameraClearFlags::Skybox: {
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glUseProgram(skyProgram_);
@@ -577,9 +584,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             break;
         }
         case CameraClearFlags::Depth:
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
         case CameraClearFlags::Nothing:
+            glClear(GL_STENCIL_BUFFER_BIT);
             break;
     }
 
@@ -603,14 +611,26 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         std::shared_ptr<Mesh> mesh = r->mesh();
         if (!mesh || mesh->vertices.empty()) continue;
         const Matrix4x4 model = LocalToWorld(r->transform());
+        int screenBox[4];
         // Skip objects wholly outside the view: every corner of the box beyond one clip plane.
         {
             Vector3 mn = mesh->bounds.min(), mx = mesh->bounds.max();
             int outside[6] = {0, 0, 0, 0, 0, 0};
+            const Matrix4x4 mvp = viewProj * model;
+            float nx0 = 1, ny0 = 1, nx1 = -1, ny1 = -1;
+            bool behind = false;
             for (int k = 0; k < 8; ++k) {
                 Vector3 p{(k & 1) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 4) ? mx.z : mn.z};
                 float h[4];
-                (viewProj * model).MultiplyHomogeneous(p, h);
+                mvp.MultiplyHomogeneous(p, h);
+                if (h[3] <= 1e-6f) {
+                    behind = true;
+                } else {
+                    nx0 = std::min(nx0, h[0] / h[3]);
+                    nx1 = std::max(nx1, h[0] / h[3]);
+                    ny0 = std::min(ny0, h[1] / h[3]);
+                    ny1 = std::max(ny1, h[1] / h[3]);
+                }
                 outside[0] += h[0] < -h[3];
                 outside[1] += h[0] > h[3];
                 outside[2] += h[1] < -h[3];
@@ -619,6 +639,20 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
                 outside[5] += h[2] > h[3];
             }
             if (std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; })) continue;
+            // Where on screen it can be: the box's corners, or the whole view when one is behind
+            // the eye.
+            if (behind) {
+                nx0 = ny0 = -1;
+                nx1 = ny1 = 1;
+            }
+            auto px = [&](float n, int origin, int size) {
+                return origin + static_cast<int>(std::floor((std::clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) *
+                                                            static_cast<float>(size)));
+            };
+            screenBox[0] = px(nx0, vp[0], vp[2]);
+            screenBox[1] = px(ny0, vp[1], vp[3]);
+            screenBox[2] = px(nx1, vp[0], vp[2]) + 1;
+            screenBox[3] = px(ny1, vp[1], vp[3]) + 1;
         }
         const GpuMesh* gpu = Upload(mesh);
         if (!gpu) continue;
@@ -626,6 +660,8 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         base.renderer = r;
         base.mesh = gpu;
         ToGl(model, base.model);
+        std::copy(std::begin(screenBox), std::end(screenBox), base.screen);
+        (viewProj * model).MultiplyHomogeneous(mesh->bounds.center, base.centre);
         const Matrix4x4 inv = model.inverse();
         // The normal matrix: the inverse transpose of the upper 3x3, column-major.
         for (int c = 0; c < 3; ++c)
@@ -682,6 +718,9 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     }
     for (const Item& it : items)
         if (it.pass != Pass::Mask) lastTriangles_ += static_cast<std::size_t>(it.indexCount / 3);
+    for (std::size_t k = 0; k < outlines.size(); ++k)
+        for (std::size_t i = outlines[k].begin; i < outlines[k].end; ++i)
+            items[i].slot = static_cast<int>(std::min<std::size_t>(k + 1, 255));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -690,10 +729,16 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     // Front faces wind clockwise in the engine's left-handed space; seen through the camera's
     // right-handed view they still wind clockwise on screen.
     glFrontFace(GL_CW);
+    // Opaque surfaces mark their visible pixels in the stencil with their outline's slot (0 for
+    // none), for the outline pass.
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     // Masks first: depth only.
     glUseProgram(flatProgram_);
     glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
     for (const Item& it : items)
         if (it.pass == Pass::Mask) DrawItem(it, flatProgram_, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -706,7 +751,11 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     glUniform1i(glGetUniformLocation(litProgram_, "uOrtho"), ortho_ ? 1 : 0);
     glDisable(GL_BLEND);
     for (const Item& it : items)
-        if (it.pass == Pass::Opaque) DrawItem(it, litProgram_, true);
+        if (it.pass == Pass::Opaque) {
+            glStencilFunc(GL_ALWAYS, it.slot, 0xFF);
+            DrawItem(it, litProgram_, true);
+        }
+    glStencilMask(0);
     // Transparent, far to near, blended over what is behind without hiding each other.
     std::vector<const Item*> clear;
     for (const Item& it : items)
@@ -722,17 +771,53 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         glDisable(GL_BLEND);
     }
 
-    // Effects over the camera's view.
-    auto effectsOf = [&](const std::vector<Range>& ranges) {
-        std::vector<Effect> out;
-        for (const Range& r : ranges)
-            for (std::size_t i = r.begin; i < r.end; ++i)
-                if (items[i].pass != Pass::Mask) out.push_back({&items[i], r.color, r.width});
-        return out;
-    };
-    std::vector<Effect> glowEffects = effectsOf(glows), outlineEffects = effectsOf(outlines);
-    RunEffect(glowEffects, false, vp, frame);
-    RunEffect(outlineEffects, true, vp, frame);
+    // Outlines: each outlined object's shell where the object's own visible pixels are not.
+    if (!outlines.empty()) {
+        glUseProgram(shellProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(shellProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
+        glUniform2f(glGetUniformLocation(shellProgram_, "uViewport"), static_cast<float>(vp[2]),
+                    static_cast<float>(vp[3]));
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glStencilMask(0);
+        for (const Range& r : outlines) {
+            glUniform1f(glGetUniformLocation(shellProgram_, "uWidth"),
+                        std::min(static_cast<float>(r.width), kMaxOutline));
+            glUniform4f(glGetUniformLocation(shellProgram_, "uColor"), r.color.r, r.color.g, r.color.b, 1);
+            for (std::size_t i = r.begin; i < r.end; ++i) {
+                const Item& it = items[i];
+                if (it.pass == Pass::Mask) continue;
+                glStencilFunc(GL_NOTEQUAL, it.slot, 0xFF);
+                glUniform4fv(glGetUniformLocation(shellProgram_, "uCentre"), 1, it.centre);
+                DrawItem(it, shellProgram_, false);
+            }
+        }
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+    }
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+
+    // Halos, over the part of the view the glowing objects and their reach can touch.
+    std::vector<Effect> halo;
+    for (const Range& r : glows)
+        for (std::size_t i = r.begin; i < r.end; ++i)
+            if (items[i].pass != Pass::Mask) halo.push_back({&items[i], r.color, 0});
+    if (!halo.empty()) {
+        int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+        const int reach = 2 * kGlowRadius + 2;
+        for (const Effect& e : halo) {
+            box[0] = std::min(box[0], e.item->screen[0] - reach);
+            box[1] = std::min(box[1], e.item->screen[1] - reach);
+            box[2] = std::max(box[2], e.item->screen[2] + reach);
+            box[3] = std::max(box[3], e.item->screen[3] + reach);
+        }
+        const int x0 = std::max(box[0], vp[0]), y0 = std::max(box[1], vp[1]);
+        const int x1 = std::min(box[2], vp[0] + vp[2]), y1 = std::min(box[3], vp[1] + vp[3]);
+        const int sc[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        RunHalo(halo, sc, frame);
+    }
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);

@@ -77,6 +77,9 @@ private:
         float distance = 0;
         float model[16];
         float normal[9];
+        int screen[4];    // pixels the object may cover: x0, y0, x1, y1 (GL's bottom-up rows)
+        float centre[4];  // the centre of its bounds in clip space
+        int slot = 0;     // stencil value of its visible pixels: its outline's, or 0
     };
     struct Effect {
         const Item* item;
@@ -89,13 +92,13 @@ private:
     unsigned Upload(const std::shared_ptr<Texture2D>& texture);
     void DrawItem(const Item& item, unsigned program, bool lit);
     void EnsureEffectTargets(const GlFrame& frame);
-    // Draws `effects` as flat silhouettes into the effect mask, filters them (max: a ring; blur: a
-    // halo) and composites the result over the frame inside `scissor`.
-    void RunEffect(const std::vector<Effect>& effects, bool ring, const int scissor[4], GlFrame& frame);
+    // Draws `effects` as flat silhouettes into the effect mask, blurs them into a halo and adds it
+    // to the frame inside `scissor`.
+    void RunHalo(const std::vector<Effect>& effects, const int scissor[4], GlFrame& frame);
     void ReleaseFreed();
 
     bool gles_;
-    unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, filterProgram_ = 0, ringProgram_ = 0,
+    unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, filterProgram_ = 0, shellProgram_ = 0,
              addProgram_ = 0;
     unsigned effectFbo_[3] = {0, 0, 0}, effectTex_[3] = {0, 0, 0};
     int effectW_ = 0, effectH_ = 0;
