@@ -1,6 +1,10 @@
 #include "player/ModelSourceData.h"
 
+#include <string>
+#include <vector>
+
 #include "codec/Json.h"
+#include "core/Debug.h"
 #include "storage/FileSystem.h"
 
 std::optional<ModelSourceData> ModelSourceData::Parse(std::string_view text, std::string* error) {
@@ -16,7 +20,14 @@ std::optional<ModelSourceData> ModelSourceData::Parse(std::string_view text, std
         if (error) *error = "the module data file is not a JSON object";
         return std::nullopt;
     }
-    auto data = JsonUtility::FromJsonValue<ModelSourceData>(*parsed, &reason);
+    if (auto list = parsed->find("languageList"); list != parsed->end() && !list->is_array()) {
+        if (error) *error = std::string("languageList is not a list but ") + list->type_name();
+        return std::nullopt;
+    }
+    // One value of the wrong type costs only that value: it reads as absent, with a line naming it.
+    std::vector<std::string> warnings;
+    auto data = JsonUtility::FromJsonValueTolerant<ModelSourceData>(*parsed, warnings, &reason);
+    for (const std::string& warning : warnings) Debug::Log("Module data: " + warning);
     if (!data && error) *error = reason;
     return data;
 }

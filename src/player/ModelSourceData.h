@@ -13,7 +13,9 @@
 //
 // Keys are matched exactly (their spelling is the published file format's). A missing key reads as
 // empty text, 0, false or an empty list; keys the records do not declare are accepted and ignored.
-// A value of the wrong type, or text that is not JSON, refuses the whole file.
+// A value of the wrong type reads as absent (a list element as its default, so positions hold) with
+// one log line naming its path; text that is not JSON, not an object, or whose languageList is not
+// a list refuses the whole file.
 struct ModelSourceData {
     std::string modelName;  // not read by the player
     std::vector<LanguageSelectionData> languageList;

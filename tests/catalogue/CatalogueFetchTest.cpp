@@ -224,6 +224,40 @@ TEST_F(CatalogueFetch, WrongTypedValuesKeepTheirDefaultsAndTheCatalogueIsUsed) {
     }
 }
 
+// A data folder the app cannot write to is no connection problem, whatever the pop-up says: the log
+// names the file that could not be stored and why, and nothing retries by itself.
+TEST_F(CatalogueFetch, AnUnwritableDataFolderIsLoggedWithItsRealCause) {
+    // sysfs: the folder exists and not even root may create a file in it.
+    const fs::path readOnly = "/sys/fs";
+    if (FileSystem::WriteAllBytes(readOnly / "fixlane-probe", "x"))
+        GTEST_SKIP() << "/sys/fs is writable here";
+    FileSystem::SetPersistentDataPath(readOnly);
+    LogCapture log;
+    ASSERT_NE(run->Start(), nullptr);
+    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+    const std::string stored = (readOnly / "ProductsData.json").string();
+    bool named = false;
+    for (const std::string& e : log.Errors())
+        if (e.find("Catalogue: cannot store " + stored + ": ") != std::string::npos &&
+            e.find("Permission denied") != std::string::npos)
+            named = true;
+    EXPECT_TRUE(named) << ::testing::PrintToString(log.Errors());
+    for (const std::string& e : log.Errors())
+        EXPECT_EQ(e.find("Catalogue fetch failed"), std::string::npos) << e;
+    auto fetches = [&] {
+        const std::string served = service->Log();
+        std::size_t n = 0;
+        for (std::size_t at = served.find(kCatalogueFile); at != std::string::npos;
+             at = served.find(kCatalogueFile, at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t before = fetches();
+    run->Frames(120);
+    EXPECT_EQ(fetches(), before);
+    EXPECT_TRUE(PopupShown());
+}
+
 TEST_F(CatalogueFetch, RetryWhileAFetchIsUnderWayStartsNoSecond) {
     Settings::Set(AppSettings::kStorageBucketUrl, mirror->BaseUrl() + "bucket/");
     mirror->Start();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/Debug.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -158,12 +160,7 @@ TEST(ModelSourceDataParse, FilesThatAreNotModuleDataAreRefusedWithAReason) {
         {"empty", ""},
         {"an array", "[]"},
         {"a string", "\"text\""},
-        {"wrong type of list", R"({"languageList": {"languageId": 0}})"},
-        {"wrong type of number", R"({"languageList": [{"languageId": "zero"}]})"},
-        {"number too big", R"({"languageList": [{"languageId": 99999999999}]})"},
-        {"wrong type of flag", R"({"languageList": [{"sequenceList": [{"isOptional": "yes"}]}]})"},
-        {"wrong type deep in nested steps",
-         R"({"languageList": [{"sequenceList": [{"removeStepList": [{"nestedStepList": [{"stepTxt": 5}]}]}]}]})"},
+        {"a language list that is no list", R"({"languageList": {"languageId": 0}})"},
         {"nesting deeper than any real file", deep},
     };
     for (const auto& [what, text] : cases) {
@@ -171,6 +168,54 @@ TEST(ModelSourceDataParse, FilesThatAreNotModuleDataAreRefusedWithAReason) {
         std::string error;
         EXPECT_FALSE(ModelSourceData::Parse(text, &error).has_value());
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// A value of the wrong type costs only that value: the rest of the file is read, and one line names
+// where it was.
+TEST(ModelSourceDataParse, WrongTypedValuesReadAsAbsent) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* logged;
+        std::function<void(const ModelSourceData&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a number as text", R"({"modelName": "m", "languageList": [{"languageId": "zero"}]})",
+         "Module data: languageList[0].languageId: expected integer, found string; ignored",
+         [](const ModelSourceData& d) {
+             EXPECT_EQ(d.modelName, "m");
+             EXPECT_EQ(d.languageList.at(0).languageId, 0);
+         }},
+        {"a number too big", R"({"languageList": [{"languageId": 99999999999}, {"languageId": 2}]})",
+         "languageList[0].languageId: integer out of range",
+         [](const ModelSourceData& d) { EXPECT_EQ(d.languageList.at(1).languageId, 2); }},
+        {"a flag as text",
+         R"({"languageList": [{"sequenceList": [{"isOptional": "yes", "sequenceId": 3}]}]})",
+         "languageList[0].sequenceList[0].isOptional: expected boolean, found string; ignored",
+         [](const ModelSourceData& d) {
+             EXPECT_FALSE(d.languageList.at(0).sequenceList.at(0).isOptional);
+             EXPECT_EQ(d.languageList.at(0).sequenceList.at(0).sequenceId, 3);
+         }},
+        {"deep in nested steps",
+         R"({"languageList": [{"sequenceList": [{"removeStepList": [{"nestedStepList": [{"stepTxt": 5}, {"stepTxt": "b"}]}]}]}]})",
+         "languageList[0].sequenceList[0].removeStepList[0].nestedStepList[0].stepTxt: expected string, "
+         "found number",
+         [](const ModelSourceData& d) {
+             const auto& nested = d.languageList.at(0).sequenceList.at(0).removeStepList.at(0).nestedStepList;
+             ASSERT_EQ(nested.size(), 2u);
+             EXPECT_EQ(nested[0].stepTxt, "");
+             EXPECT_EQ(nested[1].stepTxt, "b");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        std::string error;
+        auto data = ModelSourceData::Parse(c.text, &error);
+        ASSERT_TRUE(data) << error;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+        c.check(*data);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -201,6 +202,23 @@ TEST(FixlaneProgram, HelpVersionAndExitCodes) {
     out.clear();
     EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--frobnicate"}, &out), 2);
     EXPECT_NE(out.find("unknown option '--frobnicate'"), std::string::npos) << out;
+}
+
+// A FIFO given as the settings file would hold start-up waiting for a writer that never comes.
+TEST(FixlaneProgram, ASettingsPathThatIsNoRegularFileIsRefusedAtOnce) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "settings.json").c_str(), 0600), 0);
+    testsupport::WriteFile(dir / "s.txt", "quit\n");
+    for (const std::string& settings : {(dir / "settings.json").string(), dir.str()}) {
+        SCOPED_TRACE(settings);
+        std::string out;
+        EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--headless", "--script", (dir / "s.txt").string(),
+                                    "--data-dir", (dir / "data").string(), "--settings", settings},
+                                   &out),
+                  2);
+        EXPECT_NE(out.find("cannot use the settings " + settings + ": not a regular file"), std::string::npos)
+            << out;
+    }
 }
 
 TEST(FixlaneProgram, HeadlessScriptOverTheAppReportsTheFailedLine) {

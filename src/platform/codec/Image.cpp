@@ -63,6 +63,14 @@ void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// Each scan of a progressive picture is a pass over all its coefficients, so a file of thousands of
+// tiny scans costs minutes of decoding for a few megabytes. Real encoders write about ten; past
+// kMaxJpegScans the picture is refused. libjpeg calls the monitor at every row of every scan.
+void JpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->is_decompressor && d->input_scan_number > ImageCodec::kMaxJpegScans) JpegErrorExit(cinfo);
+}
+
 void JpegMessage(j_common_ptr cinfo, int level) {
     // Warnings are not printed. A cut-off file decodes as grey rows with a warning; that is a failed
     // download, not a picture, so remember it.
@@ -84,6 +92,9 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, std::uint8_t*
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegProgress;
+    cinfo.progress = &progress;
     // Progressive pictures keep every coefficient in memory; bound what a hostile one may take.
     cinfo.mem->max_memory_to_use = 512L << 20;
     jpeg_mem_src(&cinfo, data, size);

@@ -17,11 +17,13 @@ struct ImagePixels {
 // PNG and JPEG bytes to plain pixels and pixels to PNG bytes, over libpng and libjpeg-turbo. The
 // engine wraps these into textures (engine/ImageConversion.h); this layer knows no engine types.
 // Any input is safe to hand in: bytes that are not a PNG or JPEG, truncated or corrupt pictures,
-// and pictures over kMaxSide on a side or kMaxPixels in all are refused, never crash.
+// pictures over kMaxSide on a side or kMaxPixels in all, and JPEGs of more than kMaxJpegScans scans
+// (which would take minutes to decode) are refused, never crash.
 class ImageCodec {
 public:
     static constexpr int kMaxSide = 16384;
     static constexpr long kMaxPixels = 64L << 20;
+    static constexpr int kMaxJpegScans = 100;
 
     // The picture, or none when the bytes are not a decodable PNG/JPEG.
     static std::optional<ImagePixels> Decode(std::string_view bytes);

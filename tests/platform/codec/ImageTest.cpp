@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -145,6 +146,78 @@ TEST(ImageTest, DecodesProgressiveAndCmykJpegs) {
     // A progressive picture cut short is a failed download, not a picture.
     const std::string& progressive = cases[1].bytes;
     EXPECT_FALSE(ImageCodec::Decode(progressive.substr(0, progressive.size() / 2)));
+}
+
+// The scans of a JPEG (each an SOS segment and its entropy-coded data) as byte ranges, and where
+// the EOI marker sits.
+struct JpegScans {
+    std::vector<std::pair<std::size_t, std::size_t>> scans;  // offset, length
+    std::size_t eoi = 0;
+};
+JpegScans FindScans(const std::string& jpg) {
+    JpegScans out;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpg[i]); };
+    std::size_t at = 2;  // past SOI
+    while (at + 2 <= jpg.size() && byte(at) == 0xFF) {
+        const unsigned marker = byte(at + 1);
+        if (marker == 0xD9) {
+            out.eoi = at;
+            break;
+        }
+        if (at + 4 > jpg.size()) break;
+        const std::size_t length = (std::size_t(byte(at + 2)) << 8) | byte(at + 3);
+        std::size_t end = at + 2 + length;
+        if (marker == 0xDA) {
+            // Entropy-coded data runs to the next marker that is neither a stuffed 0xFF nor a restart.
+            while (end + 1 < jpg.size() && !(byte(end) == 0xFF && byte(end + 1) != 0 &&
+                                             (byte(end + 1) < 0xD0 || byte(end + 1) > 0xD7)))
+                ++end;
+            out.scans.emplace_back(at, end - at);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// A progressive picture padded with copies of its last scan up to `scans` scans in all, as a
+// hostile file does (libjpeg only warns about a repeated scan).
+std::string WithScans(const std::string& jpg, std::size_t scans) {
+    const JpegScans found = FindScans(jpg);
+    EXPECT_FALSE(found.scans.empty());
+    EXPECT_GT(found.eoi, 0u);
+    std::string out = jpg.substr(0, found.eoi);
+    const auto [at, length] = found.scans.back();
+    for (std::size_t i = found.scans.size(); i < scans; ++i) out += jpg.substr(at, length);
+    return out + jpg.substr(found.eoi);
+}
+
+TEST(ImageTest, ProgressiveJpegsWithTooManyScansAreRefused) {
+    const int w = 64, h = 64;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {std::uint8_t(i), std::uint8_t(i / 7), 90});
+    const std::string progressive = EncodeJpeg(w, h, 3, JCS_RGB, rgb, true);
+    ASSERT_EQ(FindScans(progressive).scans.size(), 10u);  // libjpeg's simple progression
+    struct Case {
+        std::size_t scans;
+        bool decodes;
+    };
+    const std::vector<Case> cases = {
+        {10, true},
+        {std::size_t(ImageCodec::kMaxJpegScans), true},
+        {std::size_t(ImageCodec::kMaxJpegScans) + 1, false},
+        {20000, false},  // 20,000 scans took 81 s to decode before the bound
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scans);
+        const std::string bytes = WithScans(progressive, c.scans);
+        ASSERT_EQ(FindScans(bytes).scans.size(), c.scans);
+        auto decoded = ImageCodec::Decode(bytes);
+        EXPECT_EQ(decoded.has_value(), c.decodes);
+        if (decoded) {
+            EXPECT_EQ(decoded->width, w);
+            EXPECT_EQ(decoded->height, h);
+        }
+    }
 }
 
 TEST(ImageTest, PngRoundTripKeepsEveryPixelTopRowFirst) {

@@ -1,6 +1,7 @@
 #include "storage/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -40,6 +41,20 @@ TEST_F(SettingsTest, LoadsTextNumbersAndBooleans) {
     ASSERT_TRUE(Settings::Load(dir / "other.json"));
     EXPECT_FALSE(Settings::Has("catalogueBaseUrl"));
     EXPECT_EQ(Settings::GetInt("port"), 9);
+}
+
+// A FIFO would block the read until something writes to it; a directory is no settings file.
+TEST_F(SettingsTest, PathsThatAreNotRegularFilesAreRefusedWithoutReading) {
+    Settings::Set("kept", "yes");
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "fifo.json").string(), dir.str()}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(Settings::Load(path, &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(Settings::GetString("kept"), "yes");
+    }
 }
 
 TEST_F(SettingsTest, BadFilesFailWithoutRevealingValuesAndKeepCurrentSettings) {
