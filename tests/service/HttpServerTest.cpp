@@ -167,3 +167,33 @@ TEST(HttpServerTest, AHandlerThatThrowsGets500AndTheServerGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpServerTest, AStopStillAnswersConnectionsWaitingInTheListenQueue) {
+    RunningServer s;
+    s.server.AddRoute("GET", "/queued", [](const HttpRequest&) { return HttpResponse::Text(200, "served"); });
+    std::string error;
+    ASSERT_TRUE(s.server.Bind(&error)) << error;
+    // Nothing accepts yet: these connections wait in the kernel's queue with their requests sent.
+    std::vector<RawHttpClient> waiting(5);
+    for (auto& c : waiting) {
+        ASSERT_TRUE(c.Connect(s.server.port()));
+        ASSERT_TRUE(c.Send(RawHttpClient::Get("/queued")));
+    }
+    s.server.Stop();  // before Run: the stop is the first thing the server does
+    s.thread = std::thread([&s] { s.report = s.server.Run(); });
+    for (auto& c : waiting) {
+        auto r = c.Read(10s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, "served\n");
+        EXPECT_EQ(r->Header("connection"), "close");
+    }
+    s.thread.join();
+    EXPECT_TRUE(s.report.clean());
+    RawHttpClient late;
+    EXPECT_FALSE(late.Connect(s.server.port()));
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
 
 #include "RawHttpClient.h"
+#include "codec/Crypto.h"
 #include "support/ServiceFixture.h"
 
 namespace {
@@ -102,6 +104,32 @@ TEST_F(ServiceTlsTest, AnalyticsPostsAndKeepAliveWorkOverTls) {
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->body, R"({"stored":1})");
     }
+}
+
+TEST_F(ServiceTlsTest, SignedUrlsPointAtTheHttpsAddress) {
+    service->AddContentFile("tls-module.json", "{\"over\":\"tls\"}");
+    auto c = Client(certs->caFile);
+    auto key = c->Get("/token/public/publickey/", {{"device_token", "tls-device"}});
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->status, 200);
+    const std::string aes = Crypto::Md5(key->body + service->salt());
+    auto encrypt = [&aes](const std::string& text) {
+        return Crypto::Base64Encode(Crypto::Aes128EcbEncrypt(aes, text));
+    };
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    auto url = c->Get(
+        "/token/content/contentid/",
+        {{"device_id", encrypt("tls-device")},
+         {"token", encrypt(R"({"key_name":"tls-module.json","time":")" + std::to_string(now) + "\"}")}});
+    ASSERT_TRUE(url);
+    ASSERT_EQ(url->status, 200) << url->body;
+    ASSERT_EQ(url->body.rfind(service->ContentUrl() + "tls-module.json?", 0), 0u) << url->body;
+    auto file = c->Get(url->body.substr(service->BaseUrl().size() - 1));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, "{\"over\":\"tls\"}");
 }
 
 }  // namespace
