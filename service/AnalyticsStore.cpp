@@ -1,5 +1,7 @@
 #include "service/AnalyticsStore.h"
 
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -128,6 +130,108 @@ AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t
         &error);
     if (!ok) return {500, "cannot write the analytics store"};
     return {200, StoredAnswer(stored)};
+}
+
+long AnalyticsStore::ImportLegacyFile(const std::filesystem::path& file, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + file.string();
+        return -1;
+    }
+    long taken = 0;
+    bool ok = database_.Transaction(
+        [&](ServiceDatabase::Session& s) {
+            // Done before (the rename after it may have failed): nothing to take again.
+            auto done = s.Prepare("SELECT 1 FROM schema_versions WHERE component = 'analytics-legacy-file'");
+            if (done.Next()) return true;
+            struct Batch {
+                std::int64_t row;
+                std::int64_t receivedAt;
+                std::int64_t count;
+            };
+            std::map<std::string, Batch> byId;
+            Batch anonymous{-1, -1, 0};
+            auto newBatch = s.Prepare(
+                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, 0)");
+            auto insertEvent = s.Prepare(
+                "INSERT INTO analytics_events (batch, position, name, timestamp, parameters) VALUES (?, ?, "
+                "?, ?, ?)");
+            auto setCount = s.Prepare("UPDATE analytics_batches SET event_count = ? WHERE id = ?");
+            auto exists = s.Prepare("SELECT 1 FROM analytics_batches WHERE batch_id = ?");
+            auto startBatch = [&](const Json* id, std::int64_t receivedAt, Batch& b) {
+                newBatch.Reset();
+                if (id) {
+                    newBatch.Bind(1, id->get_ref<const std::string&>());
+                } else {
+                    newBatch.BindNull(1);
+                }
+                newBatch.Bind(2, receivedAt);
+                if (!newBatch.Run()) return false;
+                b = {s.LastInsertId(), receivedAt, 0};
+                return true;
+            };
+            std::string line;
+            while (std::getline(in, line)) {
+                auto e = Json::parse(line, nullptr, false);
+                if (e.is_discarded() || !e.is_object() || !EventProblem(e).empty()) continue;
+                auto received = e.find("receivedAt");
+                if (received == e.end() || !received->is_number_integer()) continue;
+                const std::int64_t receivedAt = received->get<std::int64_t>();
+                auto id = e.find("batchId");
+                const Json* batchId = id != e.end() && id->is_string() ? &*id : nullptr;
+                Batch* batch = &anonymous;
+                if (batchId) {
+                    auto it = byId.find(batchId->get<std::string>());
+                    if (it == byId.end()) {
+                        exists.Reset();
+                        exists.Bind(1, batchId->get_ref<const std::string&>());
+                        if (exists.Next()) continue;  // already in the database
+                        Batch b{};
+                        if (!startBatch(batchId, receivedAt, b)) return false;
+                        it = byId.emplace(batchId->get<std::string>(), b).first;
+                    } else if (it->second.receivedAt != receivedAt) {
+                        continue;  // the same batch stored again by a retry
+                    }
+                    batch = &it->second;
+                } else if (anonymous.receivedAt != receivedAt) {
+                    // Lines without an id that arrived together were one batch.
+                    if (anonymous.row >= 0) {
+                        setCount.Reset();
+                        setCount.Bind(1, anonymous.count).Bind(2, anonymous.row);
+                        if (!setCount.Run()) return false;
+                    }
+                    if (!startBatch(nullptr, receivedAt, anonymous)) return false;
+                }
+                insertEvent.Reset();
+                insertEvent.Bind(1, batch->row)
+                    .Bind(2, batch->count)
+                    .Bind(3, e["name"].get<std::string>())
+                    .Bind(4, e["timestamp"].get<std::int64_t>())
+                    .Bind(5, e["parameters"].dump(-1, ' ', false, Json::error_handler_t::replace));
+                if (!insertEvent.Run()) return false;
+                ++batch->count;
+                ++taken;
+            }
+            std::vector<Batch> all;
+            for (const auto& entry : byId) all.push_back(entry.second);
+            if (anonymous.row >= 0) all.push_back(anonymous);
+            for (const auto& b : all) {
+                setCount.Reset();
+                setCount.Bind(1, b.count).Bind(2, b.row);
+                if (!setCount.Run()) return false;
+            }
+            return s.Exec(
+                "INSERT INTO schema_versions (component, version) VALUES ('analytics-legacy-file', 1)");
+        },
+        error);
+    if (!ok) return -1;
+    in.close();
+    std::filesystem::path done = file;
+    done += ".imported";
+    std::filesystem::rename(file, done, ec);
+    return taken;
 }
 
 long AnalyticsStore::Export(ServiceDatabase& database, std::ostream& out, std::string* error) {

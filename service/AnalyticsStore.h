@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ public:
     // 200 {"stored": n}; 400 for a malformed batch, 413 for too many events (nothing stored); 500
     // when the database refuses (nothing stored: the client retries).
     Answer Store(std::string_view body, std::int64_t receivedMs);
+
+    // Moves the events of the JSON-lines file earlier versions kept (data/analytics.jsonl) into the
+    // database, once: lines that are not whole events (a torn last line) are skipped, a batch id
+    // stored more than once (a retry the old store kept twice) is taken once, and the file is then
+    // renamed to analytics.jsonl.imported. The number of events taken; -1 when the import failed (the
+    // file is left as it was and tried again at the next start).
+    long ImportLegacyFile(const std::filesystem::path& file, std::string* error);
 
     // Writes every stored event as one JSON line, oldest first: {"receivedAt", "batchId" (when
     // given), "name", "timestamp", "parameters"}. The number of lines; -1 when the read failed.

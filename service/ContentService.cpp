@@ -127,10 +127,20 @@ bool ContentService::Bind(std::string* error) {
     auto database = ServiceDatabase::OpenOrDefer(settings_.DatabaseFile(), &databaseError);
     auto impl = std::make_unique<Impl>(settings_);
     impl->analytics.emplace(*database, settings_.analyticsMaxEvents);
-    if (!impl->analytics->Prepare(&databaseError))
+    if (!impl->analytics->Prepare(&databaseError)) {
         Debug::LogError(
             "fixlane-content-service: database unavailable (analytics answers 500 until it opens): " +
             databaseError);
+    } else if (long n = impl->analytics->ImportLegacyFile(settings_.root / "data" / "analytics.jsonl",
+                                                          &databaseError);
+               n > 0) {
+        Debug::Log("fixlane-content-service: moved " + std::to_string(n) +
+                   " events from data/analytics.jsonl into the database");
+    } else if (n < 0) {
+        Debug::LogError(
+            "fixlane-content-service: data/analytics.jsonl not imported (tried again next start): " +
+            databaseError);
+    }
     auto server = std::make_unique<HttpServer>(ServerOptions(settings_));
     if (!server->Bind(error)) return false;
     port_ = server->port();

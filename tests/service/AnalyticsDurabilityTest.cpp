@@ -185,3 +185,52 @@ TEST(AnalyticsDurabilityTest, AcknowledgedBatchesSurviveRandomKills) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnalyticsDurabilityTest, EventsOfTheOldJsonLinesFileMoveIntoTheDatabaseOnce) {
+    testsupport::TempDir dir;
+    ServiceFixture::Options o;
+    o.root = EmptyRoot(dir);
+    auto line = [](const std::string& batch, std::int64_t received, int index) {
+        nlohmann::ordered_json j;
+        j["receivedAt"] = received;
+        if (!batch.empty()) j["batchId"] = batch;
+        j["name"] = "ProductOpen";
+        j["timestamp"] = 1700000000000 + index;
+        j["parameters"] = {{"Index", index}};
+        return j.dump() + "\n";
+    };
+    // Batch "a" of two events, stored a second time by a retry; two events without an id that
+    // arrived together and one that came later; a torn last line.
+    testsupport::WriteFile(o.root / "data" / "analytics.jsonl",
+                           line("a", 1, 0) + line("a", 1, 1) + line("a", 2, 0) + line("a", 2, 1) +
+                               line("", 3, 2) + line("", 3, 3) + line("", 4, 4) +
+                               line("b", 5, 5).substr(0, 30));
+    {
+        ServiceFixture service(o);
+        ASSERT_TRUE(service.ok()) << service.error();
+        EXPECT_NE(service.Log().find("moved 5 events"), std::string::npos) << service.Log();
+        EXPECT_EQ(Post(service.port(), Batch("a", 2)), 2) << "batch a is known: a retry, not stored again";
+    }
+    EXPECT_FALSE(fs::exists(o.root / "data" / "analytics.jsonl"));
+    EXPECT_TRUE(fs::exists(o.root / "data" / "analytics.jsonl.imported"));
+    {
+        // A second start takes nothing again, even with the old file put back.
+        fs::copy_file(o.root / "data" / "analytics.jsonl.imported", o.root / "data" / "analytics.jsonl");
+        ServiceFixture service(o);
+        ASSERT_TRUE(service.ok()) << service.error();
+    }
+    const std::string exported = Export(o.root);
+    std::vector<nlohmann::json> events;
+    for (std::size_t at = 0, nl; (nl = exported.find('\n', at)) != std::string::npos; at = nl + 1)
+        events.push_back(nlohmann::json::parse(exported.substr(at, nl - at)));
+    ASSERT_EQ(events.size(), 5u) << exported;
+    EXPECT_EQ(events[0]["batchId"], "a");
+    EXPECT_EQ(events[1]["parameters"]["Index"], 1);
+    EXPECT_FALSE(events[2].contains("batchId"));
+    EXPECT_EQ(events[2]["receivedAt"], 3);
+    EXPECT_EQ(events[4]["receivedAt"], 4);
+}
+
+}  // namespace
