@@ -89,6 +89,7 @@ double BestSeconds(int runs, const std::function<void()>& work) {
 // Peak resident size (MiB) of a child that opens `path` and waits until the decoder has refused it
 // or decoded it to the end.
 double ChildPeakMiB(const std::string& path) {
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         VideoDecoder::Limits limits;
@@ -120,6 +121,28 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("fixlane-media-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
 
+    std::printf("Peak resident size opening a clip (a fresh process each, before anything else ran)\n");
+    std::fflush(stdout);
+    const fs::path clip = dir / "clip.mp4";
+    const std::string made =
+        Capture({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                 "testsrc=s=64x48:r=10:d=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip.string()});
+    std::string bytes = ReadFile(clip);
+    const std::size_t avc1 = bytes.find("avc1", bytes.find("stsd"));
+    if (bytes.empty() || avc1 == std::string::npos) {
+        std::printf("  could not make the clip with ffmpeg\n");
+    } else {
+        PutBigEndian16(bytes, avc1 + 28, 16000);
+        PutBigEndian16(bytes, avc1 + 30, 16000);
+        WriteFile(dir / "huge.mp4", bytes);
+        const double baseline = ChildPeakMiB(clip.string());
+        const double huge = ChildPeakMiB((dir / "huge.mp4").string());
+        std::printf(
+            "  64 x 48 clip decoded: %7.1f MiB   16000 x 16000 clip refused: %7.1f MiB   ratio %5.2f\n",
+            baseline, huge, baseline > 0 ? huge / baseline : 0.0);
+        std::printf("  (one RGBA frame of 16000 x 16000 alone would be %.0f MiB)\n",
+                    16000.0 * 16000 * 4 / (1 << 20));
+    }
     std::printf("JSON object parse, best of %d (python3 json.load of the same file in the same run)\n", runs);
     for (std::size_t keys : {std::size_t(100000), std::size_t(1000000)}) {
         const fs::path file = dir / ("keys-" + std::to_string(keys) + ".json");
@@ -147,27 +170,6 @@ int main(int argc, char** argv) {
                     JsonUtility::kMaxObjectKeys, refused, refusal.c_str());
     }
 
-    std::printf("Peak resident size opening a clip (a process each)\n");
-    const fs::path clip = dir / "clip.mp4";
-    const std::string made =
-        Capture({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                 "testsrc=s=64x48:r=10:d=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip.string()});
-    std::string bytes = ReadFile(clip);
-    const std::size_t avc1 = bytes.find("avc1", bytes.find("stsd"));
-    if (bytes.empty() || avc1 == std::string::npos) {
-        std::printf("  could not make the clip with ffmpeg\n");
-    } else {
-        PutBigEndian16(bytes, avc1 + 28, 16000);
-        PutBigEndian16(bytes, avc1 + 30, 16000);
-        WriteFile(dir / "huge.mp4", bytes);
-        const double baseline = ChildPeakMiB(clip.string());
-        const double huge = ChildPeakMiB((dir / "huge.mp4").string());
-        std::printf(
-            "  64 x 48 clip decoded: %7.1f MiB   16000 x 16000 clip refused: %7.1f MiB   ratio %5.2f\n",
-            baseline, huge, baseline > 0 ? huge / baseline : 0.0);
-        std::printf("  (one RGBA frame of 16000 x 16000 alone would be %.0f MiB)\n",
-                    16000.0 * 16000 * 4 / (1 << 20));
-    }
     fs::remove_all(dir);
     return 0;
 }
