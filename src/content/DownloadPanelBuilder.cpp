@@ -4,6 +4,7 @@
 #include "content/DownloadPopUpPanelUI.h"
 #include "content/DownloadProgressBarPanelUI.h"
 #include "engine/GameObject.h"
+#include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -85,6 +86,7 @@ DownloadProgressBarPanelUI* BuildDownloadProgressBarPanel(GameObject* canvas) {
     holder->Bind(state);
     holder->Bind(counter);
     holder->Bind(UiKit::ButtonLabel(cancel));
+    holder->UseBuiltInTexts(LanguageEnum::DownloadProgressBar);
     ui->langHolderRef = holder;
     panel->SetActive(false);
     return ui;
@@ -121,6 +123,7 @@ DownloadPopUpPanelUI* BuildDownloadPopUp(GameObject* parent) {
     holder->Bind(model);
     holder->Bind(UiKit::ButtonLabel(popup.firstButton));
     holder->Bind(UiKit::ButtonLabel(popup.secondButton));
+    holder->UseBuiltInTexts(LanguageEnum::DownloadPopup);
     popup.root->SetActive(false);
     return ui;
 }

@@ -29,9 +29,8 @@ std::map<int, std::vector<std::string>> ReadEnglishBlocks() {
 
 }  // namespace
 
-const std::vector<std::string>& BuiltInTexts::English(LanguageEnum block) {
+const std::vector<std::string>* BuiltInTexts::English(LanguageEnum block) {
     static const std::map<int, std::vector<std::string>> blocks = ReadEnglishBlocks();
-    static const std::vector<std::string> none;
     auto it = blocks.find(static_cast<int>(block));
-    return it == blocks.end() ? none : it->second;
+    return it == blocks.end() ? nullptr : &it->second;
 }

@@ -12,6 +12,6 @@
 // changed in that one file.
 class BuiltInTexts {
 public:
-    // The English texts of `block`; empty when the built-in file has no such block.
-    static const std::vector<std::string>& English(LanguageEnum block);
+    // The English texts of `block`; null when the built-in file has no such block.
+    static const std::vector<std::string>* English(LanguageEnum block);
 };

@@ -17,7 +17,8 @@ void LanguageTextHolder::LoadData(LanguageEnum block) {
 }
 
 void LanguageTextHolder::UseBuiltInTexts(LanguageEnum block) {
-    Write(BuiltInTexts::English(block));
+    builtInBlock = block;
+    if (const std::vector<std::string>* texts = BuiltInTexts::English(block)) Write(*texts);
 }
 
 void LanguageTextHolder::Write(const std::vector<std::string>& texts) {

@@ -24,8 +24,11 @@ public:
     // Only fetches the block into panelDataList.
     void SetData(LanguageEnum block);
     // Writes the app's built-in English texts of `block` (BuiltInTexts) into the widgets, with the
-    // same fitting as LoadData: the scene builders give each localised panel its own texts so.
+    // same fitting as LoadData (without such a block, the widgets keep their texts): the scene
+    // builders give each localised panel or pop-up bound to one block its own texts so.
     void UseBuiltInTexts(LanguageEnum block);
+    // The block given to UseBuiltInTexts; none for a holder whose block changes with what it shows.
+    std::optional<LanguageEnum> builtInBlock;
 
     // Adds a widget at the end of the list.
     void Bind(Text* text);

@@ -7,6 +7,7 @@
 #include "content/DownloadPanelBuilder.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "engine/GameObject.h"
+#include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"
@@ -94,6 +95,7 @@ ServiceTagPanelUI* BuildServiceTagPanel(GameObject* panel) {
     tooShortHolder->Bind(tooShort.header);
     tooShortHolder->Bind(tooShort.message);
     tooShortHolder->Bind(UiKit::ButtonLabel(tooShort.firstButton));
+    tooShortHolder->UseBuiltInTexts(LanguageEnum::PoopUp_Panel_ServiceTagEntry);
     tooShort.root->SetActive(false);
 
     UiKit::PopupCard helpPopup = UiKit::Popup(panel, "serviceTagHelpObj");
@@ -134,6 +136,7 @@ ServiceTagPanelUI* BuildServiceTagPanel(GameObject* panel) {
     holder->Bind(header.title);
     holder->Bind(guidance);
     holder->Bind(UiKit::ButtonLabel(lookUp));
+    holder->UseBuiltInTexts(LanguageEnum::ServiceTag);
     ui->langHolderRef = holder;
     return ui;
 }

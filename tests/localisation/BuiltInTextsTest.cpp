@@ -8,7 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/NotificationUIManager.h"
+#include "app/NotificationUIManager_LandScape.h"
 #include "catalogue/MainSceneEnv.h"
+#include "engine/Scene.h"
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LanguageManager.h"
 
 namespace {
@@ -27,6 +31,33 @@ std::vector<std::string> BoundTexts(GameObject* panel) {
             out.push_back(r->text);
     }
     return out;
+}
+
+std::vector<std::string> BoundTexts(const LanguageTextHolder& holder) {
+    return BoundTexts(holder.gameObject());
+}
+
+// Every holder of the built scene that binds one block (all but the notification pop-ups', whose
+// block is the one raised) says which, and starts with that block's English texts, fitted to its
+// widgets as a load would fit them.
+TEST(BuiltInTexts, EveryHolderOfTheSceneStartsWithItsBlocksEnglishTexts) {
+    AppRun run;
+    ASSERT_NE(run.Start(), nullptr);
+    int checked = 0;
+    for (LanguageTextHolder* holder : FindObjectsOfType<LanguageTextHolder>(true)) {
+        GameObject* go = holder->gameObject();
+        SCOPED_TRACE(go->Path());
+        if (go->GetComponent<NotificationUIManager>() || go->GetComponent<NotificationUIManager_LandScape>())
+            continue;
+        ASSERT_TRUE(holder->builtInBlock) << "a holder whose builder gave it no block (UseBuiltInTexts)";
+        const std::vector<std::string>* english = BuiltInTexts::English(*holder->builtInBlock);
+        ASSERT_NE(english, nullptr) << "block " << static_cast<int>(*holder->builtInBlock);
+        std::vector<std::string> expected(holder->textRefHoldersList.size());
+        for (std::size_t i = 0; i < expected.size() && i < english->size(); ++i) expected[i] = (*english)[i];
+        EXPECT_EQ(BoundTexts(*holder), expected);
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
 }
 
 TEST(BuiltInTexts, EveryPanelsOwnTextsAreTheEnglishBlockOfTheLanguageFile) {
