@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -197,6 +198,24 @@ TEST(ContentPackerTest, UsesAGivenPictureAsItIs) {
     auto r = ContentPacker().Pack(dir / "src", dir / "root");
     ASSERT_TRUE(r.ok) << r.error.Text();
     EXPECT_TRUE(ReadFile(dir / "root" / "bucket" / "ProductImgage" / "Cimrat_CS220.png") == png);
+}
+
+TEST(ContentPackerTest, WarnsWhenTheDefaultLanguageReadsOtherwiseThanTheAppsOwnTexts) {
+    TempDir dir;
+    auto same = ContentPacker().Pack(kSamples, dir / "same");
+    ASSERT_TRUE(same.ok) << same.error.Text();
+    for (const auto& w : same.warnings)
+        EXPECT_EQ(w.find("differs from the app's own"), std::string::npos) << w;
+
+    fs::copy(kSamples, dir / "src", fs::copy_options::recursive);
+    auto j = nlohmann::ordered_json::parse(ReadFile(dir / "src" / "language.json"));
+    j["languageList"][0]["panelList"][2]["panelDataList"][2] = "Choose Your System";
+    WriteFile(dir / "src" / "language.json", j.dump(2));
+    auto other = ContentPacker().Pack(dir / "src", dir / "root");
+    ASSERT_TRUE(other.ok) << other.error.Text();
+    const std::string expected =
+        "language.json: the default language's block 2 (HomePanel) differs from the app's own English texts";
+    EXPECT_NE(std::find(other.warnings.begin(), other.warnings.end(), expected), other.warnings.end());
 }
 
 // Edits of one source file, each of which the packer must refuse with the file and the reason.

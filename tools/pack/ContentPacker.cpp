@@ -10,6 +10,7 @@
 
 #include "catalogue/ProductTools_enum.h"
 #include "codec/Json.h"
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LanguageEnum.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/PicturePainter.h"
@@ -259,6 +260,17 @@ bool ContentPacker::PackLanguage(PackContext& ctx, PackError* error) {
             ctx.warnings.push_back(
                 std::string(kLanguageSource) +
                 ": the default language lacks some text blocks; those panels keep their own texts");
+        // The app's own English texts are the repository's English block; content whose English
+        // reads otherwise shows the app's wording until the file is read, and wherever a language
+        // lacks a block.
+        if (i == 0)
+            for (const PanelData& panel : l.panelList) {
+                const auto* own = BuiltInTexts::English(static_cast<LanguageEnum>(panel.panelID));
+                if (own && *own != panel.panelDataList)
+                    ctx.warnings.push_back(std::string(kLanguageSource) + ": the default language's block " +
+                                           std::to_string(panel.panelID) + " (" + panel.panelName +
+                                           ") differs from the app's own English texts");
+            }
     }
     if (ctx.catalogue) {
         for (const auto& m : ctx.models) {
