@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,15 +60,47 @@ public:
     // bytes are not a PNG or JPEG picture.
     std::shared_ptr<Sprite> LoadImage_FromLocal(const std::string& path);
 
+    // --- opening and leaving the player ---
+    //
+    // Opening: the procedure scene loads beside the main scene, then the module scene named by the
+    // bundle's first scene path; then the player merges the module data into it, the procedure
+    // list is shown, the main scene is unloaded and the loading screen goes. Leaving loads the main
+    // scene again, unloads the procedure and module scenes and the bundle with its objects, and
+    // shows the saved-procedures panel or the model list, whichever the user came from.
+    //
+    // Opening can fail after the bundle was handed over: the procedure scene does not load, the
+    // bundle holds no scene, the module scene does not build, or the module data does not fit it.
+    // Everything loaded for the model is then unloaded again and `onOpenFailed` (given to
+    // LoadModuleUIScene) reports it; the main scene is still loaded, on the panel the user opened
+    // the model from.
+
     // Starts loading the procedure scene `sceneName` additively, the load's task kept in
     // moduleSceneLoadedCoroutine. False, with an error line, when no scene of that name can be
     // loaded: the caller reports it.
-    bool LoadModuleUIScene(const std::string& sceneName);
-    // Waits one frame at a time until `operation` is done.
+    bool LoadModuleUIScene(const std::string& sceneName,
+                           std::function<void(const std::string&)> onOpenFailed = nullptr);
+    // Remembers the scene in previousMoudleSceneName and loads it additively.
+    void LoadModuleScene(const std::string& sceneName);
+    void LoadMainScene(const std::string& sceneName);
+    // Waits one frame at a time until `operation` is done; the operation runs its own callback.
     Task LoadYourAsyncScene(std::shared_ptr<AsyncOperation> operation);
+    // Loads the first scene of a live bundle.
+    void LoadSceneFromContentBundle(const std::shared_ptr<SceneSource>& bundle);
+    void ModuleUISceneLoadedCallback(AsyncOperation& operation);
+    void BundleLoadedCallback(AsyncOperation& operation);
+    void MainSceneLoadedCallback(AsyncOperation& operation);
+    // Gives the player the clip directory of the selection and merges the module data into the
+    // module scene. False when the merge refused the data.
+    bool SetProductDataSource();
 
     template <class V>
     void Fields(V&) {}
+
+private:
+    bool StartSceneLoad(const std::string& sceneName, void (AppManager::*callback)(AsyncOperation&));
+    void OpeningFailed(const std::string& reason);
+
+    std::function<void(const std::string&)> onOpenFailed_;
 
 protected:
     // First frame: the language fetch and the catalogue fetch start side by side, as tasks of this

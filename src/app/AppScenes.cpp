@@ -4,6 +4,7 @@
 #include "app/MainSceneBuilder.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
+#include "player/BundleUISceneBuilder.h"
 #include "player/PlayerComponents.h"
 #include "ui/UIComponents.h"
 
@@ -14,4 +15,5 @@ void RegisterAppScenes(Engine& engine) {
     RegisterUIComponents(registry);
     RegisterPlayerComponents(registry);
     engine.RegisterScene(ConstantVariable::mainSceneName, BuildMainScene);
+    engine.RegisterScene(ConstantVariable::bundleSceneName, BuildBundleUIScene);
 }

@@ -228,7 +228,11 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
             return;
         }
         app->moduleBundle = bundle;
-        if (!app->LoadModuleUIScene(ConstantVariable::bundleSceneName)) {
+        // Failures once the procedure scene is on its way come back here too.
+        auto openFailed = [self, onFailure](const std::string& reason) {
+            if (AssertBundleManager* m = self.get()) m->BundleFailed(reason, onFailure);
+        };
+        if (!app->LoadModuleUIScene(ConstantVariable::bundleSceneName, openFailed)) {
             app->moduleBundle.reset();
             bundle->Unload(true);
             manager->BundleFailed(

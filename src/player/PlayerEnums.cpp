@@ -1,6 +1,7 @@
 #include <array>
 #include <string_view>
 
+#include "player/PanelNameEnum.h"
 #include "player/ProcedureNames.h"
 #include "player/SequenceNames.h"
 #include "player/SequenceSteps.h"
@@ -15,6 +16,7 @@ constexpr std::array<std::string_view, kProcedureNamesCount> kProcedureNames{
     FIXLANE_PROCEDURE_NAMES(FIXLANE_ENUM_NAME)};
 constexpr std::array<std::string_view, kSequenceStepsCount> kSequenceSteps{
     FIXLANE_SEQUENCE_STEPS(FIXLANE_ENUM_NAME)};
+constexpr std::array<std::string_view, kPanelNameCount> kPanelNames{FIXLANE_PANEL_NAMES(FIXLANE_ENUM_NAME)};
 #undef FIXLANE_ENUM_NAME
 constexpr std::array<std::string_view, 5> kStepTypes{"Screw", "Latch", "Cable", "Locate", "Tape"};
 constexpr std::array<std::string_view, 3> kTagTypes{"Small", "Medium", "Larger"};
@@ -35,6 +37,9 @@ std::string_view EnumName(ProcedureNames value) {
 }
 std::string_view EnumName(SequenceSteps value) {
     return NameIn(kSequenceSteps, value);
+}
+std::string_view EnumName(PanelNameEnum value) {
+    return NameIn(kPanelNames, value);
 }
 std::string_view EnumName(StepType value) {
     return NameIn(kStepTypes, value);

@@ -22,12 +22,16 @@
 
 namespace contenttest {
 
-// A content bundle holding one scene, "Module", with one object.
+// The smallest module scene the player opens: one object with both data sources, empty.
+inline constexpr const char* kModuleScene =
+    R"({"objects":[{"name":"ModuleRoot","components":[{"type":"SequenceDataSource"},{"type":"ProcedureDataSource"}]}]})";
+
+// A content bundle holding one module scene, `sceneName`.
 inline std::string MinimalBundle(const std::string& sceneName = "Module") {
     ZipWriter zip;
     zip.Add("manifest.json", R"({"name":")" + sceneName + R"(","scenes":["scenes/)" + sceneName +
                                  R"(.scene.json"],"assets":[]})");
-    zip.Add("scenes/" + sceneName + ".scene.json", R"({"objects":[{"name":"ModuleRoot"}]})");
+    zip.Add("scenes/" + sceneName + ".scene.json", kModuleScene);
     return zip.Finish().value();
 }
 

@@ -26,6 +26,7 @@
 #include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
+#include "player/BundleUISceneBuilder.h"
 #include "storage/Settings.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
@@ -69,7 +70,7 @@ PackageFiles MakePackage(const std::string& base, std::size_t bundlePadding = 0,
     }
     bundle.Add("manifest.json", R"({"name":")" + base + R"(","scenes":["scenes/)" + base +
                                     R"(.scene.json"],"assets":)" + assets + "}");
-    bundle.Add("scenes/" + base + ".scene.json", R"({"objects":[{"name":"ModuleRoot"}]})");
+    bundle.Add("scenes/" + base + ".scene.json", contenttest::kModuleScene);
     p.bundle = bundle.Finish().value();
     return p;
 }
@@ -106,7 +107,10 @@ public:
         PointSettingsAt(service->BaseUrl());
         Settings::Set(AppSettings::kTokenSalt, service->salt());
         ASSERT_NE(run->Start(), nullptr);
-        run->engine().RegisterScene(ConstantVariable::bundleSceneName, [this](Scene&) { ++procedureScenes; });
+        run->engine().RegisterScene(ConstantVariable::bundleSceneName, [this](Scene& scene) {
+            ++procedureScenes;
+            BuildBundleUIScene(scene);
+        });
         ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::WelcomePanel); })) << service->Log();
     }
     void TearDown() override {
@@ -121,6 +125,7 @@ public:
 
     PanelState State() {
         PanelState s;
+        if (!UIManager_Main::Instance) return s;  // the main scene has gone: the model is open
         s.shown = panel().gameObject()->activeInHierarchy();
         s.progress = panel().progressTxt->text;
         s.counter = panel().fileCountTxt->text;
@@ -166,6 +171,13 @@ public:
             maxFrames);
     }
     bool Opened() const { return procedureScenes > 0; }
+    // Waits for the model that is opening to be open, then leaves the player for the main scene.
+    void ReturnFromPlayer() {
+        ASSERT_TRUE(
+            run->RunUntil([] { return !SceneManager::GetSceneByName(ConstantVariable::mainSceneName); }));
+        AppManager::Instance()->LoadMainScene(ConstantVariable::mainSceneName);
+        ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::ModelSelectionPanel); }));
+    }
 
     std::unique_ptr<testsupport::ServiceFixture> service;
     std::unique_ptr<AppRun> run;
@@ -445,6 +457,7 @@ TEST_F(Download, PresentPackageOpensWithTheServiceStopped) {
     Publish("CS220", files);
     Start(ref);
     ASSERT_TRUE(RunRecording([&] { return Opened(); }));
+    ReturnFromPlayer();
     EXPECT_EQ(service->Stop(), 0);
     procedureScenes = 0;
     AppManager::Instance()->modelSourceData = ModelSourceData{};
@@ -495,6 +508,7 @@ TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
     Start(ref);
     ASSERT_TRUE(run->RunUntil([&] { return Opened() && !downloads().imageDownload.running(); }));
     ASSERT_TRUE(fs::exists(ref.positionPath)) << "the packed position picture is fetched";
+    ReturnFromPlayer();
     fs::remove(ref.positionPath);
 
     testsupport::WriteFile(service->root() / "bucket/PositionImage/Cimrat_CS220_Position.png",

@@ -15,6 +15,8 @@
 #include "content/OfflineModelSelectionCallback.h"
 #include "engine/AssetBundle.h"
 #include "engine/Scene.h"
+#include "player/BundleUISceneBuilder.h"
+#include "player/PanelManager.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/TestSupport.h"
@@ -48,6 +50,8 @@ void InstallPackage(const std::string& folder) {
     fs::create_directories(ModelDir(folder));
     testsupport::WriteFile(ModelDir(folder) / (folder + ".corvex"),
                            contenttest::MinimalBundle("Module" + folder));
+    testsupport::WriteFile(ModelDir(folder) / (folder + "Data.json"),
+                           R"({"modelName": ")" + folder + R"(", "languageList": [{"languageId": 0}]})");
 }
 
 std::vector<std::string> Names(const OfflineManager& manager) {
@@ -140,8 +144,12 @@ protected:
         run = std::make_unique<AppRun>();
         PointSettingsAt(service->BaseUrl());
         PlayerPrefs::SetString(ConstantVariable::TermsConditionViewedStatus, "Done");
-        run->engine().RegisterScene(ConstantVariable::bundleSceneName, [this](Scene&) { ++procedureScenes; });
         ASSERT_NE(run->Start(), nullptr);
+        // The app's own procedure scene, counted.
+        run->engine().RegisterScene(ConstantVariable::bundleSceneName, [this](Scene& scene) {
+            ++procedureScenes;
+            BuildBundleUIScene(scene);
+        });
         ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::HomeScreenPanel); }));
     }
     void TearDown() override {
@@ -245,10 +253,12 @@ TEST_F(SavedProceduresPanel, OpensASavedPackageWithNoNetworkWithPathsRebuiltForT
                      ->highLightObj->activeInHierarchy());
     Proceed();
     EXPECT_EQ(Panel().download_Ref.directory, AssertBundleManager::GetMainDirectory() + "//B2/");
-    ASSERT_TRUE(run->RunUntil([this] { return procedureScenes > 0; }, 30));
-    auto* bundle = dynamic_cast<AssetBundle*>(AppManager::Instance()->moduleBundle.get());
-    ASSERT_NE(bundle, nullptr);
-    EXPECT_EQ(bundle->GetAllSceneNames(), std::vector<std::string>{"ModuleB2"});
+    ASSERT_TRUE(run->RunUntil(
+        [] { return SceneManager::GetSceneByName(ConstantVariable::mainSceneName) == nullptr; }, 60))
+        << "the model opens and the main scene goes";
+    EXPECT_EQ(procedureScenes, 1);
+    EXPECT_NE(SceneManager::GetSceneByName("ModuleB2"), nullptr);
+    EXPECT_EQ(PanelManager::Instance->currentPanelIndex, static_cast<int>(PanelNameEnum::ProcedurePanel));
 }
 
 TEST_F(SavedProceduresPanel, AnEntryWhosePackageHasGoneDoesNothingAndStaysOnDelete) {

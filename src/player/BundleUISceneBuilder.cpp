@@ -1,0 +1,99 @@
+#include "player/BundleUISceneBuilder.h"
+
+#include <string>
+
+#include "app/UiKit.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "player/ControlFlowManager.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "player/PanelManager.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
+#include "ui/RawImage.h"
+#include "ui/RectTransform.h"
+#include "ui/Text.h"
+#include "video/MediaPlayer.h"
+
+namespace {
+
+Canvas* MakeCanvas(GameObject* obj, bool landscape, int sortingOrder) {
+    auto* canvas = obj->AddComponent<Canvas>();
+    canvas->referenceResolution = landscape ? Vector2{UiKit::kReferenceHeight, UiKit::kReferenceWidth}
+                                            : Vector2{UiKit::kReferenceWidth, UiKit::kReferenceHeight};
+    canvas->matchWidthOrHeight = 0.5f;
+    canvas->sortingOrder = sortingOrder;
+    UiKit::RectOf(obj);
+    return canvas;
+}
+
+// The overlay over the whole scene while a module scene loads: the brand colour and a caption.
+GameObject* BuildLoadingScreen(GameObject* canvas) {
+    GameObject* screen = GameObject::Create("LoadingScreen", canvas);
+    UiKit::RectOf(screen)->Stretch();
+    screen->AddComponent<Image>()->color = UiKit::kPrimary;
+    GameObject* caption = GameObject::Create("LoadingTxt", screen);
+    UiKit::RectOf(caption)->Stretch();
+    auto* text = caption->AddComponent<Text>();
+    text->text = "Loading...";
+    text->fontSize = UiKit::kTitleSize;
+    text->fontStyle = FontStyle::Bold;
+    text->color = Color::white();
+    text->alignment = TextAnchor::MiddleCenter;
+    text->raycastTarget = false;
+    return screen;
+}
+
+// The full-screen player of Video steps, on the landscape canvas, hidden until a step plays.
+GameObject* BuildStepVideo(GameObject* canvas) {
+    GameObject* videoObj = GameObject::Create("FullScreenVideo", canvas);
+    UiKit::RectOf(videoObj)->Stretch();
+    videoObj->AddComponent<Image>()->color = Color::black();
+    auto* media = videoObj->AddComponent<MediaPlayer>();
+    auto* player = videoObj->AddComponent<FullScreenVideoPlayer>();
+    player->videoPlayer = media;
+    GameObject* surface = GameObject::Create("VideoSurface", videoObj);
+    UiKit::RectOf(surface)->Stretch();
+    auto* raw = surface->AddComponent<RawImage>();
+    raw->texture = media->texture();
+    raw->raycastTarget = false;
+    videoObj->SetActive(false);
+    return videoObj;
+}
+
+}  // namespace
+
+void BuildBundleUIScene(Scene& scene) {
+    // The cameras: the AR camera shows the module scene anchored to the machine, the UI camera the
+    // panels alone. The UI camera is on until a step is shown.
+    GameObject* arCamera = GameObject::Create("ARCamera", scene);
+    arCamera->AddComponent<Camera>();
+    arCamera->SetActive(false);
+    GameObject::Create("UICamera", scene)->AddComponent<Camera>();
+
+    GameObject* playerObj = GameObject::Create("ControlFlowManager", scene);
+    playerObj->AddComponent<ControlFlowManager>();
+    // The tag placed on tagged steps; hidden until a step asks for it.
+    GameObject::Create("TagContentObj", scene)->SetActive(false);
+
+    GameObject* portrait = GameObject::Create("Canvas", scene);
+    MakeCanvas(portrait, false, 0);
+    auto* pm = portrait->AddComponent<PanelManager>();
+    pm->portraitCanvas = portrait;
+    for (int i = 0; i < kPanelNameCount; ++i) {
+        GameObject* panel = UiKit::Panel(portrait, EnumName(static_cast<PanelNameEnum>(i)));
+        pm->panelList.emplace_back(panel);
+        panel->SetActive(false);
+    }
+
+    GameObject* landscape = GameObject::Create("LandscapeCanvas", scene);
+    MakeCanvas(landscape, true, 1);
+    pm->landscapeCanvas = landscape;
+    BuildStepVideo(landscape);
+    landscape->SetActive(false);
+
+    GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
+    MakeCanvas(overlay, false, 10);
+    pm->loadingScreen = BuildLoadingScreen(overlay);
+}
