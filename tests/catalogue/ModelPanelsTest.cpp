@@ -17,6 +17,7 @@
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
+#include "player/BundleUISceneBuilder.h"
 #include "ui/Image.h"
 
 namespace {
@@ -342,8 +343,11 @@ TEST_F(ModelPanels, ADownloadedModelCanBeDeletedAfterConfirmation) {
 // A model on the device opens from disk: no request, no service-tag entry.
 TEST_F(ModelPanels, ProceedOnADownloadedModelOpensItWithoutTheNetwork) {
     bool procedureScene = false;
-    run->engine().RegisterScene(ConstantVariable::bundleSceneName, [&](Scene&) { procedureScene = true; });
     StartHome();
+    run->engine().RegisterScene(ConstantVariable::bundleSceneName, [&](Scene& scene) {
+        procedureScene = true;
+        BuildBundleUIScene(scene);
+    });
     ToModels(0, 0);
     const Download_Ref ref = PutPackage(CatalogueModel(0), nullptr, MinimalBundle());
     testsupport::WriteFile(
