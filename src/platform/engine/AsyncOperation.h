@@ -12,11 +12,13 @@
 //
 // - An operation ends once, either done (Complete) or failed (Fail, with a message saying what went
 //   wrong). A failed operation is done as well: isDone() is true, failed() tells the two apart and
-//   error() says why. Scene loads and unloads fail when the scene cannot be built or is gone.
+//   errorMessage() says why. Scene loads and unloads fail when the scene cannot be built or is gone.
+//   An operation type with an outcome of its own (WebRequest::result()) may report failure there
+//   instead; read that type's own result.
 // - Completion callbacks run in the order they were added, when the operation ends (at once when
 //   added to an ended one). A callback that throws is logged; the others still run.
 // - `co_await op` resumes the task in the task phase of the first later frame on which the
-//   operation has ended, and yields true when it succeeded, false when it failed.
+//   operation has ended, and yields true unless it ended through Fail.
 // - `co_await sharedOp` (a std::shared_ptr) keeps the operation alive while the task waits. Awaiting
 //   a null one resumes on the next frame and yields false.
 // - `co_await op` on a reference watches the operation without owning it: when the operation is

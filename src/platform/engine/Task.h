@@ -60,8 +60,9 @@ struct TaskState;
 //    the parent is never resumed.
 //  - An exception escaping the child is rethrown by `co_await` in the parent, which may catch it;
 //    uncaught, it ends the parent as any exception does.
-//  - A child that reaches the end of its body without `co_return value` is a programming error the
-//    compiler flags (-Wreturn-type); T must be move-constructible.
+//  - Every path through a TaskOf<T> body ends in `co_return value;`: C++ leaves flowing off the end
+//    of a value coroutine undefined and g++ does not warn, so write the last `co_return` even after a
+//    loop that cannot end. T must be move-constructible.
 //  - Awaiting the same TaskOf<T> twice yields the value once: a second `co_await` of an ended child
 //    throws std::logic_error.
 
