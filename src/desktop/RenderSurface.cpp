@@ -7,8 +7,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/ImageConversion.h"
 #include "storage/FileSystem.h"
@@ -172,7 +174,11 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateOffscreen(int width, int hei
     ++g_displayUsers;
     std::unique_ptr<RenderSurface> s(new RenderSurface());
     s->usesDisplay_ = true;
-    EGLContext c = MakeEglContext(d, false);
+    // FIXLANE_GL_API=gles asks for OpenGL ES only (a driver whose desktop GL misbehaves, or to
+    // check the ES path).
+    const char* api = std::getenv("FIXLANE_GL_API");
+    const bool esOnly = api && std::string_view(api) == "gles";
+    EGLContext c = esOnly ? EGL_NO_CONTEXT : MakeEglContext(d, false);
     if (c == EGL_NO_CONTEXT) {
         c = MakeEglContext(d, true);
         s->gles_ = true;

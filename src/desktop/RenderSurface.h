@@ -12,8 +12,9 @@ struct SDL_Window;
 // same code into a framebuffer object (see GlFrame), which a window then copies to its back buffer,
 // so a screenshot of a headless run has the very pixels a person would see in the window.
 //
-// An OpenGL 3.3 core context is asked for first and OpenGL ES 3.0 second. On a machine without a
-// GPU, Mesa's llvmpipe does the work.
+// An OpenGL 3.3 core context is asked for first and OpenGL ES 3.0 second (headless, the environment
+// variable FIXLANE_GL_API=gles asks for ES only). On a machine without a GPU, Mesa's llvmpipe does
+// the work.
 class RenderSurface {
 public:
     static std::unique_ptr<RenderSurface> CreateWindow(const std::string& title, int width, int height,

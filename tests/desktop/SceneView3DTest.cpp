@@ -235,7 +235,12 @@ public:
                 s.Add("Glass", Quad(0.7f), {-0.6f, -0.4f, 4}, Color{1, 0.5f, 0, 0.4f});
                 Texture2D t;
                 fe.Capture(t);
-                status = RenderSurface::WritePng(t, out, &error) ? 0 : 1;
+                if (const char* api = std::getenv("FIXLANE_GL_API");
+                    api && std::string(api) == "gles" && !fe.surface().gles()) {
+                    error = "asked for OpenGL ES, got " + fe.surface().glVersion();
+                    t = Texture2D();
+                }
+                status = t.width() > 0 && RenderSurface::WritePng(t, out, &error) ? 0 : 1;
             }
             if (status) std::cerr << error << "\n";
             for (Scene* sc : engine.LoadedScenes())
@@ -272,6 +277,34 @@ TEST(SceneView3DThreads, TheSameFrameAtEveryLlvmpipeThreadCount) {
         else
             EXPECT_TRUE(*first == decoded->pixels()) << "the frame differs from the one drawn with 1 thread";
     }
+}
+
+// The OpenGL ES path (shaders in their ES form, the same passes) draws the frame the desktop GL
+// path draws.
+TEST(SceneView3DGles, TheEsContextDrawsTheSameFrame) {
+    testsupport::TempDir dir;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const char* api : {"gl", "gles"}) {
+        SCOPED_TRACE(api);
+        auto png = dir / (std::string(api) + ".png");
+        std::string out;
+        ASSERT_EQ(testsupport::Run({"/usr/bin/env", std::string("FIXLANE_GL_API=") + api,
+                                    std::string(kThreadsChildVariable) + "=" + png.string(),
+                                    "ASAN_OPTIONS=detect_leaks=0", self},
+                                   &out),
+                  0)
+            << out;
+        auto decoded = ImageConversion::Decode(testsupport::ReadFile(png));
+        ASSERT_TRUE(decoded);
+        frames.push_back(decoded->pixels());
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    // Both are llvmpipe; precision qualifiers may round a last bit differently, nothing more.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        if (std::abs(int(frames[0][i]) - int(frames[1][i])) > 1) ++differing;
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
