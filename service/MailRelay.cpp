@@ -135,7 +135,10 @@ MailRelay::Response MailRelay::Answer(int status, const std::string& state, cons
                                       int retryAfter) const {
     Response r;
     r.status = status;
-    r.body = Json{{"status", state}, {"message", message}}.dump();
+    Json body{{"status", state}, {"message", message}};
+    // Also in the body, for clients that cannot read response headers.
+    if (retryAfter > 0) body["retryAfter"] = retryAfter;
+    r.body = body.dump();
     r.retryAfterSeconds = retryAfter;
     return r;
 }

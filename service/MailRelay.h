@@ -21,7 +21,8 @@ struct sqlite3;
 //   {"requestId": "<8 to 64 of A-Z a-z 0-9 - _>", "deviceId": "<1 to 64 of the same>",
 //    "subject": "<one line, 1 to 200 bytes of UTF-8>", "body": "<UTF-8 text>"}
 //
-// Answers (JSON {"status": ..., "message": ...} for every answer):
+// Answers (JSON {"status": ..., "message": ...} for every answer, with "retryAfter": seconds where
+// a Retry-After header goes):
 //   200 sent            the SMTP server accepted the message; also for a requestId already sent,
 //                       which is not sent again (the app retries when an answer is lost)
 //   400 malformed       not JSON, a missing or badly formed member, a subject with a line break or

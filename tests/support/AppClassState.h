@@ -19,6 +19,7 @@
 #include "localisation/LanguageManager.h"
 #include "support/AnalyticsEvents.h"
 #include "support/AnalyticsStartup.h"
+#include "support/CloudEmailConfig.h"
 
 namespace testsupport {
 
@@ -40,6 +41,7 @@ inline void ResetAppClassState() {
     DeepLinkingManager::Instance.reset();
     AnalyticsStartup::ResetForTests();
     AnalyticsEvents::ResetForTests();
+    CloudEmailConfig::ResetForTests();
 }
 
 }  // namespace testsupport

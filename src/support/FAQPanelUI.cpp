@@ -1,0 +1,93 @@
+#include "support/FAQPanelUI.h"
+
+#include "app/PanelManager_Main.h"
+#include "engine/GameObject.h"
+#include "support/GearDropDown.h"
+#include "support/NestedPanel.h"
+#include "ui/Text.h"
+
+namespace {
+
+GearDropDown* DropDownOf(const Ref<RectTransform>& bar) {
+    RectTransform* r = bar.get();
+    return r && r->gameObject() ? r->gameObject()->GetComponent<GearDropDown>() : nullptr;
+}
+
+void FitTextItems(GearDropDown& section) {
+    for (const auto& item : section.contentsRect) {
+        RectTransform* r = item.get();
+        Text* text = r && r->gameObject() ? r->gameObject()->GetComponent<Text>() : nullptr;
+        if (!text) continue;
+        r->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, text->GetPreferredHeight());
+    }
+}
+
+}  // namespace
+
+void FAQPanelUI::LoadBar(FAQBAREnum bar) {
+    for (const auto& b : barList)
+        if (GearDropDown* d = DropDownOf(b)) d->SetExpandStatus(false);
+    const int position = FAQBarPosition(bar);
+    if (position >= 0 && position < static_cast<int>(barList.size()))
+        if (GearDropDown* d = DropDownOf(barList[static_cast<std::size_t>(position)])) d->SetExpandStatus(true);
+    if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::FAQPanel);
+    FitItemsToText();
+    LoadMenuBar();
+}
+
+void FAQPanelUI::ClickDropDown(int index) {
+    if (index < 0 || index >= static_cast<int>(barList.size())) return;
+    if (GearDropDown* d = DropDownOf(barList[static_cast<std::size_t>(index)])) d->ChangeExpandStatus();
+    LoadMenuBar();
+}
+
+void FAQPanelUI::GearBut() {
+    if (auto* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+}
+
+void FAQPanelUI::AssistantBut() {
+    if (auto* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(MainPanelEnum::FAQAssistantPanel);
+}
+
+void FAQPanelUI::FitItemsToText() {
+    for (const auto& b : barList) {
+        GearDropDown* d = DropDownOf(b);
+        if (!d) continue;
+        FitTextItems(*d);
+        if (NestedPanel* nested = d->NestedList())
+            for (const auto& nb : nested->barList)
+                if (GearDropDown* n = DropDownOf(nb)) {
+                    FitTextItems(*n);
+                    n->UpdateContentSize();
+                    n->UpdateContentPosition();
+                }
+    }
+}
+
+void FAQPanelUI::LoadMenuBar() {
+    float y = 0;
+    for (const auto& b : barList) {
+        RectTransform* r = b.get();
+        GearDropDown* d = DropDownOf(b);
+        if (!r) continue;
+        r->anchoredPosition = Vector2{r->anchoredPosition.x, -y};
+        if (d) {
+            d->UpdateContentSize();
+            d->UpdateContentPosition();
+            NestedPanel* nested = d->NestedList();
+            if (nested) nested->LoadMenuBar();
+            d->LoadGearDrowDown();
+            if (nested) {
+                for (const auto& nb : nested->barList) {
+                    if (GearDropDown* n = DropDownOf(nb)) {
+                        n->UpdateContentSize();
+                        n->UpdateContentPosition();
+                    }
+                }
+            }
+        }
+        y += r->rect().height + spaceSize;
+    }
+    if (RectTransform* content = scrollContent.get())
+        content->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, y);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "localisation/LanguageTextHolder.h"
+
+// The slide-in menu's entries. The panel switcher shows the menu, loads it and slides it in;
+// every switch of main panel hides it again.
+class HamburgerMenuPanelUI : public Behaviour {
+    FX_COMPONENT(HamburgerMenuPanelUI)
+public:
+    Ref<LanguageTextHolder> langHolderRef;
+
+    void LoadUI();
+    void CloseBut();
+    void Home_But();
+    void ChooseSystem_But();
+    void FAQ_But();
+    void SavedProcedure_But();
+    void HowToVideos_But();
+    void FeedBack_But();
+    void NeedAssistance_But();
+    void ContactVornSupport_But();
+    void AboutFixlane_But();
+    void LanguageBut();
+
+    template <class V>
+    void Fields(V& v) {
+        v("langHolderRef", langHolderRef);
+    }
+};

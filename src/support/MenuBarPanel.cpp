@@ -1,0 +1,58 @@
+#include "support/MenuBarPanel.h"
+
+#include "app/PanelManager_Main.h"
+#include "app/UIManager_Main.h"
+#include "device/Device.h"
+#include "engine/GameObject.h"
+#include "support/GearDropDown.h"
+#include "support/SupportSettings.h"
+#include "support/UnderLineTextButton.h"
+
+namespace {
+GearDropDown* DropDownOf(const Ref<RectTransform>& bar) {
+    RectTransform* r = bar.get();
+    return r && r->gameObject() ? r->gameObject()->GetComponent<GearDropDown>() : nullptr;
+}
+}  // namespace
+
+void MenuBarPanel::LoadUI() {
+    if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::Preferences);
+}
+
+void MenuBarPanel::ClickDropDown(int index) {
+    if (index < 0 || index >= static_cast<int>(barList.size())) return;
+    if (GearDropDown* d = DropDownOf(barList[static_cast<std::size_t>(index)])) d->ChangeExpandStatus();
+    LoadMenuBar();
+}
+
+void MenuBarPanel::Reset() {
+    for (const auto& b : barList)
+        if (GearDropDown* d = DropDownOf(b)) d->SetExpandStatus(false);
+}
+
+void MenuBarPanel::LoadMenuBar() {
+    float y = 0;
+    for (const auto& b : barList) {
+        RectTransform* r = b.get();
+        if (!r) continue;
+        r->anchoredPosition = Vector2{r->anchoredPosition.x, -y};
+        if (GearDropDown* d = DropDownOf(b)) d->LoadGearDrowDown();
+        y += r->rect().height + spaceSize;
+    }
+    if (RectTransform* content = scrollContent.get())
+        content->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, y);
+}
+
+void MenuBarPanel::BackBut() {
+    gameObject()->SetActive(false);
+}
+
+void MenuBarPanel::TermsAndConditionBut() {
+    gameObject()->SetActive(false);
+    if (UIManager_Main* ui = UIManager_Main::Instance.get())
+        if (TermsAndConditionsPanelUI* terms = ui->termsAndConditionPanelUIRef.get()) terms->LoadFrom_MenuBar();
+}
+
+void MenuBarPanel::PrivacyPolicyBut() {
+    UnderLineTextButton::OpenLink(SupportSettings::PrivacyPolicyUrl());
+}

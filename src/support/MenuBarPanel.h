@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "localisation/LanguageTextHolder.h"
+#include "ui/RectTransform.h"
+
+// The preferences menu: expandable sections 30 apart, then the terms-of-use and privacy-policy
+// links. Section heights and content placement are those computed when the sections were made.
+class MenuBarPanel : public Behaviour {
+    FX_COMPONENT(MenuBarPanel)
+public:
+    std::vector<Ref<RectTransform>> barList;
+    Ref<RectTransform> scrollContent;
+    Ref<LanguageTextHolder> langHolderRef;
+    float spaceSize = 30;
+
+    void LoadUI();
+    void ClickDropDown(int index);
+    // Collapses every section (no layout).
+    void Reset();
+    void LoadMenuBar();
+    void BackBut();
+    void TermsAndConditionBut();
+    void PrivacyPolicyBut();
+
+    template <class V>
+    void Fields(V& v) {
+        v("barList", barList);
+        v("scrollContent", scrollContent);
+        v("langHolderRef", langHolderRef);
+        v("spaceSize", spaceSize);
+    }
+};
