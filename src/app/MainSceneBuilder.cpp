@@ -34,6 +34,7 @@
 #include "localisation/LanguageTextHolder.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "support/ServiceTagPanelBuilder.h"
+#include "support/SupportPanelBuilder.h"
 #include "support/SupportSceneBuilder.h"
 #include "ui/Button.h"
 #include "ui/Canvas.h"
@@ -312,6 +313,12 @@ void BuildMainScene(Scene& scene) {
             case MainPanelEnum::ModelVariantPanel:
                 ui->modelTypeVaraintPanelUIRef = BuildModelVariantPanel(panel);
                 break;
+            case MainPanelEnum::FAQPanel:
+                ui->fAQPanelUIRef = BuildFAQPanel(panel);
+                break;
+            case MainPanelEnum::FAQAssistantPanel:
+                ui->fAQAssistantPanelUIRef = BuildFAQAssistantPanel(panel);
+                break;
             default:
                 break;  // filled by the catalogue, download, help and service-tag work
         }
@@ -326,9 +333,10 @@ void BuildMainScene(Scene& scene) {
     logo->SetActive(false);
     pm->logoPanel = logo;
 
-    // The preferences menu bar: its content comes with the menus.
+    // The preferences menu bar.
     GameObject* menuBar = GameObject::Create("MenuBarPanel", canvasObj);
     UiKit::RectOf(menuBar)->Stretch();
+    ui->menuBarPanelUIRef = BuildMenuBarPanel(menuBar);
     menuBar->SetActive(false);
     pm->menuBarPanel = menuBar;
 
@@ -346,12 +354,14 @@ void BuildMainScene(Scene& scene) {
     box->AddComponent<Shadow>();
     GameObject* content = GameObject::Create("HamburgerContent", box);
     UiKit::RectOf(content)->Stretch();
+    ui->HamburgerMenuPanelUIRef = BuildHamburgerMenu(content, pm);
     content->SetActive(false);
     hamburger->SetActive(false);
     pm->hamburgerMenuPanel = hamburger;
     pm->hamburgerBoxObj = box;
     pm->hamburgerContent = content;
     pm->hamburgerTransitionCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
+    AddMenuButtons(*pm);
 
     // The download progress panel and loading screen, over the panels and under the pop-up.
     ui->downloadProgressBarPanelUIRef = BuildDownloadProgressBarPanel(canvasObj);

@@ -57,12 +57,15 @@ void PanelManager_Main::EnableAppPanel() {
 }
 
 void PanelManager_Main::Enable_Preferences() {
-    // The menu bar's own load comes with its panel.
     SetShown(menuBarPanel, true);
+    if (UIManager_Main* ui = UIManager_Main::Instance.get())
+        if (MenuBarPanel* prefs = ui->menuBarPanelUIRef.get()) prefs->LoadUI();
 }
 
 void PanelManager_Main::GearBut() {
     Enable_Preferences();
+    if (UIManager_Main* ui = UIManager_Main::Instance.get())
+        if (MenuBarPanel* prefs = ui->menuBarPanelUIRef.get()) prefs->LoadMenuBar();
 }
 
 void PanelManager_Main::ChangeOrientation_Video(bool isPortrait) {
@@ -87,8 +90,9 @@ void PanelManager_Main::DisableFullScreen_Video() {
 }
 
 void PanelManager_Main::Open_HamburgerMenu() {
-    // The menu's own load comes with its content.
     SetShown(hamburgerMenuPanel, true);
+    if (UIManager_Main* ui = UIManager_Main::Instance.get())
+        if (HamburgerMenuPanelUI* menu = ui->HamburgerMenuPanelUIRef.get()) menu->LoadUI();
     HamburgerTransition(true);
 }
 

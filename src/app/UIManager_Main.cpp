@@ -25,6 +25,12 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
         case MainPanelEnum::ServiceTagPanel:
             if (auto* p = serviceTagPanelUIRef.get()) p->LoadUI();
             break;
+        case MainPanelEnum::FAQPanel:
+            if (auto* p = fAQPanelUIRef.get()) p->LoadBar(FAQBAREnum::FeedBackBar);
+            break;
+        case MainPanelEnum::FAQAssistantPanel:
+            if (auto* p = fAQAssistantPanelUIRef.get()) p->LoadUI();
+            break;
         // The catalogue, model, service-tag, help and saved-products panels (including the variant
         // panel, loaded like the model-type panel) bring their load operations with their controllers.
         case MainPanelEnum::ProductPanel:
@@ -46,8 +52,6 @@ void UIManager_Main::LoadPanelUI(MainPanelEnum panel) {
             if (auto* p = modelTypeVaraintPanelUIRef.get()) p->Load_ModelSelectionPanel();
             break;
         case MainPanelEnum::ServiceTagDetailsPanel:
-        case MainPanelEnum::FAQPanel:
-        case MainPanelEnum::FAQAssistantPanel:
             break;
     }
 }

@@ -15,6 +15,10 @@
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/OfflineModelPanelUI.h"
 #include "localisation/LanguageSelectionPanelUI.h"
+#include "support/FAQAssistantPanelUI.h"
+#include "support/FAQPanelUI.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "support/ServiceTagPanelUI.h"
 
 // Knows the controller of each main-scene panel and runs a panel's load operation. Controllers of
@@ -38,6 +42,10 @@ public:
     Ref<HomeScreenPanelUI> homeScreenPanelUIRef;
     Ref<OfflineModelPanelUI> offlineModelPanelUIRef;
     Ref<ProductCategoryPanelUI> productCatPanelUIRef;
+    Ref<FAQPanelUI> fAQPanelUIRef;
+    Ref<FAQAssistantPanelUI> fAQAssistantPanelUIRef;
+    Ref<MenuBarPanel> menuBarPanelUIRef;
+    Ref<HamburgerMenuPanelUI> HamburgerMenuPanelUIRef;
 
     // Runs the load operation of `panel`'s controller; panels without one (the service-tag details
     // panel, values outside the enumeration) load nothing.
@@ -58,6 +66,10 @@ public:
         v("homeScreenPanelUIRef", homeScreenPanelUIRef);
         v("offlineModelPanelUIRef", offlineModelPanelUIRef);
         v("productCatPanelUIRef", productCatPanelUIRef);
+        v("fAQPanelUIRef", fAQPanelUIRef);
+        v("fAQAssistantPanelUIRef", fAQAssistantPanelUIRef);
+        v("menuBarPanelUIRef", menuBarPanelUIRef);
+        v("HamburgerMenuPanelUIRef", HamburgerMenuPanelUIRef);
     }
 
 protected:

@@ -60,8 +60,8 @@ std::vector<QueuedRequest> ReadOutbox() {
     for (const auto& f : files) {
         auto bytes = FileSystem::ReadAllBytes(f);
         auto j = bytes ? nlohmann::json::parse(*bytes, nullptr, false) : nlohmann::json();
-        if (j.is_object() && j.value("requestId", "").size() > 0 && j.contains("subject") && j["subject"].is_string() &&
-            j.contains("body") && j["body"].is_string()) {
+        if (j.is_object() && j.value("requestId", "").size() > 0 && j.contains("subject") &&
+            j["subject"].is_string() && j.contains("body") && j["body"].is_string()) {
             out.push_back({f, j["requestId"], j["subject"], j["body"]});
             continue;
         }
@@ -108,8 +108,8 @@ void CloudEmailConfig::SendEmail(const std::string& subjectTxt, const std::strin
     const fs::path file = OutboxDir() / (std::to_string(NowMs()) + "-" + requestId + ".json");
     nlohmann::json request{{"requestId", requestId}, {"subject", subjectTxt}, {"body", bodyTxt}};
     if (!FileSystem::CreateDirectories(OutboxDir(), &error) ||
-        !FileSystem::WriteAllBytes(file, request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                   &error)) {
+        !FileSystem::WriteAllBytes(
+            file, request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &error)) {
         Debug::LogError("Assistance request could not be queued on the device: " + error);
         if (status) status(false);
         return;
@@ -144,14 +144,16 @@ Task CloudEmailConfig::DeliverQueued() {
                                 {"body", request.body}};
             std::shared_ptr<WebRequest> web;
             if (!url.empty()) {
-                web = WebRequest::Post(url, wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                       "application/json");
+                web =
+                    WebRequest::Post(url, wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                     "application/json");
                 co_await web->SendWebRequest();
             }
             const long code = web ? web->responseCode() : 0;
             bool sent = false, drop = false;
             if (!web) {
-                Debug::LogError("Assistance request not sent: no assistanceRequestUrl is set; it stays queued");
+                Debug::LogError(
+                    "Assistance request not sent: no assistanceRequestUrl is set; it stays queued");
             } else if (web->result() == WebRequest::Result::Success) {
                 sent = true;
                 Debug::Log("Assistance e-mail handed to the mail server (HTTP " + std::to_string(code) + ")");
@@ -161,9 +163,11 @@ Task CloudEmailConfig::DeliverQueued() {
                                 "): " + web->text().substr(0, 300));
             } else {
                 Debug::LogError("Assistance request not sent yet (" +
-                                (code ? "HTTP " + std::to_string(code) : web->error()) + "); it stays queued");
+                                (code ? "HTTP " + std::to_string(code) : web->error()) +
+                                "); it stays queued");
                 auto answer = nlohmann::json::parse(web->text(), nullptr, false);
-                if (answer.is_object() && answer.contains("retryAfter") && answer["retryAfter"].is_number_integer())
+                if (answer.is_object() && answer.contains("retryAfter") &&
+                    answer["retryAfter"].is_number_integer())
                     retryAfter = std::clamp<double>(answer["retryAfter"].get<double>(), 1, 6 * 3600);
             }
             if (sent || drop) FileSystem::Delete(request.file);

@@ -29,7 +29,8 @@ public:
     static constexpr const char* EmailAddressValidator =
         R"re(^(?(")(".+?(?<!\\)"@)|(([0-9a-z]((\.(?!\.))|[-!#\$%&'\*\+/=\?\^`\{\}\|~\w])*)(?<=[0-9a-z])@))(?(\[)(\[(\d{1,3}\.){3}\d{1,3}\])|(([0-9a-z][-\w]*[0-9a-z]*\.)+[a-z0-9][\-a-z0-9]{0,22}[a-z0-9]))$)re";
 
-    void SendEmail(const std::string& subjectTxt, const std::string& bodyTxt, std::function<void(bool)> status);
+    void SendEmail(const std::string& subjectTxt, const std::string& bodyTxt,
+                   std::function<void(bool)> status);
     // Whether `email` matches EmailAddressValidator, ignoring letter case.
     static bool ValidateEmail(const std::string& email);
 

@@ -69,7 +69,8 @@ std::optional<std::string> DotNetRegex::Translate(std::string_view p, std::strin
     return out;
 }
 
-std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, bool ignoreCase, std::string* error) {
+std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, bool ignoreCase,
+                                                std::string* error) {
     auto translated = Translate(dotNetPattern, error);
     if (!translated) return std::nullopt;
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
@@ -77,14 +78,15 @@ std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, 
     uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignoreCase ? PCRE2_CASELESS : 0u);
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(), options,
-                                         &code, &offset, context);
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(),
+                                         options, &code, &offset, context);
     pcre2_compile_context_free(context);
     if (!compiled) {
         if (error) {
             PCRE2_UCHAR buffer[256];
             pcre2_get_error_message(code, buffer, sizeof buffer);
-            *error = reinterpret_cast<const char*>(buffer) + std::string(" at offset ") + std::to_string(offset);
+            *error =
+                reinterpret_cast<const char*>(buffer) + std::string(" at offset ") + std::to_string(offset);
         }
         return std::nullopt;
     }
@@ -97,7 +99,8 @@ std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, 
 bool DotNetRegex::IsMatch(std::string_view subject) const {
     if (!code_ || !code_->code) return false;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
-    int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data, nullptr);
+    int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                         data, nullptr);
     pcre2_match_data_free(data);
     // Negative: no match, or a subject that is not valid UTF-8 (refused as a whole).
     return rc >= 0;

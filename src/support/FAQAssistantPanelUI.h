@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Math.h"
 #include "engine/Component.h"
-#include "engine/Math.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"
@@ -31,7 +31,8 @@ public:
     void BackBut();
 
     // "Name :" name "\n\nEmail :" e-mail "\n\nMessage :" message.
-    static std::string ComposeBody(const std::string& name, const std::string& email, const std::string& message);
+    static std::string ComposeBody(const std::string& name, const std::string& email,
+                                   const std::string& message);
     static constexpr const char* kSubject = "Need Assistance";
 
     template <class V>

@@ -29,7 +29,8 @@ void FAQPanelUI::LoadBar(FAQBAREnum bar) {
         if (GearDropDown* d = DropDownOf(b)) d->SetExpandStatus(false);
     const int position = FAQBarPosition(bar);
     if (position >= 0 && position < static_cast<int>(barList.size()))
-        if (GearDropDown* d = DropDownOf(barList[static_cast<std::size_t>(position)])) d->SetExpandStatus(true);
+        if (GearDropDown* d = DropDownOf(barList[static_cast<std::size_t>(position)]))
+            d->SetExpandStatus(true);
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::FAQPanel);
     FitItemsToText();
     LoadMenuBar();

@@ -4,7 +4,7 @@
 #include "support/NestedPanel.h"
 
 namespace {
-constexpr float kEdge = 30;     // before the first item and after the last
+constexpr float kEdge = 30;       // before the first item and after the last
 constexpr float kBelowHead = 15;  // between the header text and the content area
 }  // namespace
 

@@ -50,7 +50,8 @@ void MenuBarPanel::BackBut() {
 void MenuBarPanel::TermsAndConditionBut() {
     gameObject()->SetActive(false);
     if (UIManager_Main* ui = UIManager_Main::Instance.get())
-        if (TermsAndConditionsPanelUI* terms = ui->termsAndConditionPanelUIRef.get()) terms->LoadFrom_MenuBar();
+        if (TermsAndConditionsPanelUI* terms = ui->termsAndConditionPanelUIRef.get())
+            terms->LoadFrom_MenuBar();
 }
 
 void MenuBarPanel::PrivacyPolicyBut() {

@@ -129,6 +129,10 @@ TEST_F(MainPanelsTest, WelcomeButtons) {
     ASSERT_TRUE(driver->Click(kWelcome + "/Header/MenuBarBut"));
     EXPECT_TRUE(driver->IsShown(kMenuBar));
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"WelcomePanel"});
+    // The preferences menu covers the panel until it is closed.
+    EXPECT_FALSE(driver->Click(kWelcome + "/Body/NextBut"));
+    ASSERT_TRUE(driver->Click(kMenuBar + "/Header/BackBut"));
+    EXPECT_FALSE(driver->IsShown(kMenuBar));
     ASSERT_TRUE(driver->Click(kWelcome + "/Body/NextBut"));
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"ProductPanel"});
 }
