@@ -1,0 +1,178 @@
+// The help page in the real main scene: which section each way of opening it expands, the page
+// layout as numbers, the nested questions, and its texts in every language of the sample file.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "SupportAppTest.h"
+#include "app/ConstantVariable.h"
+#include "app/PanelManager_Main.h"
+#include "app/UIManager_Main.h"
+#include "localisation/LanguageTextHolder.h"
+#include "storage/PlayerPrefs.h"
+#include "support/FAQPanelUI.h"
+#include "support/GearDropDown.h"
+#include "support/NestedPanel.h"
+#include "ui/Text.h"
+
+using namespace supportui;
+
+namespace {
+
+GearDropDown* Section(const Ref<RectTransform>& bar) {
+    return bar->gameObject()->GetComponent<GearDropDown>();
+}
+
+std::vector<bool> Expanded(const FAQPanelUI& page) {
+    std::vector<bool> out;
+    for (const auto& b : page.barList) out.push_back(Section(b)->isExpanded);
+    return out;
+}
+
+// The strings of one block of one language in samples/language.json.
+std::vector<std::string> SampleBlock(const std::string& language, const std::string& block) {
+    auto file =
+        nlohmann::json::parse(testsupport::ReadFile(testsupport::SourceDir() / "samples" / "language.json"));
+    for (const auto& l : file["languageList"])
+        if (l["languageName"] == language)
+            for (const auto& p : l["panelList"])
+                if (p["panelName"] == block) return p["panelDataList"].get<std::vector<std::string>>();
+    return {};
+}
+
+std::vector<std::string> HolderTexts(const LanguageTextHolder& holder) {
+    std::vector<std::string> out;
+    for (const auto& entry : holder.textRefHoldersList) out.push_back(entry.plainTxtRef->text);
+    return out;
+}
+
+class HelpPageTest : public SupportAppTest {
+protected:
+    void Start(int languageId = -1) {
+        PlayerPrefs::SetString(ConstantVariable::TermsConditionViewedStatus, "true");
+        if (languageId >= 0) PlayerPrefs::SetInt(ConstantVariable::LanguageSelectionKey, languageId);
+        StartAndWaitFor(MainPanelEnum::HomeScreenPanel);
+    }
+    FAQPanelUI& page() { return *UIManager_Main::Instance->fAQPanelUIRef; }
+};
+
+TEST_F(HelpPageTest, LoadBarExpandsTheSectionItsValueNames) {
+    Start();
+    PanelManager_Main::Instance->SwitchPanels(MainPanelEnum::FAQPanel);
+    struct Case {
+        int value;
+        std::vector<bool> expanded;
+    } cases[] = {
+        {0, {false, false, false, true}},  {1, {false, true, false, false}},
+        {2, {false, false, true, false}},  {3, {true, false, false, false}},
+        {4, {false, false, false, false}}, {-1, {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        page().ClickDropDown(0);
+        page().ClickDropDown(2);  // left open from before: LoadBar collapses everything first
+        page().LoadBar(static_cast<FAQBAREnum>(c.value));
+        EXPECT_EQ(Expanded(page()), c.expanded);
+        for (std::size_t i = 0; i < 4; ++i) {
+            GearDropDown* d = Section(page().barList[i]);
+            EXPECT_FLOAT_EQ(d->Height(), c.expanded[i] ? d->expandSize : d->defaultSize);
+            EXPECT_EQ(d->contentRect->gameObject()->activeSelf(), bool(c.expanded[i]));
+        }
+    }
+}
+
+TEST_F(HelpPageTest, TheSwitcherAloneOpensTheFirstSectionAndTheHomeButtonToo) {
+    Start();
+    ASSERT_TRUE(driver->Click(PanelPath(MainPanelEnum::HomeScreenPanel) + "/Body/FAQ_But"));
+    EXPECT_EQ(ShownPanels(), std::vector<std::string>{"FAQPanel"});
+    EXPECT_EQ(Expanded(page()), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(TextAt(kFaq + "/Header/Title"), "Help & FAQ");
+}
+
+TEST_F(HelpPageTest, SectionsStackThirtyApartAndTheirHeightsFollowTheirItems) {
+    Start();
+    PanelManager_Main::Instance->SwitchPanels(MainPanelEnum::FAQPanel);
+    for (int open = 0; open < 4; ++open) {
+        SCOPED_TRACE(open);
+        page().LoadBar(FAQBAREnum::FeedBackBar);
+        page().ClickDropDown(0);  // closes the first again
+        page().ClickDropDown(open);
+        float y = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            GearDropDown* d = Section(page().barList[i]);
+            EXPECT_FLOAT_EQ(page().barList[i]->anchoredPosition.y, -y);
+            float items = 0;
+            for (const auto& item : d->contentsRect) items += item->rect().height + 60;
+            EXPECT_FLOAT_EQ(d->expandSize, d->defaultSize + items + 30);
+            y += d->Height() + 30;
+        }
+        EXPECT_FLOAT_EQ(page().scrollContent->rect().height, y);
+        // Text items are as tall as their text.
+        for (const auto& item : Section(page().barList[2])->contentsRect)
+            EXPECT_FLOAT_EQ(item->rect().height,
+                            item->gameObject()->GetComponent<Text>()->GetPreferredHeight());
+    }
+}
+
+TEST_F(HelpPageTest, AQuestionOpensInsideItsSectionAndThePageMakesRoomForIt) {
+    Start();
+    ASSERT_TRUE(driver->IsShown(PanelPath(MainPanelEnum::HomeScreenPanel)));
+    PanelManager_Main::Instance->SwitchPanels(MainPanelEnum::FAQPanel);
+    page().LoadBar(FAQBAREnum::FAQBar);
+    GearDropDown* questions = Section(page().barList[3]);
+    NestedPanel* list = questions->NestedList();
+    ASSERT_NE(list, nullptr);
+    const float collapsed = questions->Height();
+    float listHeight = 0;
+    for (const auto& q : list->barList) listHeight += q->rect().height;
+    EXPECT_FLOAT_EQ(list->scrollContent->rect().height, listHeight);
+    EXPECT_FLOAT_EQ(collapsed, questions->defaultSize + listHeight + 60 + 30);
+
+    const std::string question = kFaqBars + "Bar_3/Content/Questions/Question_1";
+    ASSERT_TRUE(driver->Click(question + "/Head"));
+    GearDropDown* q1 = list->barList[1]->gameObject()->GetComponent<GearDropDown>();
+    EXPECT_TRUE(q1->isExpanded);
+    EXPECT_TRUE(driver->IsShown(question + "/Content/Item_0"));
+    EXPECT_FLOAT_EQ(q1->Height(), q1->expandSize);
+    EXPECT_FLOAT_EQ(list->barList[2]->anchoredPosition.y,
+                    -(list->barList[0]->rect().height + q1->expandSize));
+    EXPECT_FLOAT_EQ(questions->Height(), collapsed + q1->expandSize - q1->defaultSize);
+    EXPECT_EQ(TextAt(question + "/Head/Title"), "Where do I find the service tag?");
+}
+
+TEST_F(HelpPageTest, TheSampleLanguageFileCarriesEveryTextOfTheHelpAndMenusInEachLanguage) {
+    Start();
+    UIManager_Main& ui = *UIManager_Main::Instance;
+    struct Block {
+        std::string name;
+        LanguageTextHolder* holder;
+    } blocks[] = {{"FAQPanel", ui.fAQPanelUIRef->langHolderRef.get()},
+                  {"Preferences", ui.menuBarPanelUIRef->langHolderRef.get()},
+                  {"HamburgerMenuPanel", ui.HamburgerMenuPanelUIRef->langHolderRef.get()}};
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.name);
+        // Before any binding the scene shows the English texts, which are the English block.
+        EXPECT_EQ(HolderTexts(*b.holder), SampleBlock("English", b.name));
+        for (const char* language : {"Deutsch", "Español"}) {
+            SCOPED_TRACE(language);
+            auto texts = SampleBlock(language, b.name);
+            EXPECT_EQ(texts.size(), b.holder->textRefHoldersList.size());
+            for (const auto& t : texts) EXPECT_FALSE(t.empty());
+        }
+    }
+}
+
+TEST_F(HelpPageTest, InGermanThePageAndItsQuestionsReadInGerman) {
+    Start(1);
+    ASSERT_TRUE(driver->Click(PanelPath(MainPanelEnum::HomeScreenPanel) + "/Body/FAQ_But"));
+    EXPECT_EQ(TextAt(kFaq + "/Header/Title"), "Hilfe & FAQ");
+    EXPECT_EQ(TextAt(kFaqBars + "Bar_3/Head/Title"), "Häufige Fragen");
+    EXPECT_EQ(TextAt(kFaqBars + "Bar_3/Content/Questions/Question_0/Head/Title"),
+              "Brauche ich eine Internetverbindung?");
+    EXPECT_EQ(TextAt(kFaqBars + "Bar_1/Content/AssistantBut/Label"), "Unterstützung anfordern");
+}
+
+}  // namespace
