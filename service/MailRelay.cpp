@@ -1,11 +1,12 @@
 #include "service/MailRelay.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/Debug.h"
+#include "service/HttpServer.h"
+#include "service/ServiceDatabase.h"
 
 namespace {
 
@@ -53,48 +54,13 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
-// One SQLite statement, finalised with its scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return stmt_ != nullptr; }
-    Statement& Bind(int i, const std::string& text) {
-        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(stmt_, i, v);
-        return *this;
-    }
-    // SQLITE_ROW or SQLITE_DONE, or an error code.
-    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-    std::string Text(int col) const {
-        const unsigned char* t = sqlite3_column_text(stmt_, col);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kStaleSending = 600;
 
 }  // namespace
 
-MailRelay::MailRelay(MailSettings settings, std::filesystem::path database, Clock clock)
-    : settings_(std::move(settings)),
-      sender_(settings_),
-      database_(std::move(database)),
-      clock_(std::move(clock)) {}
-
-MailRelay::~MailRelay() {
-    if (db_) sqlite3_close(db_);
-}
+MailRelay::MailRelay(MailSettings settings, ServiceDatabase& database, Clock clock)
+    : settings_(std::move(settings)), sender_(settings_), database_(database), clock_(std::move(clock)) {}
 
 std::int64_t MailRelay::Now() const {
     if (clock_) return clock_();
@@ -103,32 +69,30 @@ std::int64_t MailRelay::Now() const {
 }
 
 bool MailRelay::Open(std::string* error) {
-    std::lock_guard lock(mutex_);
-    if (db_) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(database_.parent_path(), ec);
-    if (sqlite3_open_v2(database_.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        if (error) *error = "cannot open the mail ledger " + database_.string();
-        if (db_) sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    const char* schema =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE IF NOT EXISTS assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,"
+    return database_.EnsureSchema(
+        "assistance_mail", 1,
+        "CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,"
         " state TEXT NOT NULL, started_at INTEGER NOT NULL, sent_at INTEGER);"
-        "CREATE INDEX IF NOT EXISTS assistance_mail_device ON assistance_mail (device_id, started_at);"
-        "CREATE INDEX IF NOT EXISTS assistance_mail_started ON assistance_mail (started_at);";
-    if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        if (error) *error = "cannot create the mail ledger's table in " + database_.string();
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
-    }
-    return true;
+        "CREATE INDEX assistance_mail_device ON assistance_mail (device_id, started_at);"
+        "CREATE INDEX assistance_mail_started ON assistance_mail (started_at);",
+        error);
+}
+
+void MailRelay::AddRoutes(HttpServer& server) {
+    HttpServer::RouteOptions options;
+    options.blocking = true;
+    // JSON may spell each byte of text as a six-character escape.
+    options.maxBodyBytes = settings_.mailMaxBodyBytes * 6 + 64 * 1024;
+    server.AddRoute(
+        "POST", "/support/assistance",
+        [this](const HttpRequest& request) {
+            Response answer = Handle({request.body});
+            HttpResponse response = HttpResponse::Content(answer.status, answer.body, "application/json");
+            if (answer.retryAfterSeconds > 0)
+                response.SetHeader("Retry-After", std::to_string(answer.retryAfterSeconds));
+            return response;
+        },
+        options);
 }
 
 MailRelay::Response MailRelay::Answer(int status, const std::string& state, const std::string& message,
@@ -144,7 +108,7 @@ MailRelay::Response MailRelay::Answer(int status, const std::string& state, cons
 }
 
 MailRelay::Response MailRelay::Handle(const Request& request) {
-    if (request.body.size() > settings_.mailMaxBodyBytes + 64 * 1024)
+    if (request.body.size() > settings_.mailMaxBodyBytes * 6 + 64 * 1024)
         return Answer(413, "too large", "the request is larger than the relay accepts");
     auto j = Json::parse(request.body, nullptr, false);
     if (j.is_discarded() || !j.is_object())
@@ -175,65 +139,80 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
     if (!settings_.configured()) return Answer(503, "not configured", "assistance mail is not configured");
 
     const std::int64_t now = Now();
-    {
-        std::lock_guard lock(mutex_);
-        if (!db_) return Answer(503, "not configured", "the mail ledger is not open");
-        Statement find(db_, "SELECT state, started_at FROM assistance_mail WHERE request_id = ?");
-        find.Bind(1, *requestId);
-        if (find.Step() == SQLITE_ROW) {
-            if (find.Text(0) == "sent") return Answer(200, "sent", "this request was sent before");
-            if (find.Int(1) > now - kStaleSending)
-                return Answer(409, "in progress", "this request is being sent", 30);
-        }
-        auto countSince = [&](const char* sql,
-                              const std::string* device) -> std::pair<std::int64_t, std::int64_t> {
-            Statement s(db_, sql);
-            int i = 1;
-            if (device) s.Bind(i++, *device);
-            s.Bind(i++, now - kHour);
-            s.Bind(i, *requestId);
-            if (s.Step() != SQLITE_ROW) return {0, now};
-            return {s.Int(0), s.Int(1)};
-        };
-        auto [mine, myOldest] = countSince(
-            "SELECT COUNT(*), MIN(started_at) FROM assistance_mail WHERE device_id = ? AND started_at > ?"
-            " AND request_id <> ?",
-            deviceId);
-        if (mine >= settings_.mailPerDevicePerHour) {
-            int wait = static_cast<int>(std::max<std::int64_t>(1, myOldest + kHour - now));
-            return Answer(429, "rate limited", "this device has sent its assistance requests for this hour",
-                          wait);
-        }
-        auto [all, oldest] = countSince(
-            "SELECT COUNT(*), MIN(started_at) FROM assistance_mail WHERE started_at > ? AND request_id <> ?",
-            nullptr);
-        if (all >= settings_.mailPerHour) {
-            int wait = static_cast<int>(std::max<std::int64_t>(1, oldest + kHour - now));
-            return Answer(429, "rate limited", "the relay has sent its assistance requests for this hour",
-                          wait);
-        }
-        Statement claim(
-            db_,
-            "INSERT OR REPLACE INTO assistance_mail (request_id, device_id, state, started_at, sent_at)"
-            " VALUES (?, ?, 'sending', ?, NULL)");
-        claim.Bind(1, *requestId).Bind(2, *deviceId).Bind(3, now);
-        if (claim.Step() != SQLITE_DONE)
-            return Answer(502, "not delivered", "the mail ledger cannot be written", 60);
+    std::optional<Response> early;
+    std::string dbError;
+    const bool claimed = database_.Transaction(
+        [&](ServiceDatabase::Session& db) {
+            auto find = db.Prepare("SELECT state, started_at FROM assistance_mail WHERE request_id = ?");
+            find.Bind(1, *requestId);
+            if (find.Next()) {
+                if (find.Text(0) == "sent") {
+                    early = Answer(200, "sent", "this request was sent before");
+                    return true;
+                }
+                if (find.Int(1) > now - kStaleSending) {
+                    early = Answer(409, "in progress", "this request is being sent", 30);
+                    return true;
+                }
+            }
+            auto mine = db.Prepare(
+                "SELECT COUNT(*), MIN(started_at) FROM assistance_mail WHERE device_id = ? AND started_at > ?"
+                " AND request_id <> ?");
+            mine.Bind(1, *deviceId).Bind(2, now - kHour).Bind(3, *requestId);
+            if (!mine.Next()) return false;
+            if (mine.Int(0) >= settings_.mailPerDevicePerHour) {
+                int wait = static_cast<int>(std::max<std::int64_t>(1, mine.Int(1) + kHour - now));
+                early = Answer(429, "rate limited",
+                               "this device has sent its assistance requests for this hour", wait);
+                return true;
+            }
+            auto all = db.Prepare(
+                "SELECT COUNT(*), MIN(started_at) FROM assistance_mail WHERE started_at > ? AND request_id "
+                "<> ?");
+            all.Bind(1, now - kHour).Bind(2, *requestId);
+            if (!all.Next()) return false;
+            if (all.Int(0) >= settings_.mailPerHour) {
+                int wait = static_cast<int>(std::max<std::int64_t>(1, all.Int(1) + kHour - now));
+                early = Answer(429, "rate limited",
+                               "the relay has sent its assistance requests for this hour", wait);
+                return true;
+            }
+            auto claim = db.Prepare(
+                "INSERT OR REPLACE INTO assistance_mail (request_id, device_id, state, started_at, sent_at)"
+                " VALUES (?, ?, 'sending', ?, NULL)");
+            claim.Bind(1, *requestId).Bind(2, *deviceId).Bind(3, now);
+            return claim.Run();
+        },
+        &dbError);
+    if (!claimed) {
+        Debug::LogError("assistance " + *requestId + ": the mail ledger is not available: " + dbError);
+        return Answer(503, "not available", "the relay cannot record requests now", 60);
     }
+    if (early) return *early;
 
     SmtpSender::Outcome sent = sender_.Send(*subject, *body, *requestId + "@fixlane.assistance", now);
 
-    std::lock_guard lock(mutex_);
     if (sent.result == SmtpSender::Result::Sent) {
-        Statement done(db_, "UPDATE assistance_mail SET state = 'sent', sent_at = ? WHERE request_id = ?");
-        done.Bind(1, Now()).Bind(2, *requestId);
-        done.Step();
+        // The message is with the mail server whatever happens to this record; a failure to
+        // record it only means a repeat of this request could be mailed again.
+        database_.Transaction(
+            [&](ServiceDatabase::Session& db) {
+                auto done =
+                    db.Prepare("UPDATE assistance_mail SET state = 'sent', sent_at = ? WHERE request_id = ?");
+                done.Bind(1, Now()).Bind(2, *requestId);
+                return done.Run();
+            },
+            &dbError);
         Debug::Log("assistance " + *requestId + ": sent to the mailbox");
         return Answer(200, "sent", "the request was handed to the mail server");
     }
-    Statement undo(db_, "DELETE FROM assistance_mail WHERE request_id = ? AND state = 'sending'");
-    undo.Bind(1, *requestId);
-    undo.Step();
+    database_.Transaction(
+        [&](ServiceDatabase::Session& db) {
+            auto undo = db.Prepare("DELETE FROM assistance_mail WHERE request_id = ? AND state = 'sending'");
+            undo.Bind(1, *requestId);
+            return undo.Run();
+        },
+        &dbError);
     if (sent.result == SmtpSender::Result::Refused) {
         Debug::LogError("assistance " + *requestId + ": the mail server refused it: " + sent.detail);
         return Answer(422, "refused", "the mail server refused the message");

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "service/MailSettings.h"
 #include "service/SmtpSender.h"
 
-struct sqlite3;
+class HttpServer;
+class ServiceDatabase;
 
 // The assistance-mail relay: the app posts an assistance request and the relay sends it by SMTP to
 // the assistance mailbox, so no mail credential ever reaches a device. Transport-independent: a
@@ -37,17 +35,18 @@ struct sqlite3;
 //   503 not configured  no assistance mailbox or SMTP server is set
 //
 // Why a ledger: the app keeps a request until an answer says it was handled, and sends it again
-// after a lost answer. The relay records every requestId it has handed to the SMTP server (SQLite
-// table `assistance_mail`, below), so a repeat is answered without a second e-mail, and the rate
-// limits count what was really sent, across restarts. A relay killed in the middle of a send
-// leaves a "sending" row that a retry takes over after 10 minutes (the e-mail may then arrive
-// twice: SMTP gives no way to ask whether it got there; the Message-ID, made from the requestId,
-// lets a mailbox spot the repeat).
+// after a lost answer. The relay records every requestId it has handed to the SMTP server (table
+// `assistance_mail` of the service database, below), so a repeat is answered without a second e-mail, and the
+// rate limits count what was really sent, across restarts. A relay killed in the middle of a send leaves a
+// "sending" row that a retry takes over after 10 minutes (the e-mail may then arrive twice: SMTP gives no way
+// to ask whether it got there; the Message-ID, made from the requestId, lets a mailbox spot the repeat).
 //
 //   CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,
 //       state TEXT NOT NULL,            -- 'sending' or 'sent'
 //       started_at INTEGER NOT NULL,    -- unix seconds
 //       sent_at INTEGER)                -- unix seconds, once sent
+//
+// A database that cannot be reached answers 503 (the app keeps the request and tries later).
 //
 // Requests are logged as one line each without their text (request id, device, outcome); the
 // password is never logged. Safe to call from several threads at once.
@@ -64,15 +63,18 @@ public:
 
     using Clock = std::function<std::int64_t()>;  // unix seconds
 
-    MailRelay(MailSettings settings, std::filesystem::path database, Clock clock = nullptr);
-    ~MailRelay();
+    MailRelay(MailSettings settings, ServiceDatabase& database, Clock clock = nullptr);
     MailRelay(const MailRelay&) = delete;
     MailRelay& operator=(const MailRelay&) = delete;
 
-    // Opens (or creates) the ledger; false with a reason when it cannot.
+    // Adds the ledger's table to the database (once); false with a reason when it cannot now (the
+    // database applies it once it connects).
     bool Open(std::string* error);
 
     Response Handle(const Request& request);
+    // Registers `POST /support/assistance` (a blocking route: the SMTP exchange runs on the worker
+    // pool), with a body limit that fits mailMaxBodyBytes of text in JSON.
+    void AddRoutes(HttpServer& server);
 
     const MailSettings& settings() const { return settings_; }
 
@@ -83,8 +85,6 @@ private:
 
     MailSettings settings_;
     SmtpSender sender_;
-    std::filesystem::path database_;
+    ServiceDatabase& database_;
     Clock clock_;
-    sqlite3* db_ = nullptr;
-    std::mutex mutex_;
 };

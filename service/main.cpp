@@ -16,6 +16,8 @@
 
 #include "service/AnalyticsStore.h"
 #include "service/ContentService.h"
+#include "service/MailRelay.h"
+#include "service/MailSettings.h"
 
 namespace {
 
@@ -145,6 +147,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
         return 1;
     }
+    // The assistance-mail relay: its settings from the same file and environment, its table in the
+    // service database, its route on the server.
+    auto mailSettings = MailSettings::Load(
+        settingsFile, [](const char* n) { return std::getenv(n); }, &error);
+    if (!mailSettings) {
+        std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
+        return 2;
+    }
+    MailRelay mailRelay(*mailSettings, service.database());
+    if (!mailRelay.Open(&error))
+        std::fprintf(stderr, "fixlane-content-service: assistance mail waits for the database: %s\n",
+                     error.c_str());
+    mailRelay.AddRoutes(service.server());
     if (settings->tlsCert.empty() && !IsLoopback(settings->bind))
         std::fprintf(stderr,
                      "fixlane-content-service: warning: plain HTTP on %s; give --tls-cert and --tls-key to "

@@ -2,9 +2,10 @@
 
 #include <string>
 
-// The English texts of the help page, the preferences menu and the slide-in menu, as the scene
-// shows them before a language file is read. The language file's FAQPanel, Preferences and
-// HamburgerMenuPanel blocks carry them, in the order of the widgets below, for every language.
+// The help page, the preferences menu and the slide-in menu in English: the texts their widgets are
+// made with, in the order of the FAQPanel, Preferences and HamburgerMenuPanel blocks. The builders
+// then write the English block of the built-in language file over them (so that file's wording
+// wins); a test keeps the two the same.
 namespace HelpContent {
 
 // --- help page (FAQPanel block) ---

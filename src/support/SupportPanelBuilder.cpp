@@ -342,6 +342,8 @@ FAQPanelUI* BuildFAQPanel(GameObject* panel) {
         nested->barList.push_back(UiKit::RectOf(q.dropDown->gameObject()));
     }
     faq.dropDown->contentsRect.push_back(questionsRt);
+    // The texts as the language file's English block words them.
+    holder->UseBuiltInTexts(LanguageEnum::FAQPanel);
 
     for (int i = 0; i < 4; ++i) {
         GameObject* bar = content->gameObject()->Find("Bar_" + std::to_string(i));
@@ -430,6 +432,7 @@ MenuBarPanel* BuildMenuBarPanel(GameObject* menuBar) {
     Button* privacy = LinkButton(body, "PrivacyPolicyBut", HelpContent::kPrivacyLink, nullptr);
     OnClick(privacy, ref, &MenuBarPanel::PrivacyPolicyBut);
     holder->Bind(UiKit::ButtonLabel(privacy));
+    holder->UseBuiltInTexts(LanguageEnum::Preferences);
 
     for (int i = 0; i < 3; ++i) {
         GameObject* bar = content->gameObject()->Find("Bar_" + std::to_string(i));
@@ -515,6 +518,7 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, PanelManager_Main*
         if (PanelManager_Main* p = pm.get()) p->Close_HamburgerMenu();
     });
     holder->Bind(UiKit::ButtonLabel(close));
+    holder->UseBuiltInTexts(LanguageEnum::HamburgerMenuPanel);
     return ui;
 }
 

@@ -242,4 +242,23 @@ TEST_F(AssistanceTest, ARequestTheMailServerRefusesForGoodLeavesTheOutboxWithAnE
     EXPECT_TRUE(log.Contains("refused for good (HTTP 422)"));
 }
 
+TEST_F(AssistanceTest, TheContentServiceItselfRelaysTheRequestToTheMailbox) {
+    testsupport::ServiceFixture::Options options;
+    options.extraEnv = {"FIXLANE_ASSISTANCE_MAILBOX=" + std::string(kMailbox),
+                        "FIXLANE_SMTP_SERVER=127.0.0.1", "FIXLANE_SMTP_PORT=" + std::to_string(smtp.port()),
+                        "FIXLANE_SMTP_SECURITY=none"};
+    testsupport::ServiceFixture relaying(options);
+    ASSERT_TRUE(relaying.ok()) << relaying.error();
+    Settings::Set(SupportSettings::kAssistanceRequestUrl, relaying.BaseUrl() + "support/assistance");
+    OpenForm();
+    Fill("Ana", "ana@example.com", "The fan rattles after the swap.");
+    ASSERT_TRUE(driver->Click(kForm + "/Body/submitBut"));
+    ASSERT_TRUE(driver->Click(kPopup + "/Card/Buttons/FirstButton"));
+    ASSERT_TRUE(RunUntil([&] { return smtp.Messages().size() == 1; })) << relaying.Log();
+    EXPECT_EQ(smtp.Messages()[0]["body"],
+              "Name :Ana\n\nEmail :ana@example.com\n\nMessage :The fan rattles after the swap.");
+    EXPECT_TRUE(RunUntil([] { return CloudEmailConfig::Instance()->QueuedRequests() == 0; }));
+    EXPECT_NE(relaying.Log().find("POST /support/assistance 200"), std::string::npos) << relaying.Log();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/Debug.h"
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
+#include "service/ServiceDatabase.h"
 #include "support/TestSupport.h"
 
 using supportui::SmtpServer;
@@ -38,8 +39,13 @@ std::string RequestJson(const std::string& requestId, const std::string& subject
 
 class MailRelayTest : public ::testing::Test {
 protected:
+    // A relay over the service database of `dir` (opened once per test, shared by its relays).
+    ServiceDatabase& Db() {
+        if (!db) db = ServiceDatabase::Open(dir.path() / "service.db", nullptr);
+        return *db;
+    }
     std::unique_ptr<MailRelay> Relay(MailSettings settings) {
-        auto relay = std::make_unique<MailRelay>(std::move(settings), dir.path() / "mail.sqlite");
+        auto relay = std::make_unique<MailRelay>(std::move(settings), Db());
         std::string error;
         EXPECT_TRUE(relay->Open(&error)) << error;
         return relay;
@@ -47,6 +53,7 @@ protected:
     MailRelay::Response Post(MailRelay& relay, const std::string& body) { return relay.Handle({body}); }
 
     testsupport::TempDir dir;
+    std::unique_ptr<ServiceDatabase> db;
 };
 
 TEST_F(MailRelayTest, TheMailboxGetsTheRequestAsSenderRecipientAndReplyToWithTheSubjectAndBody) {
@@ -164,7 +171,7 @@ TEST_F(MailRelayTest, EachDeviceMaySendOnlySoManyRequestsAnHour) {
     MailSettings s = SettingsFor(smtp);
     s.mailPerDevicePerHour = 2;
     std::int64_t now = 1'700'000'000;
-    auto relay = std::make_unique<MailRelay>(s, dir.path() / "mail.sqlite", [&] { return now; });
+    auto relay = std::make_unique<MailRelay>(s, Db(), [&] { return now; });
     ASSERT_TRUE(relay->Open(nullptr));
     EXPECT_EQ(relay->Handle({RequestJson("rate-0001", "Need Assistance", "1", "dev-a")}).status, 200);
     now += 600;
@@ -212,13 +219,14 @@ TEST_F(MailRelayTest, LoginOverStartTlsAndTls) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        testsupport::TempDir db;
+        testsupport::TempDir dbDir;
+        auto caseDb = ServiceDatabase::Open(dbDir.path() / "service.db", nullptr);
         SmtpServer smtp({c.mode, "relay-user", "s3cret-pass", false});
         ASSERT_TRUE(smtp.Start());
         MailSettings s = SettingsFor(smtp, c.security);
         s.smtpUser = "relay-user";
         s.smtpPassword = c.password;
-        MailRelay relay(s, db.path() / "mail.sqlite");
+        MailRelay relay(s, *caseDb);
         ASSERT_TRUE(relay.Open(nullptr));
         LogCapture log;
         auto r = relay.Handle({RequestJson("login-0001", "Need Assistance", "over TLS")});
@@ -265,7 +273,7 @@ TEST_F(MailRelayTest, MalformedRequestsAreRefusedAndAnUnconfiguredRelaySaysSo) {
     EXPECT_TRUE(smtp.Messages().empty());
 
     MailSettings unset;
-    MailRelay idle(unset, dir.path() / "idle.sqlite");
+    MailRelay idle(unset, Db());
     ASSERT_TRUE(idle.Open(nullptr));
     EXPECT_EQ(idle.Handle({RequestJson("abcdefgh", "Need Assistance", "b")}).status, 503);
 }

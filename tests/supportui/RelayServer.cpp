@@ -9,7 +9,10 @@ namespace supportui {
 
 RelayServer::RelayServer(MailSettings settings)
     : settings_(std::move(settings)), port_(testsupport::FreePort()) {
-    relay_ = std::make_unique<MailRelay>(settings_, dir_.path() / "mail.sqlite");
+    std::string dbError;
+    db_ = ServiceDatabase::Open(dir_.path() / "service.db", &dbError);
+    EXPECT_TRUE(db_) << dbError;
+    relay_ = std::make_unique<MailRelay>(settings_, *db_);
     std::string error;
     EXPECT_TRUE(relay_->Open(&error)) << error;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "service/MailRelay.h"
+#include "service/ServiceDatabase.h"
 #include "support/TestSupport.h"
 
 namespace httplib {
@@ -33,6 +34,7 @@ private:
     MailSettings settings_;
     testsupport::TempDir dir_;
     int port_ = 0;
+    std::unique_ptr<ServiceDatabase> db_;
     std::unique_ptr<MailRelay> relay_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
