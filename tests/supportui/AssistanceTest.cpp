@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "RelayServer.h"
-#include "SmtpServer.h"
 #include "SupportAppTest.h"
 #include "app/AppStartup.h"
 #include "app/ConstantVariable.h"
@@ -20,11 +19,13 @@
 #include "storage/Settings.h"
 #include "support/AppClassState.h"
 #include "support/CloudEmailConfig.h"
+#include "support/SmtpServer.h"
 #include "support/SupportSettings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 
 using namespace supportui;
+using testsupport::SmtpServer;
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "SmtpServer.h"
 #include "core/Debug.h"
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
 #include "service/ServiceDatabase.h"
+#include "support/SmtpServer.h"
 #include "support/TestSupport.h"
 
-using supportui::SmtpServer;
+using testsupport::SmtpServer;
 
 namespace {
 

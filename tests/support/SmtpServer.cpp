@@ -1,4 +1,4 @@
-#include "SmtpServer.h"
+#include "support/SmtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-namespace supportui {
+namespace testsupport {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string SmtpServer::Log() const {
     return fs::exists(p) ? testsupport::ReadFile(p) : "";
 }
 
-}  // namespace supportui
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 
 #include "support/TestSupport.h"
 
-namespace supportui {
+namespace testsupport {
 
 // A real SMTP server on loopback (Python's aiosmtpd), started by the test. It stores every message
 // it accepts as a JSON file: {"mail_from", "rcpt_tos", "headers": {name: decoded value},
@@ -40,9 +40,9 @@ public:
 
 private:
     Options options_;
-    testsupport::TempDir dir_;
+    TempDir dir_;
     int port_ = 0;
-    std::unique_ptr<testsupport::ChildProcess> process_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
-}  // namespace supportui
+}  // namespace testsupport
