@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -369,24 +370,29 @@ TEST(PackageStoreOpening, BundlesThatDoNotOpenAreReportedAndRunTheFailureAction)
     struct Case {
         const char* what;
         std::optional<std::string> bundle;  // none: no file
-        bool registerScene;
+        enum { NoScene, Builds, Throws } scene;
     };
     const std::vector<Case> cases = {
-        {"not a bundle", std::string("not a zip at all"), true},
+        {"not a bundle", std::string("not a zip at all"), Case::Builds},
         {"a zip without a manifest",
          [] {
              ZipWriter z;
              z.Add("readme.txt", "hello");
              return z.Finish().value();
          }(),
-         true},
-        {"no file", std::nullopt, true},
-        {"procedure scene not registered", contenttest::MinimalBundle(), false},
+         Case::Builds},
+        {"no file", std::nullopt, Case::Builds},
+        {"procedure scene not registered", contenttest::MinimalBundle(), Case::NoScene},
+        {"procedure scene fails to build", contenttest::MinimalBundle(), Case::Throws},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreEnv local;
-        if (c.registerScene) local.engine->RegisterScene(ConstantVariable::bundleSceneName, [](Scene&) {});
+        if (c.scene == Case::Builds)
+            local.engine->RegisterScene(ConstantVariable::bundleSceneName, [](Scene&) {});
+        if (c.scene == Case::Throws)
+            local.engine->RegisterScene(ConstantVariable::bundleSceneName,
+                                        [](Scene&) { throw std::runtime_error("no procedure scene here"); });
         local.json->currentModelType.reset();
         Download_Ref ref = local.store->GetModelDownloadRef(Model("AB 12", "AB"));
         fs::create_directories(ref.directory);
