@@ -26,6 +26,8 @@
 #include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
+#include "engine/Mesh.h"
+#include "engine/MeshFilter.h"
 #include "player/BundleUISceneBuilder.h"
 #include "storage/Settings.h"
 #include "support/ServiceFixture.h"
@@ -252,6 +254,47 @@ TEST_F(Download, AModelTypeDownloadsIntoItsTypeFolderUnderTheModel) {
     EXPECT_EQ(SavedRecord(" BL14 Touch").typeName, "Touch");
     EXPECT_TRUE(fs::exists(fs::path(ref.directory) / "Touch" / "Touch_Target.xml"));
     EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+}
+
+// The packer's own packages, as the samples publish them: they download, open, and their module
+// scene builds with real meshes.
+TEST_F(Download, PackedSamplePackagesDownloadOpenAndBuildTheirModuleScene) {
+    struct Case {
+        const char* what;
+        std::function<Download_Ref(Download&)> choose;
+        std::string scene;
+        std::size_t parts;
+    };
+    const std::vector<Case> cases = {
+        {"tower without types", [](Download& d) { return d.ChooseCS220(); }, "CS220", 6},
+        {"laptop type", [](Download& d) { return d.ChooseBL14(1); }, "NonTouch", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        procedureScenes = 0;
+        const Download_Ref ref = c.choose(*this);
+        Start(ref);
+        ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+        EXPECT_FALSE(PopupShown());
+        const ModelSourceData& data = AppManager::Instance()->modelSourceData;
+        ASSERT_FALSE(data.languageList.empty());
+        EXPECT_FALSE(data.languageList[0].procedureList.empty());
+        auto* bundle = dynamic_cast<AssetBundle*>(AppManager::Instance()->moduleBundle.get());
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_EQ(bundle->GetAllSceneNames(), std::vector<std::string>{c.scene});
+        // The opening goes on into the module scene, which builds with the package's meshes.
+        ASSERT_TRUE(run->RunUntil([&] { return SceneManager::GetSceneByName(c.scene) != nullptr; }));
+        Scene* scene = SceneManager::GetSceneByName(c.scene);
+        ASSERT_EQ(scene->rootCount(), 1);
+        auto filters = scene->rootObjects()[0]->GetComponentsInChildren<MeshFilter>(true);
+        EXPECT_EQ(filters.size(), c.parts);
+        for (MeshFilter* f : filters) {
+            ASSERT_NE(f->mesh, nullptr) << f->gameObject()->name;
+            EXPECT_EQ(f->mesh->vertexCount(), 24) << f->gameObject()->name;
+        }
+        ReturnFromPlayer();
+        EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+    }
 }
 
 TEST_F(Download, RemoteNamesCarryTheVersionNumbersAndAMissingMemberAsZero) {

@@ -1,4 +1,5 @@
 #include "tools/pack/ContentPacker.h"
+#include "tools/pack/PackagePacker.h"
 
 #include <stb/stb_image.h>
 
@@ -139,6 +140,7 @@ ContentPacker::ContentPacker() {
     AddStep("language", &ContentPacker::PackLanguage);
     AddStep("pictures", &ContentPacker::PackPictures);
     AddStep("versions", &ContentPacker::PackVersions);
+    AddStep("packages", &PackagePacker::Pack);
     AddStep("clips", &ContentPacker::PackClips);
     AddStep("files", &ContentPacker::PackFiles);
 }

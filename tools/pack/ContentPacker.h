@@ -36,12 +36,13 @@ using PackStep = std::function<bool(PackContext&, PackError*)>;
 //   pictures.json    recipes for drawn pictures    -> bucket/ProductImgage/<name>.png, and
 //   pictures/*.png   pictures used as they are        bucket/PositionImage/<name>.png for positions
 //   versions.json    package versions per model    -> bucket/BundleVersion/<model key>.json
+//   packages.json    content packages per model    -> content/<key>_<n>.json, .zip, A-<key>_<n>.corvex
 //   clips.json       clips drawn with ffmpeg       -> welcome/<name>.mp4, clips/<folder>/<name>.mp4
 //   files/<folder>/  copied as they are            -> <folder>/ (bucket, content, lang, clips, welcome)
 //
 // Every source is checked first; a malformed one fails the run with its file and the reason, and the
 // root is left as it was. Running again over the same sources leaves the root unchanged. Later
-// kinds of content (packages, step clips) come in as further steps.
+// kinds of content (step clips) come in as further steps.
 class ContentPacker {
 public:
     static constexpr const char* kCatalogueName = "ProductsData_v1.5.4.json";

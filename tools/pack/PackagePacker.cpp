@@ -1,0 +1,460 @@
+#include "tools/pack/PackagePacker.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Extensions.h"
+#include "codec/Json.h"
+#include "player/ModelSourceData.h"
+#include "tools/pack/PackOutput.h"
+#include "tools/pack/StoredZip.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A name that is one plain file-name piece of letters, digits and underscores.
+bool FileSystemSafe(const std::string& name) {
+    return !name.empty() &&
+           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+               std::string::npos;
+}
+
+// A fault in packages.json, with the place it was found.
+struct SourceFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const Json& Member(const Json& j, const char* key, const std::string& at) {
+    auto it = j.find(key);
+    if (it == j.end()) throw SourceFault(at + " needs \"" + key + "\"");
+    return *it;
+}
+
+const Json& Array(const Json& j, const char* key, const std::string& at, bool required = false) {
+    static const Json empty = Json::array();
+    auto it = j.find(key);
+    if (it == j.end()) {
+        if (required) throw SourceFault(at + " needs an array \"" + key + "\"");
+        return empty;
+    }
+    if (!it->is_array()) throw SourceFault(at + "." + key + " must be an array");
+    return *it;
+}
+
+int Integer(const Json& j, const char* key, const std::string& at, int fallback = 0) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < INT32_MIN ||
+        it->get<std::int64_t>() > INT32_MAX)
+        throw SourceFault(at + "." + key + " must be an integer");
+    return it->get<int>();
+}
+
+bool Flag(const Json& j, const char* key, const std::string& at) {
+    auto it = j.find(key);
+    if (it == j.end()) return false;
+    if (!it->is_boolean()) throw SourceFault(at + "." + key + " must be true or false");
+    return it->get<bool>();
+}
+
+std::string Plain(const Json& j, const char* key, const std::string& at) {
+    auto it = j.find(key);
+    if (it == j.end()) return {};
+    if (!it->is_string()) throw SourceFault(at + "." + key + " must be a string");
+    return it->get<std::string>();
+}
+
+// A text in one language: a plain string is every language's; an object maps language ids
+// ("0", "1", ...) to texts, and a language it leaves out gets the English ("0") text.
+std::string Localised(const Json& j, const char* key, const std::string& at, int language) {
+    auto it = j.find(key);
+    if (it == j.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (!it->is_object())
+        throw SourceFault(at + "." + key + " must be a string or an object of texts by language id");
+    for (const auto& [id, text] : it->items())
+        if (!text.is_string()) throw SourceFault(at + "." + key + "." + id + " must be a string");
+    if (auto own = it->find(std::to_string(language)); own != it->end()) return own->get<std::string>();
+    if (auto english = it->find("0"); english != it->end()) return english->get<std::string>();
+    return {};
+}
+
+SequenceStepsData Step(const Json& s, const std::string& at, int language, int depth) {
+    if (!s.is_object()) throw SourceFault(at + " must be an object");
+    if (depth > 8) throw SourceFault(at + " nests steps deeper than 8 levels");
+    SequenceStepsData step;
+    step.stepName = Plain(s, "name", at);
+    step.stepTxt = Localised(s, "title", at, language);
+    step.stepInforTxt = Localised(s, "text", at, language);
+    step.caustionTxt = Localised(s, "caution", at, language);
+    step.isCaustionAvailable = !step.caustionTxt.empty();
+    step.flagTxt = Localised(s, "flag", at, language);
+    step.stepURl = Plain(s, "clip", at);
+    const Json& nested = Array(s, "nested", at);
+    for (std::size_t i = 0; i < nested.size(); ++i)
+        step.nestedStepList.push_back(
+            Step(nested[i], at + ".nested[" + std::to_string(i) + "]", language, depth + 1));
+    step.isNestedStep = !step.nestedStepList.empty();
+    return step;
+}
+
+LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int language,
+                                    const std::string& languageName) {
+    LanguageSelectionData block;
+    block.languageId = language;
+    block.languageName = languageName;
+    const Json& sequences = Array(kind, "sequences", at, true);
+    std::set<int> ids;
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        const Json& s = sequences[i];
+        const std::string sat = at + ".sequences[" + std::to_string(i) + "]";
+        if (!s.is_object()) throw SourceFault(sat + " must be an object");
+        ProcedureSequenceData seq;
+        Member(s, "sequenceId", sat);
+        seq.sequenceId = Integer(s, "sequenceId", sat);
+        if (seq.sequenceId < 1 || seq.sequenceId > 89) throw SourceFault(sat + ".sequenceId must be 1 to 89");
+        if (!ids.insert(seq.sequenceId).second)
+            throw SourceFault(sat + ".sequenceId repeats an earlier sequence's");
+        seq.sequneceName = Localised(s, "name", sat, language);
+        seq.tagName = Localised(s, "tag", sat, language);
+        seq.removeVideoURl = Plain(s, "removeClip", sat);
+        seq.installVideoURl = Plain(s, "installClip", sat);
+        seq.isOptional = Flag(s, "optional", sat);
+        const Json& variants = Array(s, "variants", sat);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const std::string vat = sat + ".variants[" + std::to_string(v) + "]";
+            Json holder = {{"name", variants[v]}};
+            seq.optionSequenceList.push_back(Localised(holder, "name", vat, language));
+        }
+        seq.isOptional_Sequence = !seq.optionSequenceList.empty();
+        const Json& remove = Array(s, "remove", sat);
+        for (std::size_t k = 0; k < remove.size(); ++k)
+            seq.removeStepList.push_back(
+                Step(remove[k], sat + ".remove[" + std::to_string(k) + "]", language, 0));
+        const Json& install = Array(s, "install", sat);
+        for (std::size_t k = 0; k < install.size(); ++k)
+            seq.installStepList.push_back(
+                Step(install[k], sat + ".install[" + std::to_string(k) + "]", language, 0));
+        block.sequenceList.push_back(std::move(seq));
+    }
+    auto nameOf = [&](int id) {
+        for (const auto& seq : block.sequenceList)
+            if (seq.sequenceId == id) return seq.sequneceName;
+        return std::string();
+    };
+    const Json& procedures = Array(kind, "procedures", at, true);
+    for (std::size_t p = 0; p < procedures.size(); ++p) {
+        const Json& j = procedures[p];
+        const std::string pat = at + ".procedures[" + std::to_string(p) + "]";
+        if (!j.is_object()) throw SourceFault(pat + " must be an object");
+        ProcedureModuleData proc;
+        proc.procedureName = Localised(j, "name", pat, language);
+        proc.procedureId = Integer(j, "procedureId", pat);
+        if (proc.procedureId < 0 || proc.procedureId > 66)
+            throw SourceFault(pat + ".procedureId must be 0 to 66");
+        proc.procedureOrderId = static_cast<int>(p);
+        const Json& entries = Array(j, "sequences", pat, true);
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const Json& entry = entries[e];
+            const std::string eat = pat + ".sequences[" + std::to_string(e) + "]";
+            ProcedureSequenceValData value;
+            value.sequenceId =
+                entry.is_number_integer() ? entry.get<int>() : Integer(entry, "sequenceId", eat);
+            if (!ids.count(value.sequenceId))
+                throw SourceFault(eat + " names sequence " + std::to_string(value.sequenceId) +
+                                  ", which the kind does not have");
+            value.sequenecName = nameOf(value.sequenceId);
+            if (entry.is_object()) {
+                const Json& options = Array(entry, "options", eat);
+                for (std::size_t o = 0; o < options.size(); ++o) {
+                    const Json& option = options[o];
+                    const std::string oat = eat + ".options[" + std::to_string(o) + "]";
+                    ProcedureOption opt;
+                    opt.optionId = Plain(option, "optionId", oat);
+                    opt.optionName = Localised(option, "name", oat, language);
+                    const Json& follow = Array(option, "sequences", oat, true);
+                    if (follow.empty()) throw SourceFault(oat + ".sequences must name at least one sequence");
+                    for (const Json& f : follow) {
+                        if (!f.is_number_integer() || !ids.count(f.get<int>()))
+                            throw SourceFault(oat + ".sequences must list sequence ids of the kind");
+                        ProcedureOptionData data;
+                        data.sequenceId = f.get<int>();
+                        data.sequenecName = nameOf(data.sequenceId);
+                        opt.optionSeqList.push_back(data);
+                    }
+                    value.optionSeqList.push_back(std::move(opt));
+                }
+                value.isOption = !value.optionSeqList.empty();
+            }
+            proc.sequnenceList.push_back(std::move(value));
+        }
+        proc.totalSequeceCount = static_cast<int>(proc.sequnenceList.size());
+        block.procedureList.push_back(std::move(proc));
+    }
+    return block;
+}
+
+// --- the bundle's meshes: boxes with flat normals, one glTF mesh per part ---
+
+struct Part {
+    std::string name;
+    float size[3];
+    float position[3];
+    float color[3];
+};
+
+void Append(std::string& bin, const void* data, std::size_t n) {
+    bin.append(static_cast<const char*>(data), n);
+    while (bin.size() % 4) bin.push_back('\0');
+}
+
+std::string Gltf(const std::vector<Part>& parts, const std::string& binName, std::string& bin) {
+    Json accessors = Json::array(), views = Json::array(), meshes = Json::array();
+    // The six faces of a unit box centred on the origin: normal, then two axes spanning the face.
+    static const float kFaces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
+                                       {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                                       {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
+    auto view = [&](const void* data, std::size_t bytes, int target) {
+        const std::size_t offset = bin.size();
+        Append(bin, data, bytes);
+        views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
+        return views.size() - 1;
+    };
+    for (const Part& part : parts) {
+        std::vector<float> positions, normals;
+        std::vector<std::uint16_t> indices;
+        for (const auto& f : kFaces) {
+            const auto base = static_cast<std::uint16_t>(positions.size() / 3);
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners)
+                for (int axis = 0; axis < 3; ++axis) {
+                    const float v = 0.5f * (f[axis] + c[0] * f[3 + axis] + c[1] * f[6 + axis]);
+                    positions.push_back(v * part.size[axis]);
+                    normals.push_back(f[axis]);
+                }
+            for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<std::uint16_t>(base + i));
+        }
+        float mins[3], maxs[3];
+        for (int a = 0; a < 3; ++a) {
+            mins[a] = -0.5f * part.size[a];
+            maxs[a] = 0.5f * part.size[a];
+        }
+        const auto pv = view(positions.data(), positions.size() * 4, 34962);
+        const auto nv = view(normals.data(), normals.size() * 4, 34962);
+        const auto iv = view(indices.data(), indices.size() * 2, 34963);
+        const std::size_t count = positions.size() / 3;
+        accessors.push_back({{"bufferView", pv},
+                             {"componentType", 5126},
+                             {"count", count},
+                             {"type", "VEC3"},
+                             {"min", {mins[0], mins[1], mins[2]}},
+                             {"max", {maxs[0], maxs[1], maxs[2]}}});
+        accessors.push_back(
+            {{"bufferView", nv}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}});
+        accessors.push_back(
+            {{"bufferView", iv}, {"componentType", 5123}, {"count", indices.size()}, {"type", "SCALAR"}});
+        const std::size_t a = accessors.size();
+        meshes.push_back({{"name", part.name},
+                          {"primitives",
+                           {{{"attributes", {{"POSITION", a - 3}, {"NORMAL", a - 2}}},
+                             {"indices", a - 1},
+                             {"mode", 4}}}}});
+    }
+    Json doc = {{"asset", {{"version", "2.0"}, {"generator", "fixlane-pack"}}},
+                {"buffers", {{{"uri", binName}, {"byteLength", bin.size()}}}},
+                {"bufferViews", views},
+                {"accessors", accessors},
+                {"meshes", meshes}};
+    return doc.dump();
+}
+
+std::vector<Part> Parts(const Json& kind, const std::string& at) {
+    std::vector<Part> parts;
+    const Json& list = Array(kind, "parts", at, true);
+    if (list.empty()) throw SourceFault(at + ".parts must list at least one part");
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& p = list[i];
+        const std::string pat = at + ".parts[" + std::to_string(i) + "]";
+        Part part{};
+        part.name = Plain(p, "name", pat);
+        if (part.name.empty() || !FileSystemSafe(part.name) || !names.insert(part.name).second)
+            throw SourceFault(pat + ".name must be a unique name of letters, digits and '_'");
+        auto triple = [&](const char* key, float* out, bool positive) {
+            const Json& v = Member(p, key, pat);
+            if (!v.is_array() || v.size() != 3) throw SourceFault(pat + "." + key + " must be [x, y, z]");
+            for (int k = 0; k < 3; ++k) {
+                if (!v[k].is_number()) throw SourceFault(pat + "." + key + " must hold numbers");
+                out[k] = v[k].get<float>();
+                if (positive && !(out[k] > 0)) throw SourceFault(pat + "." + key + " must be positive");
+            }
+        };
+        triple("size", part.size, true);
+        triple("position", part.position, false);
+        const std::string hex = Plain(p, "color", pat);
+        if (hex.size() != 7 || hex[0] != '#' ||
+            hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            throw SourceFault(pat + ".color must be \"#RRGGBB\"");
+        const unsigned long rgb = std::stoul(hex.substr(1), nullptr, 16);
+        part.color[0] = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f;
+        part.color[1] = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
+        part.color[2] = static_cast<float>(rgb & 0xFF) / 255.0f;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+std::string Bundle(const std::string& base, const std::vector<Part>& parts) {
+    std::string bin;
+    const std::string gltf = Gltf(parts, base + ".bin", bin);
+    Json children = Json::array();
+    for (const Part& part : parts)
+        children.push_back(
+            {{"name", part.name},
+             {"transform", {{"position", {part.position[0], part.position[1], part.position[2]}}}},
+             {"components",
+              {{{"type", "MeshFilter"}, {"fields", {{"mesh", "meshes/" + base + ".gltf#" + part.name}}}},
+               {{"type", "MeshRenderer"},
+                {"fields",
+                 {{"materials",
+                   {{{"name", part.name},
+                     {"shader", "Standard"},
+                     {"colors", {{"_Color", {part.color[0], part.color[1], part.color[2], 1.0}}}}}}}}}}}}});
+    // The root carries the player's two data sources, which the module data file is merged into.
+    Json scene = {{"objects",
+                   {{{"id", "root"},
+                     {"name", base + "Module"},
+                     {"components", {{{"type", "SequenceDataSource"}}, {{"type", "ProcedureDataSource"}}}},
+                     {"children", children}}}}};
+    Json manifest = {{"name", base},
+                     {"scenes", {"scenes/" + base + ".scene.json"}},
+                     {"assets", {{{"path", "meshes/" + base + ".gltf"}, {"kind", "mesh"}}}}};
+    StoredZip zip;
+    zip.Add("manifest.json", manifest.dump());
+    zip.Add("scenes/" + base + ".scene.json", scene.dump());
+    zip.Add("meshes/" + base + ".gltf", gltf);
+    zip.Add("meshes/" + base + ".bin", bin);
+    return zip.Finish();
+}
+
+// The AR data set of one model target: the SDK-style description and its target data, here the
+// bounds of the parts it is tracked by.
+std::string Archive(const std::string& base, const Json& kind, const std::string& at,
+                    const std::vector<Part>& parts) {
+    StoredZip zip;
+    zip.Add(base + "/");
+    const Json& sets = Array(kind, "dataSets", at, true);
+    if (sets.empty()) throw SourceFault(at + ".dataSets must name at least one data set");
+    for (const Json& s : sets) {
+        if (!s.is_string() || !FileSystemSafe(s.get<std::string>()))
+            throw SourceFault(at + ".dataSets must hold names of letters, digits and '_'");
+        const std::string name = base + "_" + s.get<std::string>();
+        zip.Add(base + "/" + name + ".xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QCARConfig>\n  <Tracking>\n    <ModelTarget "
+                "name=\"" +
+                    name + "\" />\n  </Tracking>\n</QCARConfig>\n");
+        Json target = {{"target", name}, {"parts", Json::array()}};
+        for (const Part& p : parts)
+            target["parts"].push_back({{"name", p.name},
+                                       {"position", {p.position[0], p.position[1], p.position[2]}},
+                                       {"size", {p.size[0], p.size[1], p.size[2]}}});
+        zip.Add(base + "/" + name + ".dat", target.dump());
+    }
+    return zip.Finish();
+}
+
+}  // namespace
+
+bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
+    auto fail = [&](std::string reason) {
+        if (error) *error = {kSource, std::move(reason)};
+        return false;
+    };
+    const std::filesystem::path path = ctx.source / kSource;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    if (!ctx.catalogue) return fail("the catalogue must be packed before the packages");
+    auto text = ReadWholeFile(path);
+    if (!text) return fail("cannot be read");
+    Json source = Json::parse(*text, nullptr, false);
+    if (source.is_discarded() || !source.is_object()) return fail("must hold a JSON object");
+    try {
+        const Json& languages = Array(source, "languages", "", true);
+        std::map<int, std::string> languageNames;
+        for (std::size_t i = 0; i < languages.size(); ++i) {
+            const std::string at = "languages[" + std::to_string(i) + "]";
+            if (!languages[i].is_object()) throw SourceFault(at + " must be an object");
+            Member(languages[i], "languageId", at);
+            languageNames[Integer(languages[i], "languageId", at)] = Plain(languages[i], "languageName", at);
+        }
+        if (!languageNames.count(0)) throw SourceFault("languages must include English (languageId 0)");
+        const Json& kinds = Member(source, "kinds", "");
+        if (!kinds.is_object() || kinds.empty())
+            throw SourceFault("kinds must be an object of package kinds");
+        const Json& models = Member(source, "models", "");
+        const std::string fallback = Plain(models, "default", "models");
+        if (!kinds.contains(fallback)) throw SourceFault("models.default must name a kind");
+        std::map<std::string, std::string> byKey;
+        if (auto it = models.find("byKey"); it != models.end()) {
+            if (!it->is_object()) throw SourceFault("models.byKey must be an object of model keys");
+            for (const auto& [key, kind] : it->items()) {
+                if (!kind.is_string() || !kinds.contains(kind.get<std::string>()))
+                    throw SourceFault("models.byKey.\"" + key + "\" must name a kind");
+                bool known = false;
+                for (const CatalogueModel& m : ctx.models) known |= m.key == key;
+                if (!known)
+                    throw SourceFault("models.byKey.\"" + key + "\" names no model key of the catalogue");
+                byKey[key] = kind.get<std::string>();
+            }
+        }
+
+        for (const CatalogueModel& m : ctx.models) {
+            // Downloadable: a model without types, or a type; in an active product, an active model.
+            if (!m.product->IsActive || !m.model->IsActive) continue;
+            if (m.model->IsTypeAvaiable && !m.type) continue;
+            const ModelType& entry = m.type ? *m.type : *m.model;
+            const std::string base = Extensions::RemoveWhitespace(entry.ModelName);
+            const std::string kindName = byKey.count(m.key) ? byKey[m.key] : fallback;
+            const Json& kind = kinds[kindName];
+            const std::string at = "kinds." + kindName;
+
+            auto versionBytes = ctx.output.Bytes("bucket/BundleVersion/" + m.key + ".json");
+            if (!versionBytes) throw SourceFault("no version file was made for " + m.key);
+            Json version = Json::parse(*versionBytes);
+
+            ModelSourceData data;
+            data.modelName = entry.ModelDisplayName;
+            std::set<int> blocks = {0};
+            for (int id : m.model->languageAvailableIDList)
+                if (languageNames.count(id)) blocks.insert(id);
+            for (int id : blocks) data.languageList.push_back(LanguageBlock(kind, at, id, languageNames[id]));
+            const std::vector<Part> parts = Parts(kind, at);
+
+            const std::string origin = std::string(kSource) + " (" + m.where + ")";
+            if (!ctx.output.AddBytes(
+                    "content/" + m.key + "_" + std::to_string(version["jsonVersion"].get<int>()) + ".json",
+                    JsonUtility::ToJson(data), origin, error) ||
+                !ctx.output.AddBytes(
+                    "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
+                    Archive(base, kind, at, parts), origin, error) ||
+                !ctx.output.AddBytes("content/A-" + m.key + "_" +
+                                         std::to_string(version["androidBundleVersion"].get<int>()) +
+                                         ".corvex",
+                                     Bundle(base, parts), origin, error))
+                return false;
+        }
+    } catch (const SourceFault& fault) {
+        return fail(fault.what());
+    } catch (const std::exception& e) {
+        return fail(std::string("cannot be packed: ") + e.what());
+    }
+    return true;
+}
