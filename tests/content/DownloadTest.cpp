@@ -103,7 +103,10 @@ std::ostream& operator<<(std::ostream& os, const PanelState& s) {
 class Download : public ::testing::Test {
 public:
     void SetUp() override {
-        service = std::make_unique<testsupport::ServiceFixture>();
+        testsupport::ServiceFixture::Options options;
+        if (bytesPerSecond > 0)
+            options.extraSettings = "\"downloadBytesPerSecond\": " + std::to_string(bytesPerSecond);
+        service = std::make_unique<testsupport::ServiceFixture>(options);
         ASSERT_TRUE(service->ok()) << service->error();
         run = std::make_unique<AppRun>();
         PointSettingsAt(service->BaseUrl());
@@ -185,6 +188,14 @@ public:
     std::unique_ptr<AppRun> run;
     std::vector<PanelState> states;
     int procedureScenes = 0;
+    // The service's content rate (0: as fast as loopback goes).
+    long bytesPerSecond = 0;
+};
+
+// Content served at 1 MiB/s, so a download can be watched, cancelled, stalled and killed part way.
+class SlowDownload : public Download {
+public:
+    SlowDownload() { bytesPerSecond = 1 << 20; }
 };
 
 // The states a download passes through, in order, whatever else the panel shows in between.
@@ -204,9 +215,9 @@ void ExpectFileIs(const fs::path& path, const std::string& bytes) {
     EXPECT_TRUE(testsupport::ReadFile(path) == bytes) << path << " differs from the service's bytes";
 }
 
-TEST_F(Download, AModelWithoutTypesDownloadsFileByFileAndOpens) {
+TEST_F(SlowDownload, AModelWithoutTypesDownloadsFileByFileAndOpens) {
     const Download_Ref ref = ChooseCS220();
-    const PackageFiles files = MakePackage("CS220", 3u << 20, 2u << 20);
+    const PackageFiles files = MakePackage("CS220", 384u << 10, 384u << 10);
     Publish("CS220", files);
     Start(ref);
     ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
@@ -436,9 +447,9 @@ TEST_F(Download, EveryFailedStepEndsOnTheModelPanelWithNothingOnDisk) {
     }
 }
 
-TEST_F(Download, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything) {
+TEST_F(SlowDownload, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything) {
     const Download_Ref ref = ChooseCS220();
-    Publish("CS220", MakePackage("CS220", 24u << 20));
+    Publish("CS220", MakePackage("CS220", 4u << 20));
     Start(ref);
     ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; })) << service->Log();
 
@@ -447,6 +458,9 @@ TEST_F(Download, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything) {
                                    "Are you sure you want to cancel the download procedure?", "Yes", true}));
     EXPECT_FALSE(panel().cancelBut->activeSelf()) << "the cancel button hides while asking";
     EXPECT_TRUE(downloads().downloadProuctCoroutine.running()) << "the download goes on underneath";
+    const float before = panel().progressBarImg->fillAmount;
+    EXPECT_TRUE(run->RunUntil([&] { return panel().progressBarImg->fillAmount > before; }, 2000))
+        << "bytes keep coming while the question is up";
     NotificationUIManager* n = NotificationUIManager::Instance.get();
     ASSERT_TRUE(run->driver().Click(n->secondButton->Path()).ok);  // "No"
     EXPECT_TRUE(panel().cancelBut->activeSelf());
@@ -463,11 +477,13 @@ TEST_F(Download, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything) {
     EXPECT_FALSE(fs::exists(ref.directory)) << "nothing arrives after the cancel";
 }
 
-TEST_F(Download, KillingTheServiceMidDownloadFailsItAndLeavesNoPackage) {
+TEST_F(SlowDownload, KillingTheServiceMidDownloadFailsItAndLeavesNoPackage) {
     const Download_Ref ref = ChooseCS220();
-    Publish("CS220", MakePackage("CS220", 64u << 20));
+    Publish("CS220", MakePackage("CS220", 4u << 20));
     Start(ref);
-    ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; })) << service->Log();
+    ASSERT_TRUE(run->RunUntil([&] {
+        return State().counter == "2 of 2" && State().progress == "In Progress";
+    })) << service->Log();
     ASSERT_GT(service->pid(), 0);
     ASSERT_EQ(::kill(service->pid(), SIGKILL), 0);
     ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
@@ -477,19 +493,21 @@ TEST_F(Download, KillingTheServiceMidDownloadFailsItAndLeavesNoPackage) {
     EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel));
 }
 
-TEST_F(Download, AStalledTransferIsGivenUpAfterTheStallTimeOut) {
+TEST_F(SlowDownload, AStalledTransferIsGivenUpAfterTheStallTimeOut) {
+    // Both limits: the stop may come before the bundle's first byte (the connect limit then applies).
     Settings::Set(TransferTimeouts::kStallTimeoutSeconds, "2");
+    Settings::Set(TransferTimeouts::kConnectTimeoutSeconds, "3");
     const Download_Ref ref = ChooseCS220();
-    Publish("CS220", MakePackage("CS220", 64u << 20));
+    Publish("CS220", MakePackage("CS220", 4u << 20));
     Start(ref);
     ASSERT_TRUE(run->RunUntil([&] {
         return State().counter == "2 of 2" && State().progress == "In Progress";
     })) << service->Log();
     // The service stops sending but keeps the connection open.
     ASSERT_EQ(::kill(service->pid(), SIGSTOP), 0);
-    const bool failed = run->RunUntil([] { return PopupShown(); }, 400);
+    const bool failed = run->RunUntil([] { return PopupShown(); }, 1200);
     ::kill(service->pid(), SIGCONT);
-    ASSERT_TRUE(failed) << "no failure within 400 frames (6.7 s) of a 2 s stall limit";
+    ASSERT_TRUE(failed) << "no failure within 1200 frames (20 s) of a 2 s stall limit";
     EXPECT_EQ(Popup(), kConnectionError);
     EXPECT_FALSE(fs::exists(ref.directory));
 }
@@ -528,8 +546,8 @@ TEST_F(Download, APresentPackageThatDoesNotOpenStaysForTheUserToDelete) {
     EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
 }
 
-TEST_F(Download, ASecondDownloadStopsTheFirst) {
-    Publish("CS220", MakePackage("CS220", 24u << 20));
+TEST_F(SlowDownload, ASecondDownloadStopsTheFirst) {
+    Publish("CS220", MakePackage("CS220", 4u << 20));
     Publish("CS440", MakePackage("CS440"));
     const Download_Ref first = ChooseCS220();
     Start(first);
