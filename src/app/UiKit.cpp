@@ -217,10 +217,10 @@ Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_
     boxImg->outlineColor = kPrimary;
     boxImg->raycastTarget = false;
     GameObject* mark = Child(box, "Checkmark");
-    RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {12, 12}, {-12, -12});
+    RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {6, 6}, {-6, -6});
     auto* markImg = mark->AddComponent<Image>();
-    markImg->color = kPrimary;
-    markImg->cornerRadius = 16;
+    markImg->sprite = CheckMarkSprite();
+    markImg->color = Color::white();
     markImg->raycastTarget = false;
     toggle->graphic = markImg;
 
@@ -315,6 +315,40 @@ UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
     p.firstButton = PrimaryButton(row, "FirstButton", "");
     p.secondButton = OutlinedButton(row, "SecondButton", "");
     return p;
+}
+
+std::shared_ptr<Sprite> UiKit::CheckMarkSprite() {
+    // Coverage of each pixel by the disc and by the tick's stroke, from their distances, so the
+    // mark stays smooth when shown small.
+    static const std::shared_ptr<Sprite> sprite = [] {
+        constexpr int N = 128;
+        const float radius = N / 2.0f, half = 0.075f * N;
+        const Vector2 a{0.27f * N, 0.52f * N}, b{0.43f * N, 0.68f * N}, c{0.74f * N, 0.35f * N};
+        auto toSegment = [](Vector2 p, Vector2 s, Vector2 e) {
+            Vector2 d{e.x - s.x, e.y - s.y}, q{p.x - s.x, p.y - s.y};
+            float t = std::clamp((q.x * d.x + q.y * d.y) / (d.x * d.x + d.y * d.y), 0.0f, 1.0f);
+            return std::hypot(q.x - t * d.x, q.y - t * d.y);
+        };
+        auto tex = std::make_shared<Texture2D>(N, N);
+        auto& px = tex->mutablePixels();
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                Vector2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+                float disc = std::clamp(radius - std::hypot(p.x - radius, p.y - radius) + 0.5f, 0.0f, 1.0f);
+                float tick =
+                    std::clamp(half - std::min(toSegment(p, a, b), toSegment(p, b, c)) + 0.5f, 0.0f, 1.0f);
+                Color col{kPrimary.r + (1 - kPrimary.r) * tick, kPrimary.g + (1 - kPrimary.g) * tick,
+                          kPrimary.b + (1 - kPrimary.b) * tick, disc};
+                auto* o = &px[static_cast<std::size_t>((y * N + x) * 4)];
+                o[0] = static_cast<std::uint8_t>(std::lround(col.r * 255));
+                o[1] = static_cast<std::uint8_t>(std::lround(col.g * 255));
+                o[2] = static_cast<std::uint8_t>(std::lround(col.b * 255));
+                o[3] = static_cast<std::uint8_t>(std::lround(col.a * 255));
+            }
+        tex->Apply();
+        return Sprite::Create(tex, {0, 0, static_cast<float>(N), static_cast<float>(N)}, {0.5f, 0.5f});
+    }();
+    return sprite;
 }
 
 std::shared_ptr<Sprite> UiKit::PlaceholderSprite() {

@@ -121,6 +121,8 @@ public:
 
     // The placeholder picture shown while a catalogue picture loads, drawn from code.
     static std::shared_ptr<Sprite> PlaceholderSprite();
+    // The mark of a ticked choice: a white tick on a primary disc, anti-aliased, drawn from code.
+    static std::shared_ptr<Sprite> CheckMarkSprite();
 
     // The RectTransform of `obj`, added when it has none.
     static RectTransform* RectOf(GameObject* obj);
