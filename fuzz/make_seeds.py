@@ -67,6 +67,20 @@ def main():
                                         "panelList": l["panelList"][:3]} for l in language["languageList"]]}
 
     put("json", "catalogue.json", catalogue)
+    put("catalogue", "samples.json", catalogue)
+    put("catalogue", "wrong-types.json", '{"ProductList": [{"ProductIndex": null, "IsActive": "yes", "ModelList": [{"ModelName": 7}]}]}')
+    put("language", "samples-cut.json", json.dumps(small_language, ensure_ascii=False))
+    put("language", "repeated-block.json", '{"languageList": [{"languageId": 0, "panelList": [{"panelID": 1}, {"panelID": 1}]}]}')
+    put("version", "version.json", '{"iosBundleVersion": 1, "androidBundleVersion": 2, "databaseVersion": 3, "jsonVersion": 4}')
+    put("version", "partial.json", '{"androidBundleVersion": 2}')
+    put("analytics", "batch.json", json.dumps({"batchId": "b-1", "events": [
+        {"name": "ProductOpen", "timestamp": 1800000000000, "parameters": {"productName": "Ardrel", "step": 3}}]}))
+    put("analytics", "no-events.json", '{"events": []}')
+
+    readme = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+    example = readme.split("Example:\n\n```\n", 1)[1].split("```", 1)[0]
+    put("script", "readme-example.script", example)
+    put("script", "quoting.script", 'type "a path with \\"quotes\\"" "text"\nscreenshot home.png\n# comment\n')
     put("json", "language.json", json.dumps(small_language, ensure_ascii=False))
     put("json", "scalars.json", '[0, -1.5e300, true, null, "\\u00e9\\ud83d\\ude00", {"": {}}]')
     put("json", "nested.json", "[" * 40 + "]" * 40)

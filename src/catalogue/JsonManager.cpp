@@ -294,12 +294,10 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
 
 // --- fetch ---
 
-namespace {
-
 // A catalogue is an object with a product list; anything else (a language file, an error page
 // that happens to be JSON, a cut-off body) is refused whole. Inside it, a value of the wrong type
 // only costs that value: it reads as absent, with one line saying where it was.
-std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error) {
+std::optional<ProductModule> JsonManager::ParseCatalogue(std::string_view text, std::string* error) {
     auto json = JsonUtility::Parse(text, error);
     if (!json) return std::nullopt;
     if (!json->is_object() || !json->contains("ProductList") || !(*json)["ProductList"].is_array()) {
@@ -311,8 +309,6 @@ std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* 
     for (const std::string& warning : warnings) Debug::Log("Catalogue: " + warning);
     return catalogue;
 }
-
-}  // namespace
 
 std::string JsonManager::ApplicationVersion() {
     return Application::version();

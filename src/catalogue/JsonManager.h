@@ -86,6 +86,9 @@ public:
     void AppUpdate_ConfirmBut();
     // The version string the update check compares (the build's).
     static std::string ApplicationVersion();
+    // The catalogue in `text`: an object with a product list; anything else is refused whole with
+    // the reason. Inside it a value of the wrong type reads as absent, with one line saying where.
+    static std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error);
 
     // --- selection ---
     // Chooses product `index`: clears the chosen model, resolves currentProduct and

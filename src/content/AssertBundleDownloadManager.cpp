@@ -89,6 +89,17 @@ void AssertBundleDownloadManager::RetryBut() {
         panels->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
 }
 
+std::optional<ProductVersion> AssertBundleDownloadManager::ParseProductVersion(std::string_view text,
+                                                                               std::string* error) {
+    auto parsed = JsonUtility::Parse(text, error);
+    if (!parsed) return std::nullopt;
+    if (!parsed->is_object()) {
+        if (error) *error = "not a JSON object";
+        return std::nullopt;
+    }
+    return JsonUtility::FromJsonValue<ProductVersion>(*parsed, error);
+}
+
 Task AssertBundleDownloadManager::GetProductversion(
     std::string key, std::function<void(std::optional<ProductVersion>)> callback) {
     auto request = WebRequest::Get(AppSettings::StorageBucketUrl() + "BundleVersion/" + key + ".json");
@@ -98,11 +109,7 @@ Task AssertBundleDownloadManager::GetProductversion(
         Debug::LogError("Download: no version file for " + key + ": " + request->error());
     } else {
         std::string error;
-        auto parsed = JsonUtility::Parse(request->text(), &error);
-        if (parsed && parsed->is_object())
-            version = JsonUtility::FromJsonValue<ProductVersion>(*parsed, &error);
-        else if (parsed)
-            error = "not a JSON object";
+        version = ParseProductVersion(request->text(), &error);
         if (!version)
             Debug::LogError("Download: the version file of " + key +
                             " is not a version file: " + JsonUtility::WithoutInputText(error));

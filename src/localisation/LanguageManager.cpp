@@ -18,11 +18,10 @@
 #include "storage/PlayerPrefs.h"
 #include "ui/Text.h"
 
-namespace {
-
 // A language file is an object with a language list; anything else is refused whole. Inside it, a
 // value of the wrong type only costs that value: it reads as absent, with one line saying where.
-std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::string* error) {
+std::optional<LanguageSourceData> LanguageManager::ParseLanguageFile(std::string_view text,
+                                                                     std::string* error) {
     auto json = JsonUtility::Parse(text, error);
     if (!json) return std::nullopt;
     if (!json->is_object() || !json->contains("languageList") || !(*json)["languageList"].is_array()) {
@@ -34,8 +33,6 @@ std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::
     for (const std::string& warning : warnings) Debug::Log("Language file: " + warning);
     return data;
 }
-
-}  // namespace
 
 void LanguageManager::Awake() {
     Singleton<LanguageManager>::Awake();

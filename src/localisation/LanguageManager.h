@@ -81,6 +81,9 @@ public:
     // Why `data` cannot be indexed (no language 0, a repeated languageId, a repeated panelID within
     // a language); none when it can.
     static std::optional<std::string> IndexingProblem(const LanguageSourceData& data);
+    // The language file in `text`: an object with a language list; anything else is refused whole
+    // with the reason. Inside it a value of the wrong type reads as absent, with one line saying where.
+    static std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::string* error);
 
 protected:
     void Awake() override;

@@ -1,0 +1,11 @@
+// The catalogue file, read as the app reads it after a fetch.
+#include "FuzzSupport.h"
+#include "catalogue/JsonManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::QuietLogs();
+    std::string error;
+    auto catalogue = JsonManager::ParseCatalogue(fuzzing::AsText(data, size), &error);
+    if (!catalogue && error.empty()) fuzzing::Violated("refused without a reason");
+    return 0;
+}

@@ -1,0 +1,11 @@
+// A model's version file, whose numbers name the remote files of its package.
+#include "FuzzSupport.h"
+#include "content/AssertBundleDownloadManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::QuietLogs();
+    std::string error;
+    auto version = AssertBundleDownloadManager::ParseProductVersion(fuzzing::AsText(data, size), &error);
+    if (!version && error.empty()) fuzzing::Violated("refused without a reason");
+    return 0;
+}
