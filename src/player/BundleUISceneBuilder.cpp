@@ -73,9 +73,11 @@ void BuildBundleUIScene(Scene& scene) {
     GameObject::Create("UICamera", scene)->AddComponent<Camera>();
 
     GameObject* playerObj = GameObject::Create("ControlFlowManager", scene);
-    playerObj->AddComponent<ControlFlowManager>();
+    auto* player = playerObj->AddComponent<ControlFlowManager>();
     // The tag placed on tagged steps; hidden until a step asks for it.
-    GameObject::Create("TagContentObj", scene)->SetActive(false);
+    GameObject* tagObj = GameObject::Create("TagContentObj", scene);
+    tagObj->SetActive(false);
+    player->tagContentObj = tagObj;
 
     GameObject* portrait = GameObject::Create("Canvas", scene);
     MakeCanvas(portrait, false, 0);
@@ -90,7 +92,7 @@ void BuildBundleUIScene(Scene& scene) {
     GameObject* landscape = GameObject::Create("LandscapeCanvas", scene);
     MakeCanvas(landscape, true, 1);
     pm->landscapeCanvas = landscape;
-    BuildStepVideo(landscape);
+    player->videoContentObj = BuildStepVideo(landscape);
     landscape->SetActive(false);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);

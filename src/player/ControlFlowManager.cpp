@@ -8,6 +8,12 @@
 #include "core/Debug.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageManager.h"
+#include "platform/device/Device.h"
+#include "player/ContentTextTag.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "support/AnalyticsEvents.h"
+#include "ui/Image.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -320,4 +326,229 @@ SequenceData* ControlFlowManager::Assign_SequenceData(SequenceNames name) {
 ProcedureUIData* ControlFlowManager::GetCurrentProcedureUI() {
     ProcedureDataSource* source = procedureSource.get();
     return source ? &source->procedureUI : nullptr;
+}
+
+void ControlFlowManager::SetCurrentProcedureData(int procedureID) {
+    ProcedureDataSource* source = procedureSource.get();
+    if (!source || procedureID < 0) return;
+    auto at = static_cast<std::size_t>(procedureID);
+    currentProcedureData = at < source->procedureList.size() ? &source->procedureList[at] : nullptr;
+    std::vector<ProcedureUI>& cards = source->procedureUI.procedureUIList;
+    currentProcedureUIData = at < cards.size() ? &cards[at] : nullptr;
+}
+
+void ControlFlowManager::Update_currentProcedureData_For_OptionalSelection() {
+    if (!currentProcedureData) return;
+    ProcedureData& p = *currentProcedureData;
+    const std::vector<ProcedureSequenceValData>& entries = p.procedureModuleData.sequnenceList;
+    // A procedure the scene configured carries no entry list; its flows stay as configured.
+    if (entries.empty()) return;
+    p.sequenceFlowList.clear();
+    p.installFlowList.clear();
+    auto append = [&p](int sequenceId) {
+        p.sequenceFlowList.push_back(GetSequenceEnumType(sequenceId, false));
+        p.installFlowList.push_back(GetSequenceEnumType(sequenceId, true));
+    };
+    for (const ProcedureSequenceValData& entry : entries) {
+        append(entry.sequenceId);
+        if (entry.optionSeqList.empty()) continue;
+        Debug::Log("Scan ID " + std::to_string(entry.sequenceId));
+        int choice = 0;
+        if (auto stored = procedureOptionsChooseList.find(entry.sequenecName);
+            stored != procedureOptionsChooseList.end())
+            choice = stored->second;
+        // A choice outside the entry's options (a stale or foreign index) plays the first option.
+        if (choice < 0 || static_cast<std::size_t>(choice) >= entry.optionSeqList.size()) choice = 0;
+        for (const ProcedureOptionData& o :
+             entry.optionSeqList[static_cast<std::size_t>(choice)].optionSeqList)
+            append(o.sequenceId);
+    }
+    std::reverse(p.installFlowList.begin(), p.installFlowList.end());
+}
+
+void ControlFlowManager::SetCurrentSequencList(bool isRemoval) {
+    currentSequenceList.clear();
+    SequenceDataSource* source = sequenceSource.get();
+    if (!currentProcedureData || !source) return;
+    const std::vector<SequenceNames>& removal = currentProcedureData->sequenceFlowList;
+    const std::vector<SequenceNames>& install = currentProcedureData->installFlowList;
+    const std::vector<SequenceNames>& flow = isRemoval ? removal : install;
+    for (std::size_t k = 0; k < removal.size() && k < flow.size(); ++k) {
+        SequenceData* record = source->GetSequenceData(EnumName(flow[k]));
+        if (!record) {
+            // The list holds only playable sequences; a member the scene lacks is reported once.
+            if (loggedMissing.insert(flow[k]).second)
+                Debug::Log("The module scene has no sequence " + std::string(EnumName(flow[k])) +
+                           "; it is left out of the procedure's flow");
+            continue;
+        }
+        currentSequenceList.push_back(record);
+    }
+}
+
+void ControlFlowManager::SetCurrentSequenceData(int sequenceID) {
+    Disable_PreviousSequence();
+    if (sequenceID < 0 || static_cast<std::size_t>(sequenceID) >= currentSequenceList.size()) return;
+    currentSequenceData = currentSequenceList[static_cast<std::size_t>(sequenceID)];
+    currentContentList = &currentSequenceData->contentList;
+    DisableAllContent();
+    if (GameObject* mask = currentSequenceData->depthMaskObj.get())
+        mask->SetActive(currentSequenceData->isDepthMaskEnable);
+    currentTargetName.clear();
+}
+
+bool ControlFlowManager::Check_CurrentSequenceHave_OptionList(int currentSequenceIndex) const {
+    if (!currentProcedureData) return false;
+    const auto& entries = currentProcedureData->procedureModuleData.sequnenceList;
+    if (currentSequenceIndex < 0 || static_cast<std::size_t>(currentSequenceIndex) >= entries.size())
+        return false;
+    return !entries[static_cast<std::size_t>(currentSequenceIndex)].optionSeqList.empty();
+}
+
+void ControlFlowManager::HideStep(const Content& c) {
+    if (GameObject* o = c.contentObj.get()) o->SetActive(false);
+    if (GameObject* o = c.extraContent.get()) o->SetActive(false);
+}
+
+void ControlFlowManager::Disable_PreviousSequence() {
+    if (!currentSequenceData) return;
+    for (const Content& c : currentSequenceData->contentList) {
+        HideStep(c);
+        if (c.isNestedStepsAvailable)
+            for (const Content& n : c.nestedContentList) HideStep(n);
+    }
+    if (currentSequenceData->isDepthMaskEnable)
+        if (GameObject* mask = currentSequenceData->depthMaskObj.get()) mask->SetActive(false);
+}
+
+void ControlFlowManager::DisableAllContent() {
+    if (currentContentList)
+        for (const Content& c : *currentContentList) {
+            HideStep(c);
+            for (const Content& n : c.nestedContentList) HideStep(n);
+        }
+    if (GameObject* v = videoContentObj.get()) v->SetActive(false);
+}
+
+bool ControlFlowManager::OptionalSequenceButtonShown(bool isOptional, int contentIndex, bool isRemoval,
+                                                     int sequenceIndex, int flowLength) {
+    if (!isOptional || contentIndex != 0) return false;
+    return isRemoval ? sequenceIndex < flowLength - 1 : sequenceIndex >= 1;
+}
+
+void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex) {
+    StopSequenceVideo();
+    DisableAllContent();
+    if (!currentSequenceData || !currentContentList || contentIndex < 0 ||
+        static_cast<std::size_t>(contentIndex) >= currentContentList->size())
+        return;
+    currentContent = &(*currentContentList)[static_cast<std::size_t>(contentIndex)];
+    if (currentContent->isNestedStepsAvailable && !currentContent->nestedContentList.empty()) {
+        std::size_t n = nestedContentIndex < 0 ? 0 : static_cast<std::size_t>(nestedContentIndex);
+        if (n >= currentContent->nestedContentList.size()) n = currentContent->nestedContentList.size() - 1;
+        nestedContentIndex = static_cast<int>(n);
+        currentContent = &currentContent->nestedContentList[n];
+    }
+    currentObject = currentContent->contentObj;
+    shownContentIndex = contentIndex;
+    shownNestedIndex = nestedContentIndex;
+    AssignCustomUIMat();
+
+    const std::string procedureType = isRemovalEnabled ? "Removal" : "Install";
+    if (AnalyticsEvents* events = AnalyticsEvents::Instance())
+        events->Procedure_StepEvent(currentProcedureData ? currentProcedureData->procedureNameVal : "",
+                                    currentSequenceData->sequenceNameVal, procedureType, contentIndex,
+                                    nestedContentIndex, std::string(EnumName(currentContent->stepsInfo)));
+
+    if (GameObject* tag = tagContentObj.get()) {
+        GameObject* target = currentObject.get();
+        if (currentContent->isTag && target && target->GetComponentInChildren<ContentTextTag>(true)) {
+            // The step's content brings its own tag texts; the shared tag stays hidden.
+            tag->SetActive(false);
+        } else if (currentContent->isTag && target) {
+            tag->SetActive(true);
+            tag->SetParent(target);
+            tag->transform().localPosition = Vector3{0, 0, 0};
+            float tilt = procedureSource ? procedureSource->tiltAngle : 0.0f;
+            tag->transform().localRotation = Quaternion::Euler(tilt, 90, -90);
+        } else {
+            tag->SetActive(false);
+        }
+    }
+    if (GameObject* outline = currentSequenceData->outerLineObj.get())
+        outline->SetActive(currentContent->isOuterLineAvailable);
+    if (GameObject* o = currentContent->contentObj.get()) o->SetActive(true);
+    if (GameObject* o = currentContent->extraContent.get()) o->SetActive(true);
+
+    SequenceSteps kind = currentContent->stepsInfo;
+    if (kind == SequenceSteps::Video || kind == SequenceSteps::Video2 || kind == SequenceSteps::Video3) {
+        if (GameObject* v = videoContentObj.get()) {
+            v->SetActive(true);
+            if (auto* player = v->GetComponent<FullScreenVideoPlayer>()) {
+                player->StopVideo();
+                StartCoroutine(player->PlayVideo(currentContent->contentClipURL));
+            }
+        }
+    }
+}
+
+void ControlFlowManager::AssignCustomUIMat() {
+    GameObject* target = currentObject.get();
+    if (!target) return;
+    for (Image* image : target->GetComponentsInChildren<Image>(true)) image->material = customUIMatImg;
+    for (Text* text : target->GetComponentsInChildren<Text>(true)) text->material = customUIMatTxt;
+}
+
+void ControlFlowManager::CheckSequenceVideoAvailablity() {
+    if (!isVideoAllowedToPlay) {
+        StopSequenceVideo();
+        return;
+    }
+    Vector3 g = Input::acceleration();
+    xacc = g.x;
+    yacc = g.y;
+    if (!currentSequenceData || !currentSequenceData->procedureObj) return;
+    // Compared in double: a float reading of 0.1 lies just above the double 0.1, so it is a tilt.
+    const double x = xacc, y = yacc;
+    if (isTargetFound || !(x > -0.1 && x < 0.1) || !(y > -0.1 && y < 0.1)) {
+        StopSequenceVideo();
+        return;
+    }
+    if (isSequeceVideoPlaying || videoTaskHeld) return;
+    Debug::Log("Video Routine Started");
+    isSequeceVideoPlaying = true;
+    videoTaskHeld = true;
+    sequenceVideoCoroutine = StartCoroutine(PlayVideo());
+}
+
+Task ControlFlowManager::PlayVideo() {
+    co_await Seconds{1};
+    PlaySequneceVideo();
+}
+
+void ControlFlowManager::PlaySequneceVideo() {
+    if (!currentSequenceData || currentSequenceData->sequenceClipUrl.empty() || !currentContent) return;
+    const Content* s = currentContent;
+    if (s->isNestedStepsAvailable && !s->nestedContentList.empty()) {
+        std::size_t n = shownNestedIndex < 0 ? 0 : static_cast<std::size_t>(shownNestedIndex);
+        s = &s->nestedContentList[std::min(n, s->nestedContentList.size() - 1)];
+    }
+    if (AnalyticsEvents* events = AnalyticsEvents::Instance())
+        events->PhoneDownEvent(currentProcedureData ? currentProcedureData->procedureNameVal : "",
+                               currentSequenceData->sequenceNameVal, isRemovalEnabled ? "Removal" : "Install",
+                               shownContentIndex, shownNestedIndex, std::string(EnumName(s->stepsInfo)));
+    if (GameObject* panel = sequenceVideoObj.get()) panel->SetActive(true);
+}
+
+void ControlFlowManager::StopSequenceVideo() {
+    // The handle stays held after the task has played the clip, so one lying-down plays it once.
+    if (!videoTaskHeld) return;
+    Debug::Log("endX " + std::to_string(xacc));
+    Debug::Log("endY " + std::to_string(yacc));
+    Debug::Log("Video Routine Stopped");
+    if (GameObject* panel = sequenceVideoObj.get()) panel->SetActive(false);
+    StopCoroutine(sequenceVideoCoroutine);
+    sequenceVideoCoroutine = TaskHandle{};
+    videoTaskHeld = false;
+    isSequeceVideoPlaying = false;
 }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Material.h"
+#include "engine/Task.h"
 #include "player/LanguageSelectionData.h"
 #include "player/ProcedureDataSource.h"
 #include "player/SequenceData.h"
@@ -24,6 +30,14 @@
 // English block, or a data source listing a sequence twice. A step list of the English block that
 // is shorter than the chosen language's gives the surplus steps their own language's clip names. A
 // procedure entry whose first option has no sequences adds no provisional flow entry for it.
+//
+// A run: SetCurrentProcedureData picks the procedure, Update_currentProcedureData_For_OptionalSelection
+// rebuilds its flows with the user's option choices, SetCurrentSequencList lists the records of the
+// flow in the run's direction, SetCurrentSequenceData puts one of them on show and EnableContent
+// shows one of its steps. Flow members with no record in the data source are left out of the list
+// (logged once per member), and a stored option choice outside its entry's options reads as the
+// first option. While a sequence is on show, a phone laid flat for one second with its model target
+// not tracked plays the step's clip (CheckSequenceVideoAvailablity, every frame).
 class ControlFlowManager : public Behaviour {
     FX_COMPONENT(ControlFlowManager)
 public:
@@ -40,6 +54,51 @@ public:
     // The scene record of the sequence on show; it lives in sequenceSource.
     SequenceData* currentSequenceData = nullptr;
     std::string lastMergeError;
+
+    // The state of a run.
+    ProcedureData* currentProcedureData = nullptr;       // in procedureSource
+    ProcedureUI* currentProcedureUIData = nullptr;       // in procedureSource
+    std::vector<Content>* currentContentList = nullptr;  // currentSequenceData's own steps
+    std::vector<SequenceData*> currentSequenceList;      // records of the current flow, in playing order
+    Ref<GameObject> currentObject;                       // content object of the step on show
+    Content* currentContent = nullptr;                   // the step on show (its nested step, if any)
+    Ref<GameObject> tagContentObj;                       // shared tag placed on tagged steps, or none
+    bool isVideoAllowedToPlay = false;
+    bool isSequeceVideoPlaying = false;
+    Ref<GameObject> sequenceVideoObj;  // the panel of the phone-down video
+    TaskHandle sequenceVideoCoroutine;
+    Ref<GameObject> videoContentObj;  // full-screen step video; carries a FullScreenVideoPlayer
+    float xacc = 0, yacc = 0;         // device acceleration last read by the phone-down check (g)
+    bool isRemovalEnabled = true;
+    std::map<std::string, int> procedureOptionsChooseList;  // option chosen per entry name
+    std::shared_ptr<Material> customUIMatImg, customUIMatTxt;
+    // The model-target state this player reads and resets.
+    std::string currentTargetName;
+    bool isTargetFound = false;
+    // The step and nested step last shown by EnableContent; the phone-down event reports them.
+    int shownContentIndex = 0;
+    int shownNestedIndex = 0;
+
+    void SetCurrentProcedureData(int procedureID);
+    // Rebuilds both flows of the current procedure from its module data record and the option
+    // choices; a procedure the scene configured (no entry list) keeps its flows.
+    void Update_currentProcedureData_For_OptionalSelection();
+    void SetCurrentSequencList(bool isRemoval);
+    void SetCurrentSequenceData(int sequenceID);
+    // True when the entry at the run's sequence position offers options.
+    bool Check_CurrentSequenceHave_OptionList(int currentSequenceIndex) const;
+    void Disable_PreviousSequence();
+    void DisableAllContent();
+    void EnableContent(int contentIndex, int nestedContentIndex);
+    void AssignCustomUIMat();
+    // Whether the skip button of an optional sequence shows: on its first step, at every position
+    // of a removal flow but the last and of an installation flow but the first.
+    static bool OptionalSequenceButtonShown(bool isOptional, int contentIndex, bool isRemoval,
+                                            int sequenceIndex, int flowLength);
+    void CheckSequenceVideoAvailablity();
+    Task PlayVideo();
+    void PlaySequneceVideo();
+    void StopSequenceVideo();
 
     // Merges AppManager's module data into the loaded module scene. False, with lastMergeError set
     // and nothing written, when the scene has not exactly one data source of each kind or the file
@@ -65,12 +124,19 @@ public:
         v("procedureSource", procedureSource);
         v("sequenceSource", sequenceSource);
         v("videoDirpath", videoDirpath);
+        v("tagContentObj", tagContentObj);
+        v("sequenceVideoObj", sequenceVideoObj);
+        v("videoContentObj", videoContentObj);
     }
 
 protected:
     void Awake() override { Instance = this; }
+    void Update() override { CheckSequenceVideoAvailablity(); }
 
 private:
     void MergeSteps(Content& c, const SequenceStepsData& t, const SequenceStepsData* english);
     std::string ClipUrl(const std::string& clipName) const;
+    void HideStep(const Content& c);
+    std::set<SequenceNames> loggedMissing;
+    bool videoTaskHeld = false;  // sequenceVideoCoroutine started and not yet stopped
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "core/Math.h"
 #include "engine/Component.h"
+#include "engine/Material.h"
 
 class Canvas;
 class RectTransform;
@@ -16,6 +19,8 @@ public:
     Color color = Color::white();
     // Whether pointer input can hit it. Transparent graphics still hit (invisible blockers).
     bool raycastTarget = true;
+    // The material a renderer draws it with; none for the default UI material.
+    std::shared_ptr<Material> material;
 
     RectTransform* rectTransform() const;
     Canvas* canvas() const;
