@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "support/NestedPanel.h"
+#include "ui/Text.h"
 
 namespace {
 constexpr float kEdge = 30;       // before the first item and after the last
@@ -66,6 +67,15 @@ void GearDropDown::LoadGearDrowDown() {
     if (RectTransform* arrow = arrowRect.get()) {
         Vector3 s = arrow->gameObject()->transform().localScale;
         arrow->gameObject()->transform().localScale = Vector3{s.x, isExpanded ? -1.0f : 1.0f, s.z};
+        // Text is never drawn mirrored: a glyph inside the arrow is kept upright (its own scale
+        // undoes the flip) and shows the turned arrow itself.
+        for (const auto& child : arrow->gameObject()->children()) {
+            Text* glyph = child->GetComponent<Text>();
+            if (!glyph) continue;
+            Vector3 g = child->transform().localScale;
+            child->transform().localScale = Vector3{g.x, isExpanded ? -1.0f : 1.0f, g.z};
+            glyph->text = isExpanded ? "\u25B2" : "\u25BC";  // ▲ / ▼
+        }
     }
     if (RectTransform* r = rect.get())
         r->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, isExpanded ? expandSize : defaultSize);

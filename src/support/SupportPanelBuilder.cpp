@@ -242,7 +242,9 @@ SectionParts BuildSection(GameObject* parent, const std::string& name, const std
     arrowRt->pivot = {0.5f, 0.5f};
     arrowRt->sizeDelta = {80, 80};
     arrowRt->anchoredPosition = {-80, -(kSectionHead - 15) / 2};
-    AddText(arrow, "\u25BC", 40, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);  // ▼
+    GameObject* glyph = Child(arrow, "Glyph");
+    UiKit::RectOf(glyph)->Stretch();
+    AddText(glyph, "\u25BC", 40, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);  // ▼
 
     s.content = Child(tile, "Content");
     RectTransform* contentRt = TopStretch(s.content, 30);

@@ -80,6 +80,11 @@ TEST_F(HelpPageTest, LoadBarExpandsTheSectionItsValueNames) {
             GearDropDown* d = Section(page().barList[i]);
             EXPECT_FLOAT_EQ(d->Height(), c.expanded[i] ? d->expandSize : d->defaultSize);
             EXPECT_EQ(d->contentRect->gameObject()->activeSelf(), bool(c.expanded[i]));
+            // The arrow turns; its glyph stays upright.
+            EXPECT_FLOAT_EQ(d->arrowRect->gameObject()->transform().localScale.y,
+                            c.expanded[i] ? -1.0f : 1.0f);
+            EXPECT_EQ(TextAt(kFaqBars + "Bar_" + std::to_string(i) + "/Head/Arrow/Glyph"),
+                      c.expanded[i] ? "\u25B2" : "\u25BC");
         }
     }
 }
