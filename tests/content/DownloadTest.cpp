@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -505,9 +506,13 @@ TEST_F(SlowDownload, AStalledTransferIsGivenUpAfterTheStallTimeOut) {
     })) << service->Log();
     // The service stops sending but keeps the connection open.
     ASSERT_EQ(::kill(service->pid(), SIGSTOP), 0);
-    const bool failed = run->RunUntil([] { return PopupShown(); }, 1200);
+    // Frames are cheap here, so the bound is wall-clock time, far beyond the 2 s limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool failed = false;
+    while (!(failed = PopupShown()) && std::chrono::steady_clock::now() < deadline)
+        run->RunUntil([] { return PopupShown(); }, 60);
     ::kill(service->pid(), SIGCONT);
-    ASSERT_TRUE(failed) << "no failure within 1200 frames (20 s) of a 2 s stall limit";
+    ASSERT_TRUE(failed) << "no failure within 30 s of a 2 s stall limit";
     EXPECT_EQ(Popup(), kConnectionError);
     EXPECT_FALSE(fs::exists(ref.directory));
 }
