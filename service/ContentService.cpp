@@ -173,3 +173,7 @@ HttpServer::StopReport ContentService::Run() {
 void ContentService::Stop() {
     if (server_) server_->Stop();
 }
+
+void ContentService::StopNow() {
+    if (server_) server_->StopNow();
+}

@@ -50,6 +50,8 @@ public:
     HttpServer::StopReport Run();
     // Starts the graceful stop. Safe from any thread, also before Run() is entered.
     void Stop();
+    // Ends a stop's drain now, cutting what is left.
+    void StopNow();
 
 private:
     struct Impl;

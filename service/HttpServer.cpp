@@ -871,3 +871,9 @@ void HttpServer::Stop() {
     if (impl_->stopPosted.exchange(true)) return;
     asio::post(*impl_->loops[0], [impl = impl_.get()] { impl->BeginStop(); });
 }
+
+void HttpServer::StopNow() {
+    Stop();
+    // Runs after the BeginStop posted above (one loop, handlers in order).
+    asio::post(*impl_->loops[0], [impl = impl_.get()] { impl->DrainDeadline(); });
+}

@@ -112,6 +112,9 @@ public:
     StopReport Run();
     // Starts the graceful stop. Safe from any thread, also before Run() is entered.
     void Stop();
+    // Ends the drain now, cutting whatever is left (an operator's second SIGTERM). Safe from any
+    // thread.
+    void StopNow();
 
     // The server's state, defined in its source; public only so the source's connection classes
     // can reach it.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -168,16 +169,30 @@ int main(int argc, char** argv) {
     std::printf("fixlane-content-service listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);
 
+    // The first signal starts the drain; a second one ends it at once.
+    std::atomic<bool> finished{false};
     std::thread waiter([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        std::fprintf(stderr,
-                     "fixlane-content-service: stopping (%s): finishing requests in flight, at most %g s\n",
-                     sig == SIGINT ? "SIGINT" : "SIGTERM", settings->drainSeconds);
-        service.Stop();
+        for (int received = 0;; ++received) {
+            int sig = 0;
+            sigwait(&stopSignals, &sig);
+            if (finished) return;
+            const char* name = sig == SIGINT ? "SIGINT" : "SIGTERM";
+            if (received == 0) {
+                std::fprintf(
+                    stderr,
+                    "fixlane-content-service: stopping (%s): finishing requests in flight, at most %g s "
+                    "(a second signal cuts them now)\n",
+                    name, settings->drainSeconds);
+                service.Stop();
+            } else {
+                std::fprintf(stderr, "fixlane-content-service: second %s: cutting what is left\n", name);
+                service.StopNow();
+            }
+        }
     });
     auto report = service.Run();
     // Run also ends when the socket fails; wake the waiter so it can be joined.
+    finished = true;
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     if (report.clean()) {

@@ -96,6 +96,25 @@ TEST(ServiceStopTest, TheDrainDeadlineCutsWhatIsLeftAndSaysSo) {
     for (auto& c : slow) EXPECT_TRUE(c.ClosedWithin(5s));
 }
 
+TEST(ServiceStopTest, ASecondSigtermCutsTheDrainShort) {
+    ServiceFixture service(WithSettings(R"("staticBytesPerSecond": 10000, "drainSeconds": 60)"));
+    ASSERT_TRUE(service.ok()) << service.error();
+    testsupport::WriteFile(service.root() / "bucket" / "long.bin", std::string(1'000'000, 'l'));
+    RawHttpClient c;
+    ASSERT_TRUE(c.Connect(service.port()));
+    ASSERT_TRUE(c.Send(RawHttpClient::Get("/bucket/long.bin")));
+    ASSERT_TRUE(c.WaitForData(10s));
+    ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+    EXPECT_FALSE(service.Wait(1)) << "the first signal waits for the download";
+    const auto start = Clock::now();
+    ASSERT_EQ(::kill(service.pid(), SIGTERM), 0);
+    auto status = service.Wait(20);
+    ASSERT_TRUE(status);
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(*status, 3);
+    EXPECT_NE(service.Log().find("cut 1 responses"), std::string::npos) << service.Log();
+}
+
 TEST(ServiceStopTest, ConnectionsPastTheCapAreRefusedClearly) {
     ServiceFixture service(WithSettings(R"("maxConnections": 20)"));
     ASSERT_TRUE(service.ok()) << service.error();
