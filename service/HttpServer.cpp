@@ -1,5 +1,7 @@
 #include "service/HttpServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -714,6 +716,11 @@ void HttpServer::Impl::StartConnection(tcp::socket socket) {
     if (live >= options.maxConnections) return Refuse(socket);
     ErrorCode ec;
     socket.set_option(tcp::no_delay(true), ec);
+    // Keep at most this much not yet sent in the kernel per connection: a big file then waits in the
+    // page cache rather than in socket memory, so a client that stops reading (or a stopped
+    // service) leaves little in flight, while what may be on the wire is left to TCP.
+    const int notSent = 128 * 1024;
+    ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
     ++live;
     auto start = [this](auto connection) {
         {
