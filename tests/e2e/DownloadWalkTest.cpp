@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/ImageConversion.h"
+#include "e2e/HeadlessRun.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
@@ -33,41 +33,15 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(service.ok()) << service.error();
-        WriteFile(work / "settings.json",
-                  R"({"storageBucketUrl": ")" + service.BucketUrl() + R"(", "tokenServiceUrl": ")" +
-                      service.TokenUrl() + R"(", "languageFileUrl": ")" + service.LanguageUrl() +
-                      R"(", "clipHostUrl": ")" + service.ClipsUrl() + R"(", "welcomeVideoUrl": ")" +
-                      service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"("})");
+        WriteFile(work / "settings.json", e2e::SettingsFor(service));
         fs::create_directories(work / "shots");
     }
 
     int RunScript(const std::string& script, std::string* output) {
         WriteFile(work / "walk.script", script);
-        return testsupport::Run(
-            {(testsupport::BinaryDir() / "src/desktop/fixlane").string(), "--headless", "--script",
-             (work / "walk.script").string(), "--screenshot-dir", (work / "shots").string(), "--data-dir",
-             (work / "data").string(), "--settings", (work / "settings.json").string()},
-            output);
+        return testsupport::Run(e2e::HeadlessArgv(work.path(), work / "walk.script"), output);
     }
-
-    // Pixels of a screenshot in the accent colour (the progress fill) and the primary colour.
-    struct Colours {
-        long primary = 0, accent = 0;
-    };
-    Colours Count(const std::string& file) {
-        Colours c;
-        auto tex = ImageConversion::Decode(ReadFile(work / "shots" / file));
-        if (!tex) {
-            ADD_FAILURE() << file << " is not a picture";
-            return c;
-        }
-        const auto& px = tex->pixels();
-        for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-            if (px[i] == 0x0B && px[i + 1] == 0x6E && px[i + 2] == 0x79) ++c.primary;
-            if (px[i] == 0xF2 && px[i + 1] == 0xA9 && px[i + 2] == 0x00) ++c.accent;
-        }
-        return c;
-    }
+    e2e::Colours Count(const std::string& file) { return e2e::CountColours(work / "shots" / file); }
 };
 
 TEST_F(DownloadWalk, FromHomeThroughTheServiceTagToAFinishedDownloadAndTheHandOff) {
@@ -111,10 +85,8 @@ wait hidden P/cancelBut 120
 screenshot 5-loading.png
 seconds 2
 )";
-    for (std::size_t at = script.find("P/"); at != std::string::npos; at = script.find("P/", at))
-        script.replace(at, 2, "C/DownloadProgressBarPanel/Card/");
-    for (std::size_t at = script.find("C/"); at != std::string::npos; at = script.find("C/", at))
-        script.replace(at, 2, "MainScene/Canvas/");
+    script =
+        e2e::Expand(e2e::Expand(script, "P/", "C/DownloadProgressBarPanel/Card/"), "C/", "MainScene/Canvas/");
     std::string out;
     int rc = RunScript(script, &out);
     ASSERT_EQ(rc, 0) << out;

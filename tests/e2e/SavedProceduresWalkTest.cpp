@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "content/BinaryFormatterUtlitity.h"
+#include "e2e/HeadlessRun.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
@@ -21,12 +22,8 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 // Paths start at the main scene's canvas ("C/" below) or the procedure scene's ("B/").
-std::string Expand(std::string script) {
-    for (std::size_t at = script.find("C/"); at != std::string::npos; at = script.find("C/", at))
-        script.replace(at, 2, "MainScene/Canvas/");
-    for (std::size_t at = script.find("B/"); at != std::string::npos; at = script.find("B/", at))
-        script.replace(at, 2, "BundleUIScene/Canvas/");
-    return script;
+std::string Expand(const std::string& script) {
+    return e2e::Expand(e2e::Expand(script, "C/", "MainScene/Canvas/"), "B/", "BundleUIScene/Canvas/");
 }
 
 class SavedProceduresWalk : public ::testing::Test {
@@ -40,23 +37,10 @@ protected:
         fs::create_directories(work / "shots");
     }
     void PointSettingsAt(const testsupport::ServiceFixture& s) {
-        WriteFile(work / "settings.json",
-                  R"({"storageBucketUrl": ")" + s.BucketUrl() + R"(", "tokenServiceUrl": ")" + s.TokenUrl() +
-                      R"(", "languageFileUrl": ")" + s.LanguageUrl() + R"(", "clipHostUrl": ")" +
-                      s.ClipsUrl() + R"(", "welcomeVideoUrl": ")" + s.WelcomeUrl() + R"(", "tokenSalt": ")" +
-                      s.salt() + R"("})");
+        WriteFile(work / "settings.json", e2e::SettingsFor(s));
     }
     std::vector<std::string> Argv(const std::string& scriptName) {
-        return {(testsupport::BinaryDir() / "src/desktop/fixlane").string(),
-                "--headless",
-                "--script",
-                (work / scriptName).string(),
-                "--screenshot-dir",
-                (work / "shots").string(),
-                "--data-dir",
-                (work / "data").string(),
-                "--settings",
-                (work / "settings.json").string()};
+        return e2e::HeadlessArgv(work.path(), work / scriptName);
     }
     fs::path PackageDir() const { return work / "data/SupportFiles/1.5.1/CS220"; }
     fs::path SavedFile() const { return work / "data/SupportFiles/1.5.1/ProductDownloadData.gd"; }
