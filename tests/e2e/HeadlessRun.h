@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,12 +20,43 @@
 
 namespace e2e {
 
-// The settings file's text with every host of the app pointed at `service`.
-inline std::string SettingsFor(const testsupport::ServiceFixture& service) {
+// The settings file's text with every host of the app pointed at `service`; with `analytics`
+// the app's events go to the service's collector too (else they stay queued on the device).
+inline std::string SettingsFor(const testsupport::ServiceFixture& service, bool analytics = false) {
     return R"({"storageBucketUrl": ")" + service.BucketUrl() + R"(", "tokenServiceUrl": ")" +
            service.TokenUrl() + R"(", "languageFileUrl": ")" + service.LanguageUrl() +
            R"(", "clipHostUrl": ")" + service.ClipsUrl() + R"(", "welcomeVideoUrl": ")" +
-           service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"("})";
+           service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"(")" +
+           (analytics ? R"(, "analyticsCollectorUrl": ")" + service.AnalyticsUrl() + R"(")" : "") + "}";
+}
+
+// The analytics events the service's collector has stored, oldest first, as its export command
+// writes them (one JSON object per event).
+inline std::vector<nlohmann::json> StoredEvents(const testsupport::ServiceFixture& service) {
+    testsupport::TempDir out;
+    std::string messages;
+    const int rc = testsupport::Run(
+        {(testsupport::BinaryDir() / "service/fixlane-content-service").string(), "export-analytics",
+         "--root", service.root().string(), "--out", (out / "events.jsonl").string()},
+        &messages);
+    EXPECT_EQ(rc, 0) << messages;
+    std::vector<nlohmann::json> events;
+    const std::string text = testsupport::ReadFile(out / "events.jsonl");
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+        auto event = nlohmann::json::parse(text.substr(at, nl - at), nullptr, false);
+        if (event.is_discarded())
+            ADD_FAILURE() << "not an event: " << text.substr(at, nl - at);
+        else
+            events.push_back(std::move(event));
+    }
+    return events;
+}
+
+// The names of `events`, in order.
+inline std::vector<std::string> EventNames(const std::vector<nlohmann::json>& events) {
+    std::vector<std::string> names;
+    for (const auto& e : events) names.push_back(e.value("name", std::string()));
+    return names;
 }
 
 // The command line running `script` headless with screenshots, data and settings under `work`
@@ -48,6 +82,20 @@ inline std::string Expand(std::string script, std::string_view shorthand, std::s
          at = script.find(shorthand, at + path.size()))
         script.replace(at, shorthand.size(), path);
     return script;
+}
+
+// Copies the screenshots of a walk (work/shots) to $FIXLANE_E2E_SHOTS/<suite>.<test> when that is
+// set, so they can be looked at after the test's folder has gone.
+inline void KeepScreenshots(const std::filesystem::path& work) {
+    const char* keep = std::getenv("FIXLANE_E2E_SHOTS");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!keep || !*keep || !test || !std::filesystem::exists(work / "shots")) return;
+    const auto to = std::filesystem::path(keep) / (std::string(test->test_suite_name()) + "." + test->name());
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    std::filesystem::copy(
+        work / "shots", to,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 // Pixels of a screenshot in the primary colour (headers, proceed buttons) and in the accent colour.
