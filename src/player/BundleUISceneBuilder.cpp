@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "player/ControlFlowManager.h"
 #include "player/FullScreenVideoPlayer.h"
+#include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
@@ -98,4 +99,6 @@ void BuildBundleUIScene(Scene& scene) {
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);
     pm->loadingScreen = BuildLoadingScreen(overlay);
+
+    BuildNavigationPanels(*pm);
 }

@@ -1,0 +1,192 @@
+#pragma once
+
+// The real procedure scene (BuildBundleUIScene) beside a module scene the test writes, merged by
+// the real ControlFlowManager from a module data file the test writes, driven through the Driver.
+//
+// The module scene holds one record per direction for every sequence id it is given (one plain
+// step each, names and clips from the module data), plus, when asked, the battery sequence (27)
+// offering two variants, hard drive (3) and SSD (5). Procedure 0 lists the given ids in order.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppManager.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/SceneFile.h"
+#include "localisation/LanguageManager.h"
+#include "player/BundleUISceneBuilder.h"
+#include "player/ControlFlowManager.h"
+#include "player/NaviagtionPanelUI.h"
+#include "player/PanelManager.h"
+#include "player/PlayerComponents.h"
+#include "storage/FileSystem.h"
+#include "storage/PlayerPrefs.h"
+#include "support/AppClassState.h"
+#include "support/TestSupport.h"
+#include "ui/Driver.h"
+#include "ui/Text.h"
+
+namespace navtest {
+
+inline const std::string kNav = "BundleUIScene/LandscapeCanvas/NavigationPanel";
+inline const std::string kStrip = kNav + "/Strip/Viewport/NavigationContent";
+inline constexpr int kBattery = 27;
+
+inline std::string Card(int i) {
+    return kStrip + "/SequenceCard_" + std::to_string(i);
+}
+
+// The display name the module data gives sequence `id`.
+inline std::string NameOf(int id) {
+    return "Part " + std::to_string(id);
+}
+
+inline std::string Record(SequenceNames name, const std::string& extra = "") {
+    return R"({"sequenceName": )" + std::to_string(static_cast<int>(name)) + extra +
+           R"(, "contentList": [{"stepTxt": "step"}]})";
+}
+
+inline std::string ModuleScene(const std::vector<int>& ids, bool withBattery) {
+    std::string list;
+    auto add = [&list](const std::string& r) { list += (list.empty() ? "" : ",") + r; };
+    for (int id : ids) {
+        if (id == kBattery) continue;
+        add(Record(ControlFlowManager::GetSequenceEnumType(id, false)));
+        add(Record(ControlFlowManager::GetSequenceEnumType(id, true)));
+    }
+    if (withBattery) {
+        const std::string options =
+            R"(, "isOptionsSequenceAvailable": true, "optionsequenceList": [{"sequenceName": )" +
+            std::to_string(static_cast<int>(SequenceNames::RemoveHardDrive)) + R"(}, {"sequenceName": )" +
+            std::to_string(static_cast<int>(SequenceNames::RemoveSSD)) + "}]";
+        add(Record(SequenceNames::RemoveBattery, options));
+        add(Record(SequenceNames::InstallBattery, options));
+        for (int id : {3, 5}) {
+            add(Record(ControlFlowManager::GetSequenceEnumType(id, false)));
+            add(Record(ControlFlowManager::GetSequenceEnumType(id, true)));
+        }
+    }
+    return R"({"objects": [{"name": "Data", "components": [
+        {"type": "SequenceDataSource", "fields": {"sequenceList": [)" +
+           list + R"(]}},
+        {"type": "ProcedureDataSource", "fields": {"procedureUI": {"procedureUIList": [{}]}}}]}]})";
+}
+
+// Module data naming every sequence "Part <id>" with clips "Remove<id>" / "Install<id>"; the
+// battery entry, when listed (id 27 in `ids`), offers hard drive (3) or SSD (5).
+inline std::string ModuleData(const std::vector<int>& ids) {
+    std::string sequences, entries;
+    auto sequence = [&sequences](int id, const std::string& extra) {
+        sequences += (sequences.empty() ? "" : ",") + std::string(R"({"sequneceName": ")") + NameOf(id) +
+                     R"(", "sequenceId": )" + std::to_string(id) + R"(, "removeVideoURl": "Remove)" +
+                     std::to_string(id) + R"(", "installVideoURl": "Install)" + std::to_string(id) + "\"" +
+                     extra + "}";
+    };
+    std::vector<int> named = ids;
+    for (int id : ids)
+        if (id == kBattery) named.insert(named.end(), {3, 5});
+    for (int id : named)
+        sequence(id, id == kBattery
+                         ? R"(, "isOptional_Sequence": true, "optionSequenceList": ["Hard drive", "SSD"])"
+                         : "");
+    for (int id : ids) {
+        std::string entry =
+            R"({"sequenecName": ")" + NameOf(id) + R"(", "sequenceId": )" + std::to_string(id);
+        if (id == kBattery)
+            entry +=
+                R"(, "optionSeqList": [{"optionSeqList": [{"sequenceId": 3}]}, {"optionSeqList": [{"sequenceId": 5}]}])";
+        entries += (entries.empty() ? "" : ",") + entry + "}";
+    }
+    return R"({"modelName": "AB 12", "languageList": [{"languageId": 0, "sequenceList": [)" + sequences +
+           R"(], "procedureList": [{"procedureName": "Parts", "procedureId": 1, "sequnenceList": [)" +
+           entries + "]}]}]}";
+}
+
+class NavigationScene : public ::testing::Test {
+protected:
+    // Builds both scenes and merges; procedure 0 is chosen, its removal flow listed.
+    void Open(const std::vector<int>& ids) {
+        testsupport::ResetAppClassState();
+        ControlFlowManager::Instance.reset();
+        PanelManager::Instance.reset();
+        FileSystem::SetPersistentDataPath(dir.path());
+        PlayerPrefs::Open(dir.path() / "PlayerPrefs.json");
+        RegisterEngineComponents(registry);
+        RegisterPlayerComponents(registry);
+        engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
+        Scene& managers = engine->CreateScene("Managers");
+        app = GameObject::Create("AppManager", managers)->AddComponent<AppManager>();
+        GameObject::Create("LanguageManager", managers)->AddComponent<LanguageManager>();
+        Scene& procedure = engine->CreateScene("BundleUIScene");
+        engine->BeginBatch();
+        BuildBundleUIScene(procedure);
+        engine->EndBatch();
+        player = ControlFlowManager::Instance.get();
+        panels = PanelManager::Instance.get();
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(panels, nullptr);
+        panels->loadingScreen->SetActive(false);
+        nav = panels->panelList[static_cast<int>(PanelNameEnum::NavigationPanel)]
+                  ->GetComponent<NaviagtionPanelUI>();
+        ASSERT_NE(nav, nullptr);
+
+        bool battery = false;
+        for (int id : ids) battery = battery || id == kBattery;
+        std::string error;
+        Scene& module = engine->CreateScene("Module");
+        ASSERT_TRUE(SceneFile::Build(ModuleScene(ids, battery), module, registry, nullptr, &error)) << error;
+        auto parsed = ModelSourceData::Parse(ModuleData(ids), &error);
+        ASSERT_TRUE(parsed) << error;
+        app->modelSourceData = *parsed;
+        ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
+        player->SetCurrentProcedureData(0);
+        driver = std::make_unique<Driver>(*engine);
+    }
+    void TearDown() override {
+        driver.reset();
+        engine.reset();
+        ControlFlowManager::Instance.reset();
+        PanelManager::Instance.reset();
+        testsupport::ResetAppClassState();
+        PlayerPrefs::Close();
+    }
+
+    // What showing the navigation panel does: the panel, the flows rebuilt with the choices, the
+    // current flow listed, then the load task, which completes at the end of the frame.
+    void ShowNavigation() {
+        panels->SwitchPanels(PanelNameEnum::NavigationPanel);
+        // The canvas of the panel's orientation, as the switch to landscape shows it.
+        panels->portraitCanvas->SetActive(false);
+        panels->landscapeCanvas->SetActive(true);
+        player->Update_currentProcedureData_For_OptionalSelection();
+        player->SetCurrentSequencList(player->isRemovalEnabled);
+        nav->StartCoroutine(nav->Load_ProcedurePreviewPanel());
+        driver->Frames(1);
+    }
+    std::string TextAt(const std::string& path) const {
+        DriverText t = driver->GetText(path);
+        EXPECT_TRUE(t.ok) << t.message;
+        return t.text;
+    }
+    std::vector<std::string> ListedNames() const {
+        std::vector<std::string> names;
+        for (const SequenceData* d : player->currentSequenceList) names.push_back(d->sequenceNameVal);
+        return names;
+    }
+
+    testsupport::TempDir dir;
+    ComponentRegistry registry;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Driver> driver;
+    AppManager* app = nullptr;
+    ControlFlowManager* player = nullptr;
+    PanelManager* panels = nullptr;
+    NaviagtionPanelUI* nav = nullptr;
+};
+
+}  // namespace navtest
