@@ -353,6 +353,9 @@ void FrontEnd::Handle(const SDL_Event& e) {
             HandleKey(e.key);
             break;
         case SDL_WINDOWEVENT:
+            // A minimised window is the desktop's paused application: the AR camera stops.
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) tracker_.SetPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) tracker_.SetPaused(false);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 SurfaceResized();
             else
@@ -422,6 +425,14 @@ std::vector<std::string> FrontEnd::StatusLines() const {
             ar += (i ? ", " : "") + (tracked[i].empty() ? std::string("found") : tracked[i] + " found");
     }
     lines.push_back(ar);
+    auto anchored = tracker_.TrackedTargets();
+    std::string tracking = "AR tracking: ";
+    if (!tracker_.IsCameraRunning())
+        tracking += "camera off";
+    else if (anchored.empty())
+        tracking += "no target tracked";
+    for (std::size_t i = 0; i < anchored.size(); ++i) tracking += (i ? ", " : "") + anchored[i];
+    lines.push_back(tracking);
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ar/ArSimulator.h"
+#include "ar/SimulatedArTracker.h"
 #include "core/Math.h"
 #include "desktop/HelpOverlay.h"
 #include "desktop/OrbitController.h"
@@ -89,6 +90,7 @@ public:
     Renderer& renderer() { return *renderer_; }
     EventSystem& events() { return *events_; }
     ArSimulator& ar() { return ar_; }
+    SimulatedArTracker& tracker() { return tracker_; }
     HelpOverlay& help() { return help_; }
     OrbitController& orbit() { return orbit_; }
     long framesRun() const { return frames_; }
@@ -118,6 +120,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<EventSystem> events_;
     ArSimulator ar_;
+    // The app's AR tracker: what ar_ says the camera sees, over the open package's data sets.
+    SimulatedArTracker tracker_{ar_};
     HelpOverlay help_;
     OrbitController orbit_;
     std::vector<SDL_Event> queue_;

@@ -10,6 +10,7 @@
 #include "player/FullScreenVideoPlayer.h"
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
+#include "player/TrackingSceneBuilder.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
 #include "ui/RawImage.h"
@@ -79,6 +80,7 @@ void BuildBundleUIScene(Scene& scene) {
     GameObject* tagObj = GameObject::Create("TagContentObj", scene);
     tagObj->SetActive(false);
     player->tagContentObj = tagObj;
+    BuildTrackingObjects(scene, *player);
 
     GameObject* portrait = GameObject::Create("Canvas", scene);
     MakeCanvas(portrait, false, 0);

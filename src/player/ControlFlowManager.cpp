@@ -387,6 +387,7 @@ void ControlFlowManager::SetCurrentSequencList(bool isRemoval) {
 }
 
 void ControlFlowManager::SetCurrentSequenceData(int sequenceID) {
+    if (CameraFocusController* focus = camFocusController.get()) focus->SetAutoFocus();
     Disable_PreviousSequence();
     if (sequenceID < 0 || static_cast<std::size_t>(sequenceID) >= currentSequenceList.size()) return;
     currentSequenceData = currentSequenceList[static_cast<std::size_t>(sequenceID)];
@@ -453,6 +454,9 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
     shownContentIndex = contentIndex;
     shownNestedIndex = nestedContentIndex;
     AssignCustomUIMat();
+    ModelTargetActive_Handler(currentSequenceData->isDifferentDatabaseAvailable
+                                  ? currentContent->procedureObj.get()
+                                  : currentSequenceData->procedureObj.get());
 
     const std::string procedureType = isRemovalEnabled ? "Removal" : "Install";
     if (AnalyticsEvents* events = AnalyticsEvents::Instance())

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Task.h"
+#include "player/CameraFocusController.h"
 #include "player/LanguageSelectionData.h"
 #include "player/ProcedureDataSource.h"
 #include "player/SequenceData.h"
@@ -72,8 +75,12 @@ public:
     bool isRemovalEnabled = true;
     std::map<std::string, int> procedureOptionsChooseList;  // option chosen per entry name
     std::shared_ptr<Material> customUIMatImg, customUIMatTxt;
-    // The model-target state this player reads and resets.
-    std::string currentTargetName;
+    // AR model-target tracking (ControlFlowTracking.cpp).
+    std::string currentTargetName;     // target whose data set was requested last; empty at a sequence start
+    Ref<GameObject> currentTargetObj;  // the model-target object shown now, or none
+    Ref<GameObject> arCameraObj;       // carries the AR SDK's camera behaviour
+    Ref<GameObject> uICameraObj;       // the camera while no AR view is on show
+    Ref<CameraFocusController> camFocusController;
     bool isTargetFound = false;
     // The step and nested step last shown by EnableContent; the phone-down event reports them.
     int shownContentIndex = 0;
@@ -99,6 +106,30 @@ public:
     Task PlayVideo();
     void PlaySequneceVideo();
     void StopSequenceVideo();
+
+    // AR model-target tracking, over the current ArTracker (ControlFlowTracking.cpp). With no
+    // tracker, or one not yet initialised, data sets are neither loaded nor removed and the target
+    // objects still switch, so steps show their content unanchored.
+    void ActivateCurrentViewCamera(bool isArview);
+    void ModelTargetActive_Handler(GameObject* target);
+    void Active_ModelTarget(GameObject* target);
+    void ActivateTarget(const std::string& dataSetName);
+    Task ActiveTargetDataSet(std::string loadThisDataset, std::function<void()> status);
+    Task DeactivateTargetDataSet(std::function<void()> callBack);
+    void ActiveCurrentTarget(GameObject* target);
+    void ARBut();
+    void GuidViewMode_ChangeActiveStatus(bool status);
+    void StopTracking();
+    Task TurnOffTracking();
+    void TargetFound();
+    void TargetLost();
+    // The data set description of a target in the open package: the model directory + the model's
+    // (or the current type's) name without white space + "/" + name + ".xml". None when there is no
+    // package or model, or when a name is not one plain file name or the path leads outside the
+    // model directory (names come from downloaded content). `built`, when given, receives the path
+    // as built from the names, refused or not.
+    std::optional<std::string> TargetDataSetPath(const std::string& targetName,
+                                                 std::string* built = nullptr) const;
 
     // Merges AppManager's module data into the loaded module scene. False, with lastMergeError set
     // and nothing written, when the scene has not exactly one data source of each kind or the file
@@ -139,4 +170,7 @@ private:
     void HideStep(const Content& c);
     std::set<SequenceNames> loggedMissing;
     bool videoTaskHeld = false;  // sequenceVideoCoroutine started and not yet stopped
+    // Model-target behaviours whose found / lost notifications reach TargetFound / TargetLost.
+    void BindTargetNotifications();
+    std::vector<Ref<Component>> boundTargets;
 };

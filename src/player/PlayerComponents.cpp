@@ -1,5 +1,6 @@
 #include "player/PlayerComponents.h"
 
+#include "ar/ArComponents.h"
 #include "engine/ComponentRegistry.h"
 #include "player/ContentTextTag.h"
 #include "player/ProcedureDataSource.h"
@@ -9,4 +10,5 @@ void RegisterPlayerComponents(ComponentRegistry& registry) {
     registry.Register<SequenceDataSource>("SequenceDataSource");
     registry.Register<ProcedureDataSource>("ProcedureDataSource");
     registry.Register<ContentTextTag>("ContentTextTag");
+    RegisterArComponents(registry);
 }

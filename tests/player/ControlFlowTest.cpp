@@ -351,6 +351,7 @@ TEST_F(ControlFlow, CauseAndVideoStepsShowTheirObjects) {
     EXPECT_EQ(player->currentContent->stepsInfo, SequenceSteps::Cause);
     EXPECT_TRUE(Object("s2")->activeSelf());
     EXPECT_FALSE(Object("FullScreenVideo")->activeSelf());
+    Frames(2, 0.01);  // the model target's data-set tasks end
     player->EnableContent(3, 0);
     EXPECT_EQ(player->currentContent->stepsInfo, SequenceSteps::Video2);
     EXPECT_TRUE(Object("FullScreenVideo")->activeSelf());
