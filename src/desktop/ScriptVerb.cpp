@@ -1,16 +1,26 @@
 #include "desktop/ScriptVerb.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "desktop/FrontEnd.h"
 #include "desktop/ScriptRunner.h"
 #include "device/Device.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Texture.h"
+#include "ui/RectTransform.h"
 
 namespace {
 
@@ -48,6 +58,40 @@ std::string CheckAccel(const std::vector<std::string>& a) {
 std::string CheckToggle(const std::vector<std::string>& a) {
     return a[1] == "on" || a[1] == "off" ? std::string() : "toggle needs on or off";
 }
+// Six hex digits RRGGBB (no '#', which starts a comment), optionally followed by "/N": how far (0
+// to 255) each channel may be from it; 16 when not given, which takes in the anti-aliased edges of
+// flat drawing but not a neighbouring colour.
+struct ColourArg {
+    int rgb[3] = {0, 0, 0};
+    int tolerance = 16;
+};
+bool ParseColour(const std::string& s, ColourArg& out) {
+    if (s.size() < 6) return false;
+    for (int c = 0; c < 3; ++c) {
+        const char* from = s.data() + 2 * c;
+        if (!std::isxdigit(static_cast<unsigned char>(from[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(from[1])))
+            return false;
+        std::from_chars(from, from + 2, out.rgb[c], 16);
+    }
+    if (s.size() == 6) return true;
+    if (s[6] != '/' || s.size() == 7) return false;
+    auto [p, ec] = std::from_chars(s.data() + 7, s.data() + s.size(), out.tolerance);
+    return ec == std::errc() && p == s.data() + s.size() && out.tolerance >= 0 && out.tolerance <= 255;
+}
+bool IsCount(const std::string& s) {
+    return IsNumber(s) && Number(s) >= 0 && Number(s) == std::floor(Number(s));
+}
+std::string CheckColour(const std::vector<std::string>& a) {
+    ColourArg colour;
+    if (!ParseColour(a[1], colour))
+        return "colour must be RRGGBB or RRGGBB/N (six hex digits, N from 0 to 255)";
+    if (!IsNumber(a[2]) || Number(a[2]) <= 0) return "radius must be a number of pixels above 0";
+    if (!IsCount(a[3]) || (a.size() == 5 && !IsCount(a[4]))) return "counts must be whole numbers from 0";
+    if (a.size() == 5 && Number(a[4]) < Number(a[3])) return "the most pixels cannot be below the least";
+    return {};
+}
+
 std::string CheckOrientation(const std::vector<std::string>& a) {
     return a[0] == "portrait" || a[0] == "landscape" ? std::string()
                                                      : "orientation needs portrait or landscape";
@@ -103,6 +147,79 @@ DriverResult DoExpectShown(ScriptRunner& r, const std::vector<std::string>& a, b
 DriverResult DoExpectHidden(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
     if (!r.driver().IsShown(a[0])) return DriverResult::Ok();
     return DriverResult::Fail(Quote(a[0]) + " is shown");
+}
+
+std::string Hex(const std::uint8_t* px) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X", px[0], px[1], px[2]);
+    return buf;
+}
+
+// Where `go` is seen on a screen of that size, in screen pixels (origin bottom-left): the centre of
+// a widget's rect, or a scene object's origin through the last-drawn active camera that has it in
+// front, inside that camera's part of the screen.
+std::optional<Vector2> SeenAt(const GameObject& go, float width, float height, std::string* why) {
+    if (const auto* rect = go.GetComponent<RectTransform>(); rect && rect->isUnderCanvas()) {
+        const Rect r = rect->screenRect();
+        return Vector2{r.x + r.width / 2, r.y + r.height / 2};
+    }
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
+        const Vector3 p = (*it)->WorldToScreenPoint(go.transform().position(), width, height);
+        const Rect area = (*it)->PixelRect(width, height);
+        if (p.z > 0 && p.x >= area.x && p.x <= area.x + area.width && p.y >= area.y &&
+            p.y <= area.y + area.height)
+            return Vector2{p.x, p.y};
+    }
+    *why = cameras.empty() ? "no camera is active" : "it is in view of no active camera";
+    return std::nullopt;
+}
+
+// expect colour PATH COLOUR RADIUS MIN [MAX]: between MIN and MAX pixels of COLOUR on screen within
+// RADIUS pixels of where PATH is seen.
+DriverResult DoExpectColour(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    ColourArg colour;
+    ParseColour(a[1], colour);
+    const double radius = Number(a[2]);
+    const long least = std::lround(Number(a[3]));
+    const long most = a.size() == 5 ? std::lround(Number(a[4])) : -1;
+    GameObject* go = r.driver().Find(a[0]);
+    if (!go) return DriverResult::Fail(r.DescribeNotShown(a[0]));
+
+    Texture2D shot;
+    r.frontEnd().Capture(shot);
+    std::string why;
+    const auto at = SeenAt(*go, static_cast<float>(shot.width()), static_cast<float>(shot.height()), &why);
+    if (!at) return DriverResult::Fail(Quote(a[0]) + " is not on screen: " + why);
+    const double cx = at->x, cy = shot.height() - at->y;  // the capture's rows run top down
+
+    long matching = 0;
+    std::map<std::string, long> seen;
+    const auto& px = shot.pixels();
+    for (int y = std::max(0, static_cast<int>(cy - radius));
+         y < std::min(shot.height(), static_cast<int>(cy + radius) + 1); ++y)
+        for (int x = std::max(0, static_cast<int>(cx - radius));
+             x < std::min(shot.width(), static_cast<int>(cx + radius) + 1); ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            if (dx * dx + dy * dy > radius * radius) continue;
+            const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * shot.width() + x) * 4];
+            bool close = true;
+            for (int c = 0; c < 3; ++c) close = close && std::abs(p[c] - colour.rgb[c]) <= colour.tolerance;
+            if (close) ++matching;
+            ++seen[Hex(p)];
+        }
+    if (matching >= least && (most < 0 || matching <= most)) return DriverResult::Ok();
+
+    std::string found = std::to_string(matching) + " pixels of " + a[1] + " within " + a[2] + " px of (" +
+                        std::to_string(std::lround(cx)) + ", " + std::to_string(std::lround(cy)) +
+                        "), where " + Quote(a[0]) + " is seen";
+    std::string want = matching < least ? "at least " + a[3] : "at most " + a[4];
+    auto commonest = std::max_element(seen.begin(), seen.end(),
+                                      [](const auto& x, const auto& y) { return x.second < y.second; });
+    if (commonest != seen.end())
+        found += "; the commonest colour there is " + commonest->first + " (" +
+                 std::to_string(commonest->second) + " pixels)";
+    return DriverResult::Fail("expected " + want + ", found " + found);
 }
 
 DriverResult DoFrames(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
@@ -187,6 +304,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"expect text", 2, 2, nullptr, DoExpectText},
         {"expect shown", 1, 1, nullptr, DoExpectShown},
         {"expect hidden", 1, 1, nullptr, DoExpectHidden},
+        {"expect colour", 4, 5, CheckColour, DoExpectColour},
         {"frames", 1, 1, CheckFrames, DoFrames},
         {"seconds", 1, 1, CheckSeconds, DoSeconds},
         {"accel", 3, 3, CheckAccel, DoAccel},
