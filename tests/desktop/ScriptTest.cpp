@@ -58,7 +58,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
 TEST(ScriptParse, EveryActionOfTheTableIsParsedWithItsArgumentCounts) {
     for (const ScriptVerb& verb : ScriptVerbs()) {
         SCOPED_TRACE(std::string(verb.name));
-        // Arguments that pass every check: numbers, and "on" / "portrait" where a choice is asked.
+        // Arguments that pass every check: numbers, and "on" / "portrait" / a colour where a
+        // choice is asked.
         auto line = [&](int count) {
             std::string text(verb.name);
             for (int i = 0; i < count; ++i) {
@@ -66,6 +67,8 @@ TEST(ScriptParse, EveryActionOfTheTableIsParsedWithItsArgumentCounts) {
                     text += " on";
                 else if (verb.name == "orientation")
                     text += " portrait";
+                else if (verb.name == "expect colour" && i == 1)
+                    text += " F2A900";
                 else
                     text += " 1";
             }
