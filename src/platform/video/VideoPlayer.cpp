@@ -78,6 +78,12 @@ void VideoPlayer::SetFrame(long frame) {
 }
 
 void VideoPlayer::ClearRenderTexture(Texture2D& texture) {
+    // A texture without pixels becomes one black pixel: an empty one would show the surface's own
+    // colour instead of black.
+    if (texture.width() <= 0 || texture.height() <= 0) {
+        texture.SetPixels(1, 1, {0, 0, 0, 255});
+        return;
+    }
     auto& px = texture.mutablePixels();
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
         px[i] = px[i + 1] = px[i + 2] = 0;

@@ -6,6 +6,7 @@
 #include "core/Event.h"
 #include "engine/Component.h"
 #include "engine/Texture.h"
+#include "video/ClipTransport.h"
 #include "video/VideoClip.h"
 #include "video/VideoPlayback.h"
 
@@ -16,7 +17,7 @@ enum class VideoSource { VideoClip, Url };
 // (time advances by the frame time while playing, so a manual clock drives it deterministically).
 // Decoding runs on a thread of its own; this component only uploads the newest due frame in
 // Update. Audio is not played.
-class VideoPlayer : public Behaviour {
+class VideoPlayer : public Behaviour, public ClipTransport {
     FX_COMPONENT(VideoPlayer)
 public:
     VideoPlayer() = default;
@@ -45,23 +46,25 @@ public:
     void Prepare();
     // Opens the source when it is not open, has changed or has failed, and plays; from the start
     // again when the end was reached.
-    void Play();
-    void Pause();
+    void Play() override;
+    void Pause() override;
     // Stops, releases the decoder and puts time back to 0. The target texture keeps its pixels.
     void Stop();
 
-    double time() const { return playback_.time(); }
+    double time() const override { return playback_.time(); }
     void SetTime(double seconds);
-    long frame() const { return playback_.frame(); }
-    void SetFrame(long frame);
-    long frameCount() const { return playback_.frameCount(); }
-    double length() const { return playback_.length(); }
+    long frame() const override { return playback_.frame(); }
+    void SetFrame(long frame) override;
+    long frameCount() const override { return playback_.frameCount(); }
+    double length() const override { return playback_.length(); }
     double frameRate() const { return playback_.frameRate(); }
     int width() const { return playback_.width(); }
     int height() const { return playback_.height(); }
-    bool isPlaying() const { return playback_.isPlaying(); }
+    bool isPlaying() const override { return playback_.isPlaying(); }
+    bool isOpen() const { return playback_.isOpen(); }
     bool isPrepared() const { return playback_.isPrepared(); }
-    bool hasError() const { return playback_.hasError(); }
+    bool isOpening() const override { return isOpen() && !isPrepared() && !hasError(); }
+    bool hasError() const override { return playback_.hasError(); }
 
     // Fills the target texture with opaque black, so a previous clip's last frame never shows.
     void ClearTargetTexture();

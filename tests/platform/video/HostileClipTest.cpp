@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "VideoEngineFixture.h"
-#include "VideoTestClips.h"
 #include "storage/Settings.h"
 #include "support/TestSupport.h"
+#include "support/VideoTestClips.h"
 #include "video/MediaPlayer.h"
 #include "video/VideoDecoder.h"
 

@@ -8,9 +8,9 @@
 
 #include "ClipServer.h"
 #include "VideoEngineFixture.h"
-#include "VideoTestClips.h"
 #include "core/Debug.h"
 #include "support/TestSupport.h"
+#include "support/VideoTestClips.h"
 #include "video/VideoDecoder.h"
 
 namespace {

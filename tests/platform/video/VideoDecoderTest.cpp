@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "VideoTestClips.h"
 #include "support/TestSupport.h"
+#include "support/VideoTestClips.h"
 
 extern "C" {
 #include <libavutil/error.h>

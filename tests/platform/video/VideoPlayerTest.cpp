@@ -8,9 +8,9 @@
 #include <string>
 
 #include "VideoEngineFixture.h"
-#include "VideoTestClips.h"
 #include "core/Debug.h"
 #include "support/TestSupport.h"
+#include "support/VideoTestClips.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VideoTestClips.h"
+#include "support/VideoTestClips.h"
 
 #include <gtest/gtest.h>
 
