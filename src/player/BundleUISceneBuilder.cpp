@@ -7,16 +7,14 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "player/ControlFlowManager.h"
-#include "player/FullScreenVideoPlayer.h"
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
 #include "player/TrackingSceneBuilder.h"
+#include "player/VideoSurfaceBuilder.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
-#include "ui/RawImage.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
-#include "video/MediaPlayer.h"
 
 namespace {
 
@@ -45,23 +43,6 @@ GameObject* BuildLoadingScreen(GameObject* canvas) {
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
     return screen;
-}
-
-// The full-screen player of Video steps, on the landscape canvas, hidden until a step plays.
-GameObject* BuildStepVideo(GameObject* canvas) {
-    GameObject* videoObj = GameObject::Create("FullScreenVideo", canvas);
-    UiKit::RectOf(videoObj)->Stretch();
-    videoObj->AddComponent<Image>()->color = Color::black();
-    auto* media = videoObj->AddComponent<MediaPlayer>();
-    auto* player = videoObj->AddComponent<FullScreenVideoPlayer>();
-    player->videoPlayer = media;
-    GameObject* surface = GameObject::Create("VideoSurface", videoObj);
-    UiKit::RectOf(surface)->Stretch();
-    auto* raw = surface->AddComponent<RawImage>();
-    raw->texture = media->texture();
-    raw->raycastTarget = false;
-    videoObj->SetActive(false);
-    return videoObj;
 }
 
 }  // namespace
@@ -95,8 +76,9 @@ void BuildBundleUIScene(Scene& scene) {
     GameObject* landscape = GameObject::Create("LandscapeCanvas", scene);
     MakeCanvas(landscape, true, 1);
     pm->landscapeCanvas = landscape;
-    player->videoContentObj = BuildStepVideo(landscape);
+    player->videoContentObj = VideoSurfaceBuilder::BuildFullScreenVideo(landscape);
     landscape->SetActive(false);
+    VideoSurfaceBuilder::BuildSequenceVideo(scene, *player);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);

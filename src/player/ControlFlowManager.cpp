@@ -542,6 +542,7 @@ void ControlFlowManager::PlaySequneceVideo() {
                                currentSequenceData->sequenceNameVal, isRemovalEnabled ? "Removal" : "Install",
                                shownContentIndex, shownNestedIndex, std::string(EnumName(s->stepsInfo)));
     if (GameObject* panel = sequenceVideoObj.get()) panel->SetActive(true);
+    if (CustomVideoPlayer* clip = sequenceVideoPlayer.get()) clip->PlayVideo(s->contentClipURL);
 }
 
 void ControlFlowManager::StopSequenceVideo() {

@@ -13,6 +13,7 @@
 #include "engine/Material.h"
 #include "engine/Task.h"
 #include "player/CameraFocusController.h"
+#include "player/CustomVideoPlayer.h"
 #include "player/LanguageSelectionData.h"
 #include "player/ProcedureDataSource.h"
 #include "player/SequenceData.h"
@@ -68,7 +69,8 @@ public:
     Ref<GameObject> tagContentObj;                       // shared tag placed on tagged steps, or none
     bool isVideoAllowedToPlay = false;
     bool isSequeceVideoPlaying = false;
-    Ref<GameObject> sequenceVideoObj;  // the panel of the phone-down video
+    Ref<GameObject> sequenceVideoObj;            // the panel of the phone-down video
+    Ref<CustomVideoPlayer> sequenceVideoPlayer;  // the player of that panel
     TaskHandle sequenceVideoCoroutine;
     Ref<GameObject> videoContentObj;  // full-screen step video; carries a FullScreenVideoPlayer
     float xacc = 0, yacc = 0;         // device acceleration last read by the phone-down check (g)
@@ -157,6 +159,7 @@ public:
         v("videoDirpath", videoDirpath);
         v("tagContentObj", tagContentObj);
         v("sequenceVideoObj", sequenceVideoObj);
+        v("sequenceVideoPlayer", sequenceVideoPlayer);
         v("videoContentObj", videoContentObj);
     }
 
