@@ -9,6 +9,7 @@
 #include "player/ControlFlowManager.h"
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
+#include "player/TagTemplates.h"
 #include "player/TrackingSceneBuilder.h"
 #include "player/VideoSurfaceBuilder.h"
 #include "ui/Canvas.h"
@@ -62,6 +63,7 @@ void BuildBundleUIScene(Scene& scene) {
     tagObj->SetActive(false);
     player->tagContentObj = tagObj;
     BuildTrackingObjects(scene, *player);
+    TagTemplates::Build(scene, tagObj);
 
     GameObject* portrait = GameObject::Create("Canvas", scene);
     MakeCanvas(portrait, false, 0);

@@ -9,6 +9,7 @@
 #include "engine/Scene.h"
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
+#include "player/ContentFlag.h"
 #include "player/ContentTextTag.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "support/AnalyticsEvents.h"
@@ -221,6 +222,8 @@ void ControlFlowManager::MergeSteps(Content& c, const SequenceStepsData& t,
     c.caustionTxt = t.caustionTxt;
     c.flagTxt = t.flagTxt;
     c.contentClipURL = ClipUrl(english ? english->stepURl : t.stepURl);
+    if (GameObject* o = c.contentObj.get(); o && !t.flagTxt.empty())
+        if (auto* flag = o->GetComponentInChildren<ContentFlag>(true)) flag->GenerateTag(t.flagTxt);
     if (!c.isNestedStepsAvailable || !t.isNestedStep) return;
     for (std::size_t j = 0; j < t.nestedStepList.size() && j < c.nestedContentList.size(); ++j) {
         const SequenceStepsData* nestedEnglish =

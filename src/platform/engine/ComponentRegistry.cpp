@@ -3,6 +3,7 @@
 #include "engine/Camera.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "engine/Outline.h"
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view typeName) const {
     auto it = entries_.find(typeName);
@@ -24,4 +25,5 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<MeshFilter>("MeshFilter");
     registry.Register<MeshRenderer>("MeshRenderer");
     registry.Register<Camera>("Camera");
+    registry.Register<Outline>("Outline");
 }

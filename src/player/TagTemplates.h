@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/Material.h"
+#include "engine/Texture.h"
+#include "player/StepType.h"
+
+class GameObject;
+class Scene;
+class TagManager;
+
+// The marker templates of the procedure scene: a TagManager with a tag and a flag template for
+// every kind and size (TagArt's pictures on camera-facing quads), kept hidden under it, and the
+// plate and text of the shared tag object that tagged steps show.
+//
+// Sizes in the module scene's units: tags 0.28, 0.38 and 0.5 high; flags 1.2, 1.6 and 2.0 wide.
+namespace TagTemplates {
+
+// The shader of camera-facing marker pictures (see the renderer).
+constexpr const char* kBillboardShader = "Fixlane/Billboard";
+
+// World height of a tag and world width of a flag for a size.
+float TagHeight(TagType size);
+float FlagWidth(TagType size);
+
+// A material that shows `picture` unlit, always facing the camera.
+std::shared_ptr<Material> BillboardMaterial(std::shared_ptr<Texture2D> picture);
+
+// Builds the TagManager object at the root of `scene` with every template, and gives `sharedTag`
+// (the player's tag object; may be null) its plate and text widget.
+TagManager* Build(Scene& scene, GameObject* sharedTag);
+
+// A tag template: `root` gets a child "Icon" with the picture.
+void MakeTag(GameObject* root, StepType kind, TagType size);
+// A flag template: `root` gets a child "Plate" with the picture, and under it "FlagTxt", the text
+// widget that shows the flag's text over the plate.
+void MakeFlag(GameObject* root, StepType kind, TagType size);
+
+}  // namespace TagTemplates
