@@ -14,7 +14,9 @@ Renderer::Renderer(RenderSurface& surface, std::shared_ptr<FontSystem> fonts)
       fonts_(std::move(fonts)),
       painter_(fonts_),
       frame_(surface.gles()),
-      view3D_(surface.gles()) {}
+      view3D_(surface.gles()) {
+    view3D_.SetFonts(fonts_);
+}
 
 Renderer::~Renderer() {
     // GL objects are deleted by the members' destructors, in this surface's context.

@@ -9,13 +9,17 @@
 
 #include "desktop/GlFrame.h"
 #include "desktop/GlShader.h"
+#include "desktop/WorldLabels.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/MeshRenderer.h"
+#include "engine/Outline.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
+#include "ui/RectTransform.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -176,6 +180,35 @@ void main() {
 }
 )";
 
+// Camera-facing quads (markers and labels): the mesh's x and y along the given screen axes.
+const char* kFacingVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform vec3 uAnchor;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = uViewProj * vec4(uAnchor + uRight * aPos.x + uUp * aPos.y, 1.0);
+}
+)";
+
+const char* kFacingFs = R"(
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform int uTextured;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = uColor;
+    if (uTextured == 1) c *= texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+    if (c.a < 0.004) discard;
+    fragColor = c;
+}
+)";
+
 const char* kAddFs = R"(
 uniform sampler2D uSrc;
 out vec4 fragColor;
@@ -234,6 +267,29 @@ bool IsGlow(const Material& m) {
     return m.shaderName == "PwhSoft/Glow";
 }
 
+bool IsBillboard(const MeshRenderer& r) {
+    std::shared_ptr<Material> first = r.MaterialForSubMesh(0);
+    return first && NameHas(first->shaderName, "Billboard");
+}
+
+// The outline component that rings a renderer: the nearest one on its object or above, when enabled.
+const Outline* OutlineOf(const MeshRenderer& r) {
+    const Outline* o = r.GetComponentInParent<Outline>();
+    return o && o->isActiveAndEnabled() && o->outlineWidth > 0 ? o : nullptr;
+}
+
+// Texts that stand in the 3D view: drawing, with something to show, under no canvas.
+std::vector<Text*> WorldTexts() {
+    std::vector<Text*> out;
+    for (Text* t : FindObjectsOfType<Text>())
+        if (t->isActiveAndEnabled() && !t->canvas() && !t->text.empty() && t->color.a > 0) out.push_back(t);
+    return out;
+}
+
+Vector3 Abs(Vector3 v) {
+    return {std::abs(v.x), std::abs(v.y), std::abs(v.z)};
+}
+
 }  // namespace
 
 SceneView3D::~SceneView3D() {
@@ -243,10 +299,15 @@ SceneView3D::~SceneView3D() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
-    for (unsigned p : {litProgram_, flatProgram_, skyProgram_, filterProgram_, shellProgram_, addProgram_})
+    for (unsigned p :
+         {litProgram_, flatProgram_, skyProgram_, filterProgram_, shellProgram_, addProgram_, facingProgram_})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(3, effectFbo_);
     glDeleteTextures(3, effectTex_);
+}
+
+void SceneView3D::SetFonts(std::shared_ptr<FontSystem> fonts) {
+    labels_ = std::make_unique<WorldLabels>(std::move(fonts));
 }
 
 bool SceneView3D::Init(std::string* error) {
@@ -262,6 +323,15 @@ bool SceneView3D::Init(std::string* error) {
     if (!shellProgram_) return false;
     addProgram_ = GlShader::Build(kFullScreenVs, kAddFs, gles_, error);
     if (!addProgram_) return false;
+    facingProgram_ = GlShader::Build(kFacingVs, kFacingFs, gles_, error);
+    if (!facingProgram_) return false;
+    glUseProgram(facingProgram_);
+    glUniform1i(glGetUniformLocation(facingProgram_, "uTex"), 0);
+    labelQuad_ = std::make_shared<Mesh>();
+    labelQuad_->vertices = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
+    labelQuad_->uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    labelQuad_->triangles = {0, 1, 2, 0, 2, 3};
+    labelQuad_->RecalculateBounds();
     glUseProgram(litProgram_);
     glUniform1i(glGetUniformLocation(litProgram_, "uTex"), 0);
     glUseProgram(filterProgram_);
@@ -301,6 +371,10 @@ std::uint64_t SceneView3D::Digest(float W, float H) const {
         d.Value(mesh->triangles.size());
         Matrix4x4 m = LocalToWorld(r->transform());
         d.Value(m);
+        if (const Outline* o = OutlineOf(*r)) {
+            d.Value(o->outlineColor);
+            d.Value(o->outlineWidth);
+        }
         for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
             std::shared_ptr<Material> mat = r->MaterialForSubMesh(sm);
             d.Value(mat.get());
@@ -321,6 +395,16 @@ std::uint64_t SceneView3D::Digest(float W, float H) const {
             }
         }
     }
+    if (labels_)
+        for (Text* t : WorldTexts()) {
+            d.Value(t);
+            d.Str(t->text);
+            d.Value(t->fontSize);
+            d.Value(t->fontStyle);
+            d.Value(t->color);
+            d.Value(LocalToWorld(t->transform()));
+            if (auto* rect = t->GetComponent<RectTransform>()) d.Value(rect->sizeDelta);
+        }
     return d.value();
 }
 
@@ -417,7 +501,8 @@ unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture) {
 }
 
 bool SceneView3D::Draw(GlFrame& frame) {
-    lastTriangles_ = 0;
+    lastTriangles_ = lastBillboards_ = lastLabels_ = 0;
+    if (labels_) labels_->Age();
     ReleaseFreed();
     bool any = false;
     for (Camera* cam : Camera::allCameras()) {
@@ -606,11 +691,42 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     };
     std::vector<Item> items;
     std::vector<Range> outlines, glows;
+    std::vector<Facing> facing;
+    const Vector3 camRight = camRot * Vector3{1, 0, 0}, camUp = camRot * Vector3{0, 1, 0};
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
         std::shared_ptr<Mesh> mesh = r->mesh();
         if (!mesh || mesh->vertices.empty()) continue;
         const Matrix4x4 model = LocalToWorld(r->transform());
+        if (IsBillboard(*r)) {
+            const GpuMesh* gpu = Upload(mesh);
+            const Vector3 anchor = model.MultiplyPoint3x4(Vector3{0, 0, 0});
+            const float depth = Vector3::Dot(anchor - eye_, viewDir_);
+            if (!gpu || depth <= cam.nearClipPlane) continue;
+            const Vector3 scale = Abs(r->transform().lossyScale());
+            Facing f;
+            f.mesh = gpu;
+            f.right = camRight * scale.x;
+            f.up = camUp * scale.y;
+            f.lift = 0.5f * std::max(0.0f, mesh->bounds.max().y) * scale.y;
+            const Vector3 toEye = ortho_ ? viewDir_ * -1.0f : (eye_ - anchor).Normalized();
+            f.anchor = anchor + toEye * std::min(f.lift, 0.5f * (ortho_ ? f.lift : (eye_ - anchor).Length()));
+            f.distance = ortho_ ? depth : (anchor - eye_).Length();
+            for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
+                Facing part = f;
+                std::shared_ptr<Material> mat = r->MaterialForSubMesh(sm);
+                part.texture = mat ? mat->mainTexture() : nullptr;
+                part.color = mat && mat->HasProperty(Material::kColor) ? mat->color() : Color::white();
+                part.indexCount = static_cast<int>(mesh->triangles.size());
+                if (!mesh->subMeshes.empty()) {
+                    part.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
+                    part.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
+                }
+                part.indexCount -= part.indexCount % 3;
+                if (part.indexCount > 0 && part.color.a > 0) facing.push_back(std::move(part));
+            }
+            continue;
+        }
         int screenBox[4];
         // Skip objects wholly outside the view: every corner of the box beyond one clip plane.
         {
@@ -708,6 +824,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
                               mat->GetFloat("_Mode") >= 2)))
                 it.pass = Pass::Transparent;
             items.push_back(std::move(it));
+        }
+        if (const Outline* o = OutlineOf(*r)) {
+            outlineWidth = std::max(outlineWidth, static_cast<int>(std::lround(o->outlineWidth)));
+            outlineColor = o->outlineColor;
         }
         // An effect covers every sub-mesh of its renderer.
         if (outlineWidth > 0) outlines.push_back({first, items.size(), outlineColor, outlineWidth});
@@ -819,8 +939,124 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         RunHalo(halo, sc, frame);
     }
 
+    // Markers and labels last, over everything they are not hidden behind.
+    CollectLabels(cam, static_cast<float>(vp[3]), facing);
+    if (!facing.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
+        glViewport(vp[0], vp[1], vp[2], vp[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vp[0], vp[1], vp[2], vp[3]);
+        DrawFacing(facing);
+    }
+
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, frame.width(), frame.height());
+}
+
+void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::vector<Facing>& out) {
+    if (!labels_) return;
+    const Quaternion camRot = cam.transform().rotation();
+    const Vector3 camRight = camRot * Vector3{1, 0, 0}, camUp = camRot * Vector3{0, 1, 0};
+    const float tanHalf = std::tan(cam.fieldOfView * 3.14159265f / 360.0f);
+    for (Text* t : WorldTexts()) {
+        const std::string text = t->plainText();
+        if (text.empty()) continue;
+        const Transform& tr = t->transform();
+        const Vector3 scale = Abs(tr.lossyScale());
+        const float em = static_cast<float>(t->fontSize) * scale.y;
+        if (!(em > 0)) continue;
+        // On a billboard the label lives in its plane; elsewhere it stands at its own position.
+        Vector3 centre = tr.position();
+        float lift = 0;
+        float distance = -1;
+        GameObject* parent = t->gameObject()->parent();
+        MeshRenderer* board = parent ? parent->GetComponent<MeshRenderer>() : nullptr;
+        if (board && board->isActiveAndEnabled() && IsBillboard(*board)) {
+            const Vector3 boardScale = Abs(parent->transform().lossyScale());
+            const Vector3 anchor = parent->transform().position();
+            centre = anchor + camRight * (tr.localPosition.x * boardScale.x) +
+                     camUp * (tr.localPosition.y * boardScale.y);
+            std::shared_ptr<Mesh> mesh = board->mesh();
+            lift = mesh ? 0.5f * std::max(0.0f, mesh->bounds.max().y) * boardScale.y : 0;
+            distance = ortho_ ? Vector3::Dot(anchor - eye_, viewDir_) : (anchor - eye_).Length();
+        }
+        const float depth = Vector3::Dot(centre - eye_, viewDir_);
+        if (depth <= cam.nearClipPlane) continue;
+        if (distance < 0) distance = ortho_ ? depth : (centre - eye_).Length();
+        // Rasterised at about its size on screen, from a few steps so a moving camera reuses them.
+        const float onScreen = cam.orthographic ? em / (2 * cam.orthographicSize) * viewportHeight
+                                                : em / (2 * depth * tanHalf) * viewportHeight;
+        int px = 128;
+        for (int step : {16, 24, 32, 48, 64, 96, 128})
+            if (static_cast<float>(step) >= onScreen) {
+                px = step;
+                break;
+            }
+        WorldLabels::Picture picture = labels_->Get(text, px, t->fontStyle);
+        if (!picture.texture) continue;
+        float width = picture.widthEm * em, height = picture.heightEm * em;
+        if (auto* rect = t->GetComponent<RectTransform>(); rect && rect->sizeDelta.x > 0) {
+            const float room = rect->sizeDelta.x * scale.x;
+            if (width > room) {
+                height *= room / width;
+                width = room;
+            }
+        }
+        const GpuMesh* gpu = Upload(labelQuad_);
+        if (!gpu) continue;
+        Facing f;
+        f.mesh = gpu;
+        f.indexCount = static_cast<int>(labelQuad_->triangles.size());
+        f.texture = picture.texture;
+        f.color = t->color;
+        f.right = camRight * width;
+        f.up = camUp * height;
+        const Vector3 toEye = ortho_ ? viewDir_ * -1.0f : (eye_ - centre).Normalized();
+        // A hair nearer than its board, so it is never lost in the board's own depth.
+        f.lift = lift + 0.002f * distance;
+        f.anchor = centre + toEye * std::min(f.lift, 0.5f * (ortho_ ? f.lift : (eye_ - centre).Length()));
+        f.distance = distance;
+        f.order = 1;
+        out.push_back(std::move(f));
+    }
+}
+
+void SceneView3D::DrawFacing(std::vector<Facing>& facing) {
+    std::stable_sort(facing.begin(), facing.end(), [](const Facing& a, const Facing& b) {
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.order < b.order;
+    });
+    glUseProgram(facingProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(facingProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Facing& f : facing) {
+        const unsigned id = f.texture ? Upload(f.texture) : 0;
+        glUniform1i(glGetUniformLocation(facingProgram_, "uTextured"), id ? 1 : 0);
+        if (id) glBindTexture(GL_TEXTURE_2D, id);
+        glUniform4f(glGetUniformLocation(facingProgram_, "uColor"), f.color.r, f.color.g, f.color.b,
+                    std::clamp(f.color.a, 0.0f, 1.0f));
+        glUniform3f(glGetUniformLocation(facingProgram_, "uAnchor"), f.anchor.x, f.anchor.y, f.anchor.z);
+        glUniform3f(glGetUniformLocation(facingProgram_, "uRight"), f.right.x, f.right.y, f.right.z);
+        glUniform3f(glGetUniformLocation(facingProgram_, "uUp"), f.up.x, f.up.y, f.up.z);
+        glBindVertexArray(f.mesh->vao);
+        glDrawElements(GL_TRIANGLES, f.indexCount, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(f.indexStart) * 4));
+        if (f.order == 0)
+            ++lastBillboards_;
+        else
+            ++lastLabels_;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }

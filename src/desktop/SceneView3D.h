@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "desktop/WorldLabels.h"
 
 class Camera;
+class FontSystem;
 class GlFrame;
 class Material;
 class Mesh;
@@ -31,7 +33,20 @@ struct Matrix4x4;
 //   set), as strong as "_OuterGlow" (1..4) says.
 // - "_OutlineWidth" > 0 (pixels) on any material of a renderer: a ring in "_OutlineColor" (the
 //   accent when not set) around the visible part of the object; it is hidden where nearer objects
-//   cover it, like the object itself.
+//   cover it, like the object itself. An enabled Outline component on the object or an ancestor
+//   draws the same ring in its own colour and width.
+// - A shader named "…Billboard…" (markers, "Fixlane/Billboard"): the mesh's x and y are laid along
+//   the camera's right and up, scaled by the object's world scale, from the object's position, so
+//   it always faces the viewer whatever its rotation; it is drawn unlit ("_MainTex" times "_Color",
+//   straight alpha) after everything else, lifted towards the viewer by half its height so it is not
+//   buried in the part it marks, depth-tested (nearer parts and masks still hide it) and blended.
+//
+// Texts outside any canvas (a Text whose object has no Canvas above it) stand in the view as
+// labels: one line, centred on the object, facing the camera, an em as tall as the font size times
+// the object's world scale, fitted into its RectTransform's width (times that scale) when one is
+// set, in the text's colour. A label whose parent is a billboard sits in that billboard's plane, its
+// local x and y counted along the camera's right and up in the billboard's units, and is drawn over
+// it. Labels are rasterised by Pango at about the size they appear on screen.
 //
 // Meshes and textures are uploaded once and kept while their asset lives: an entry whose mesh or
 // texture has been freed (its bundle was unloaded) is released at the next frame.
@@ -43,6 +58,8 @@ public:
     SceneView3D& operator=(const SceneView3D&) = delete;
 
     bool Init(std::string* error);
+    // The fonts of the labels; without them texts outside canvases are not drawn.
+    void SetFonts(std::shared_ptr<FontSystem> fonts);
 
     // A digest of everything the cameras would draw on a screen of that size (cameras, renderers,
     // transforms, meshes, materials and the versions of their textures).
@@ -55,6 +72,9 @@ public:
     std::size_t lastTriangleCount() const { return lastTriangles_; }
     std::size_t cachedMeshes() const { return meshes_.size(); }
     std::size_t cachedTextures() const { return textures_.size(); }
+    // Billboards and labels drawn by the last Draw.
+    std::size_t lastBillboardCount() const { return lastBillboards_; }
+    std::size_t lastLabelCount() const { return lastLabels_; }
 
 private:
     struct GpuMesh {
@@ -81,6 +101,17 @@ private:
         float centre[4];  // the centre of its bounds in clip space
         int slot = 0;     // stencil value of its visible pixels: its outline's, or 0
     };
+    // A camera-facing quad: a billboard's mesh or a label's picture.
+    struct Facing {
+        const GpuMesh* mesh = nullptr;
+        int indexStart = 0, indexCount = 0;
+        std::shared_ptr<Texture2D> texture;
+        Color color;
+        Vector3 anchor, right, up;  // world position of the mesh's origin and its axes on screen
+        float lift = 0;             // towards the viewer
+        float distance = 0;
+        int order = 0;  // labels draw over the billboard they sit on
+    };
     struct Effect {
         const Item* item;
         Color color;
@@ -96,10 +127,13 @@ private:
     // to the frame inside `scissor`.
     void RunHalo(const std::vector<Effect>& effects, const int scissor[4], GlFrame& frame);
     void ReleaseFreed();
+    // The labels of the texts outside canvases, as seen by the current camera.
+    void CollectLabels(const Camera& camera, float viewportHeight, std::vector<Facing>& out);
+    void DrawFacing(std::vector<Facing>& facing);
 
     bool gles_;
     unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, filterProgram_ = 0, shellProgram_ = 0,
-             addProgram_ = 0;
+             addProgram_ = 0, facingProgram_ = 0;
     unsigned effectFbo_[3] = {0, 0, 0}, effectTex_[3] = {0, 0, 0};
     int effectW_ = 0, effectH_ = 0;
     unsigned boundDepth_ = 0;
@@ -108,5 +142,7 @@ private:
     bool ortho_ = false;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const Texture2D*, GpuTexture> textures_;
-    std::size_t lastTriangles_ = 0;
+    std::size_t lastTriangles_ = 0, lastBillboards_ = 0, lastLabels_ = 0;
+    std::unique_ptr<WorldLabels> labels_;
+    std::shared_ptr<Mesh> labelQuad_;
 };
