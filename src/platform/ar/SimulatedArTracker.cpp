@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "ui/UIScreen.h"
 
 class SimulatedArTracker::DataSet : public ArDataSet {
 public:
@@ -206,10 +207,13 @@ void SimulatedArTracker::Evaluate() {
     }
 }
 
-TrackedPose SimulatedArTracker::PoseFor(const ArTargetBounds& bounds, float fieldOfViewDegrees) {
+TrackedPose SimulatedArTracker::PoseFor(const ArTargetBounds& bounds, float fieldOfViewDegrees,
+                                        float aspect) {
     constexpr float kPi = 3.14159265358979f;
     const float radius = std::max(0.5f * bounds.size.Length(), 0.01f);
-    const float halfFov = std::clamp(fieldOfViewDegrees, 5.0f, 170.0f) * 0.5f * kPi / 180.0f;
+    const float verticalHalf = std::clamp(fieldOfViewDegrees, 5.0f, 170.0f) * 0.5f * kPi / 180.0f;
+    const float horizontalHalf = std::atan(std::tan(verticalHalf) * std::clamp(aspect, 0.1f, 10.0f));
+    const float halfFov = std::min(verticalHalf, horizontalHalf);
     const float distance = radius / std::sin(halfFov) * 1.1f;
     // Turned half a turn about its up axis so its front (-z) faces the camera, then tipped back.
     Quaternion rotation = Quaternion::Euler(-kViewTiltDegrees, 0, 0) * Quaternion::Euler(0, 180, 0);
@@ -220,9 +224,14 @@ TrackedPose SimulatedArTracker::PoseFor(const ArTargetBounds& bounds, float fiel
 void SimulatedArTracker::PoseTarget(const std::string& target) {
     GameObject* camera = camera_.get();
     if (!camera) return;
-    float fov = 60.0f;
-    if (auto* c = camera->GetComponent<Camera>()) fov = c->fieldOfView;
-    TrackedPose pose = PoseFor(BoundsOf(target), fov);
+    // A portrait phone's screen until the window says otherwise.
+    Vector2 screen = UIScreen::hasSize() ? UIScreen::size() : Vector2{9, 16};
+    float fov = 60.0f, aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
+    if (auto* c = camera->GetComponent<Camera>()) {
+        fov = c->fieldOfView;
+        aspect = c->AspectFor(screen.x, screen.y);
+    }
+    TrackedPose pose = PoseFor(BoundsOf(target), fov, aspect);
     const Transform& t = camera->transform();
     Quaternion r = t.rotation();
     for (ModelTargetBehaviour* b : Behaviours(target))

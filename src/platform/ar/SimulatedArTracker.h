@@ -26,8 +26,8 @@ class ModelTargetBehaviour;
 // again.
 //
 // Pose: a tracked target is seen straight ahead, the middle of its parts on the camera's axis, far
-// enough for the whole box to fit the camera's vertical field of view, turned so its front faces the
-// camera and tilted to show its top.
+// enough for the whole box to fit the camera's field of view across the screen's narrower side, turned so its
+// front faces the camera and tilted to show its top.
 class SimulatedArTracker : public ArTracker {
 public:
     // The tilt, in degrees, at which a tracked machine is seen from above.
@@ -54,8 +54,9 @@ public:
 
     std::vector<std::string> TrackedTargets() const override { return {tracked_.begin(), tracked_.end()}; }
 
-    // Where the target would be seen from the camera, for the bounds of its data set.
-    static TrackedPose PoseFor(const ArTargetBounds& bounds, float fieldOfViewDegrees);
+    // Where the target would be seen from the camera, for the bounds of its data set, a vertical
+    // field of view and the view's width over height.
+    static TrackedPose PoseFor(const ArTargetBounds& bounds, float fieldOfViewDegrees, float aspect);
 
 private:
     class DataSet;

@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "support/TestSupport.h"
+#include "ui/UIScreen.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ TEST_F(SimulatedTracking, ATrackedTargetIsPosedInFrontOfTheCameraAndPutBackWhenL
     camera->transform().localPosition = {2, 3, -4};
     camera->transform().localRotation = Quaternion::Euler(0, 30, 0);
     auto* camComponent = camera->GetComponent<Camera>();
+    UIScreen::Reset();  // no window: a portrait phone's screen
+    const float aspect = 9.0f / 16.0f;
     Ready();
     Load("Base");
     GameObject* base = engine->GetSceneByName("Module")->FindRoot("Base");
@@ -198,7 +201,7 @@ TEST_F(SimulatedTracking, ATrackedTargetIsPosedInFrontOfTheCameraAndPutBackWhenL
     for (int corner = 0; corner < 8; ++corner) {
         SCOPED_TRACE(corner);
         Vector3 local{corner & 1 ? 2.f : -2.f, corner & 2 ? 2.f : 0.f, corner & 4 ? 1.5f : -1.5f};
-        Vector3 seen = camComponent->WorldToViewportPoint(base->transform().TransformPoint(local), 1);
+        Vector3 seen = camComponent->WorldToViewportPoint(base->transform().TransformPoint(local), aspect);
         EXPECT_GT(seen.z, camComponent->nearClipPlane);
         EXPECT_GE(seen.x, 0);
         EXPECT_LE(seen.x, 1);
