@@ -7,6 +7,8 @@
 #include "DesktopFixture.h"
 #include "ar/ArCameraBehaviour.h"
 #include "ar/ModelTargetBehaviour.h"
+#include "desktop/Script.h"
+#include "desktop/ScriptRunner.h"
 #include "engine/Camera.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
@@ -15,8 +17,8 @@
 #include "engine/MeshRenderer.h"
 #include "support/TestSupport.h"
 
-// The AR view in the window: the keys that stand in for the camera seeing the machine anchor a
-// tracked target's content in front of the AR camera, drawn by the 3D view.
+// The AR view in the window: the keys and script lines that stand in for the camera seeing the
+// machine anchor a tracked target's content in front of the AR camera, drawn by the 3D view.
 namespace desktoptest {
 namespace {
 
@@ -39,6 +41,42 @@ bool Red(Rgba p) {
 
 class ArView : public FrontEndTest {
 protected:
+    // An AR camera over black and a model target whose red box lies behind the camera until it is
+    // anchored, its data set active in the front end's tracker.
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        GameObject* cameraObj = GameObject::Create("ARCamera", *scene);
+        auto* camera = cameraObj->AddComponent<Camera>();
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = Color{0, 0, 0, 1};
+        cameraObj->AddComponent<ArCameraBehaviour>();
+
+        GameObject* target = GameObject::Create("Desk_Base", *scene);
+        target->transform().localPosition = {0, 0, -30};
+        behaviour = target->AddComponent<ModelTargetBehaviour>();
+        GameObject* part = GameObject::Create("Base", target);
+        part->transform().localPosition = {0, 0.5f, 0};
+        part->AddComponent<MeshFilter>()->mesh = BoxMesh({2, 1, 1});
+        auto material = std::make_shared<Material>("Standard");
+        material->SetColor(Color{1, 0, 0, 1});
+        part->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+
+        testsupport::WriteFile(
+            dir / "Desk_Base.xml",
+            R"(<QCARConfig><Tracking><ModelTarget name="Desk_Base"/></Tracking></QCARConfig>)");
+        testsupport::WriteFile(
+            dir / "Desk_Base.dat",
+            R"({"target": "Desk_Base", "parts": [{"name": "Base", "position": [0, 0.5, 0], "size": [2, 1, 1]}]})");
+        SimulatedArTracker& tracker = frontEnd->tracker();
+        ASSERT_TRUE(tracker.IsCameraRunning()) << "the camera behaviour attached the AR camera";
+        ASSERT_TRUE(tracker.IsInitialized());
+        ObjectTracker* objects = tracker.GetObjectTracker();
+        ArDataSet* set = objects->CreateDataSet();
+        ASSERT_TRUE(set->Load((dir / "Desk_Base.xml").string()));
+        ASSERT_TRUE(objects->ActivateDataSet(set));
+        objects->Start();
+        frontEnd->Frame();
+    }
     void Key(SDL_Keycode k) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -51,54 +89,44 @@ protected:
         return Count(t, 0, 0, t.width(), t.height(), Red);
     }
     testsupport::TempDir dir;
+    ModelTargetBehaviour* behaviour = nullptr;
 };
 
 TEST_F(ArView, TheKeysAnchorTheTargetsContentInFrontOfTheArCamera) {
-    GameObject* cameraObj = GameObject::Create("ARCamera", *scene);
-    auto* camera = cameraObj->AddComponent<Camera>();
-    camera->clearFlags = CameraClearFlags::SolidColor;
-    camera->backgroundColor = Color{0, 0, 0, 1};
-    cameraObj->AddComponent<ArCameraBehaviour>();
-
-    // Unanchored, the machine's model lies behind the camera.
-    GameObject* target = GameObject::Create("Desk_Base", *scene);
-    target->transform().localPosition = {0, 0, -30};
-    target->AddComponent<ModelTargetBehaviour>();
-    GameObject* part = GameObject::Create("Base", target);
-    part->transform().localPosition = {0, 0.5f, 0};
-    part->AddComponent<MeshFilter>()->mesh = BoxMesh({2, 1, 1});
-    auto material = std::make_shared<Material>("Standard");
-    material->SetColor(Color{1, 0, 0, 1});
-    part->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
-
-    testsupport::WriteFile(
-        dir / "Desk_Base.xml",
-        R"(<QCARConfig><Tracking><ModelTarget name="Desk_Base"/></Tracking></QCARConfig>)");
-    testsupport::WriteFile(
-        dir / "Desk_Base.dat",
-        R"({"target": "Desk_Base", "parts": [{"name": "Base", "position": [0, 0.5, 0], "size": [2, 1, 1]}]})");
-    SimulatedArTracker& tracker = frontEnd->tracker();
-    ASSERT_TRUE(tracker.IsCameraRunning()) << "the camera behaviour attached the AR camera";
-    ASSERT_TRUE(tracker.IsInitialized());
-    ObjectTracker* objects = tracker.GetObjectTracker();
-    ArDataSet* set = objects->CreateDataSet();
-    ASSERT_TRUE(set->Load((dir / "Desk_Base.xml").string()));
-    ASSERT_TRUE(objects->ActivateDataSet(set));
-    objects->Start();
-    frontEnd->Frame();
-    EXPECT_EQ(RedPixels(), 0);
-
+    EXPECT_EQ(RedPixels(), 0) << "unanchored, the model lies behind the camera";
     Key(SDLK_F5);
-    EXPECT_TRUE(target->GetComponent<ModelTargetBehaviour>()->isTracked());
+    EXPECT_TRUE(behaviour->isTracked());
     Texture2D found = Shot();
     const int w = found.width(), h = found.height();
     EXPECT_GT(Count(found, w / 4, h / 4, 3 * w / 4, 3 * h / 4, Red), w * h / 40)
         << "the box fills the middle";
-    EXPECT_EQ(CountOutside(found, w / 50, h / 50, w - w / 50, h - h / 50, Red), 0) << "and stays inside the view";
-    if (const char* out = std::getenv("FIXLANE_AR_VIEW_PNG")) testsupport::WriteFile(out, ImageConversion::EncodeToPNG(found));
-
+    EXPECT_EQ(CountOutside(found, w / 50, h / 50, w - w / 50, h - h / 50, Red), 0)
+        << "and stays inside the view";
+    if (const char* out = std::getenv("FIXLANE_AR_VIEW_PNG"))
+        testsupport::WriteFile(out, ImageConversion::EncodeToPNG(found));
     Key(SDLK_F6);
+    EXPECT_FALSE(behaviour->isTracked());
     EXPECT_EQ(RedPixels(), 0) << "lost: back where the scene put it";
+}
+
+TEST_F(ArView, ScriptLinesFindAndLoseTheTarget) {
+    ScriptRunner runner(*frontEnd, {});
+    struct Case {
+        const char* script;
+        bool tracked;
+    } cases[] = {
+        {"target found\n", true},           {"target lost\n", false},
+        {"target found Desk_Lid\n", false},  // a target nobody looks for
+        {"target found Desk_Base\n", true}, {"target lost Desk_Base\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptParseResult parsed = ParseScript(c.script);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        EXPECT_TRUE(runner.Run(parsed.steps).ok);
+        EXPECT_EQ(behaviour->isTracked(), c.tracked);
+        EXPECT_EQ(RedPixels() > 0, c.tracked);
+    }
 }
 
 }  // namespace
