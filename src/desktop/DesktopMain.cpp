@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/AppStartup.h"
 #include "core/Debug.h"
@@ -17,6 +18,7 @@
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
+#include "video/VideoDecoder.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ void UnloadEverything(Engine& engine) {
 struct ServiceScope {
     Application::UrlOpener previousOpener;
     bool openerSet = false;
+    std::string previousVideoCaFile = VideoDecoder::CaFile();
     ~ServiceScope() {
         if (openerSet) Application::SetUrlOpener(previousOpener);
+        VideoDecoder::SetCaFile(previousVideoCaFile);
     }
 };
 
@@ -115,7 +119,11 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
     int status = 0;
     {
         WebClient web(engine);
-        if (std::string ca = Settings::GetString("caFile"); !ca.empty()) web.SetCaFile(ca);
+        // Clips stream from the same service as the content, so they trust the same authorities.
+        if (std::string ca = Settings::GetString("caFile"); !ca.empty()) {
+            web.SetCaFile(ca);
+            VideoDecoder::SetCaFile(ca);
+        }
 
         FrontEnd::Options options;
         options.headless = cl.headless;

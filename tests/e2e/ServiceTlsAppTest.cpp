@@ -57,6 +57,22 @@ TEST_F(ServiceTlsApp, TheCatalogueArrivesOverHttpsWithTheTestAuthority) {
         << service->Log();
 }
 
+// Clips stream over the same https service: the welcome overview clip opens trusting the authority
+// of the caFile setting, as the catalogue does.
+TEST_F(ServiceTlsApp, TheOverviewClipStreamsOverHttpsWithTheTestAuthority) {
+    std::string out;
+    int rc = RunApp(certs.caFile,
+                    "wait shown MainScene/Canvas/WelcomePanel 30\n"
+                    "click MainScene/Canvas/WelcomePanel/Body/VideoOverViewBut\n"
+                    "wait shown MainScene/LandscapeCanvas/FullScreenVideo 5\n"
+                    "seconds 3\n",
+                    &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out.find("Cannot open video"), std::string::npos) << out;
+    EXPECT_NE(service->Log().find("GET /welcome/WelcomeAssistantOverView.mp4 20"), std::string::npos)
+        << service->Log();
+}
+
 TEST_F(ServiceTlsApp, AnotherAuthorityIsRefusedAndTheCatalogueNeverFetched) {
     std::string out;
     int rc = RunApp(otherCa,
