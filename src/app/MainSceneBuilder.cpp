@@ -33,6 +33,7 @@
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/FullScreenVideoPlayer.h"
+#include "player/VideoSurfaceBuilder.h"
 #include "support/ServiceTagPanelBuilder.h"
 #include "support/SupportPanelBuilder.h"
 #include "support/SupportSceneBuilder.h"
@@ -40,7 +41,6 @@
 #include "ui/Canvas.h"
 #include "ui/Image.h"
 #include "ui/LayoutElement.h"
-#include "ui/RawImage.h"
 #include "ui/RectTransform.h"
 #include "ui/Shadow.h"
 #include "ui/Text.h"
@@ -390,11 +390,8 @@ void BuildMainScene(Scene& scene) {
     auto* media = videoObj->AddComponent<MediaPlayer>();
     auto* player = videoObj->AddComponent<FullScreenVideoPlayer>();
     player->videoPlayer = media;
-    GameObject* surface = GameObject::Create("VideoSurface", videoObj);
-    UiKit::RectOf(surface)->Stretch();
-    auto* raw = surface->AddComponent<RawImage>();
-    raw->texture = media->texture();
-    raw->raycastTarget = false;
+    VideoSurfaceBuilder::AddClipSurface(videoObj, media, media->texture(),
+                                        UiKit::kReferenceHeight - 2 * UiKit::kMargin);
     GameObject* close = GameObject::Create("CloseButton", videoObj);
     RectTransform* closeRt = UiKit::RectOf(close);
     closeRt->anchorMin = closeRt->anchorMax = {1, 1};

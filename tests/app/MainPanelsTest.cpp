@@ -239,7 +239,7 @@ TEST_F(MainPanelsTest, TheOverlayShowsBlackAndClosesAtOnceWhateverTheClipDoes) {
     StartAndWaitFor(MainPanelEnum::WelcomePanel);
     const std::string overlay = "MainScene/LandscapeCanvas/FullScreenVideo";
     auto* media = driver->Find(overlay)->GetComponent<MediaPlayer>();
-    auto* surface = driver->Find(overlay + "/VideoSurface")->GetComponent<RawImage>();
+    auto* surface = driver->Find(overlay + "/Picture")->GetComponent<RawImage>();
     ASSERT_NE(media, nullptr);
     ASSERT_NE(surface, nullptr);
 
@@ -273,6 +273,11 @@ TEST_F(MainPanelsTest, TheOverlayShowsBlackAndClosesAtOnceWhateverTheClipDoes) {
         EXPECT_TRUE(driver->IsShown(overlay));
         EXPECT_EQ(surface->texture, media->texture());
         EXPECT_TRUE(black());
+        // The caption says why: the FIFO is refused, the silent host is still being waited for.
+        const bool refused = address == fifo;
+        ASSERT_TRUE(
+            env->RunUntil([&] { return driver->IsShown(overlay + "/Status/ErrorTxt") == refused; }, 600));
+        EXPECT_EQ(driver->IsShown(overlay + "/Status/LoadingTxt"), !refused);
         ASSERT_TRUE(driver->Click(overlay + "/CloseButton"));
         EXPECT_FALSE(driver->IsShown(overlay));
         EXPECT_FALSE(media->isOpen());
