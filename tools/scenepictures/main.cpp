@@ -14,6 +14,7 @@
 #include "codec/Json.h"
 #include "storage/FileSystem.h"
 #include "tools/pack/PicturePainter.h"
+#include "tools/pack/ToolPicturePainter.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
             return Fail(name + ": " + error);
         ++written;
     }
+    if (!ToolPicturePainter::WriteAll(argv[1], &error)) return Fail("tool pictures: " + error);
     std::printf("fixlane-scene-pictures: %d pictures written in %s\n", written, folder.string().c_str());
     return 0;
 }
