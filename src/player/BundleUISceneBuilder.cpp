@@ -9,7 +9,9 @@
 #include "player/ControlFlowManager.h"
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
+#include "player/ProcedurePanelsBuilder.h"
 #include "player/TagTemplates.h"
+#include "player/UIManager.h"
 #include "player/TrackingSceneBuilder.h"
 #include "player/VideoSurfaceBuilder.h"
 #include "ui/Canvas.h"
@@ -67,20 +69,25 @@ void BuildBundleUIScene(Scene& scene) {
 
     GameObject* portrait = GameObject::Create("Canvas", scene);
     MakeCanvas(portrait, false, 0);
-    auto* pm = portrait->AddComponent<PanelManager>();
+    GameObject* landscape = GameObject::Create("LandscapeCanvas", scene);
+    MakeCanvas(landscape, true, 1);
+    // The switcher and the panel loader sit outside both canvases: hiding a canvas stops nothing.
+    auto* pm = GameObject::Create("PanelManager", scene)->AddComponent<PanelManager>();
+    auto* ui = GameObject::Create("UIManager", scene)->AddComponent<UIManager>();
     pm->portraitCanvas = portrait;
+    pm->landscapeCanvas = landscape;
     for (int i = 0; i < kPanelNameCount; ++i) {
-        GameObject* panel = UiKit::Panel(portrait, EnumName(static_cast<PanelNameEnum>(i)));
+        const auto id = static_cast<PanelNameEnum>(i);
+        GameObject* panel =
+            UiKit::Panel(PanelManager::IsLandscapePanel(id) ? landscape : portrait, EnumName(id));
         pm->panelList.emplace_back(panel);
         panel->SetActive(false);
     }
-
-    GameObject* landscape = GameObject::Create("LandscapeCanvas", scene);
-    MakeCanvas(landscape, true, 1);
-    pm->landscapeCanvas = landscape;
     player->videoContentObj = VideoSurfaceBuilder::BuildFullScreenVideo(landscape);
+    pm->fullScreenVideoObj = player->videoContentObj;
     landscape->SetActive(false);
     VideoSurfaceBuilder::BuildSequenceVideo(scene, *player);
+    BuildProcedurePanels(*pm, *ui);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);

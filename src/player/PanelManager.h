@@ -4,10 +4,25 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Task.h"
 #include "player/PanelNameEnum.h"
 
-// The procedure scene's panel switcher: one full-screen panel at a time; the loading screen covers
-// the scene while a module scene loads.
+// The procedure scene's panel switcher: exactly one full-screen panel at a time, each loaded by
+// UIManager right after it is shown, with the screen turned to the orientation the panel needs.
+//
+// Orientation follows the panels: the procedure list, the AR-controls tutorial and the safety
+// precautions turn the screen to portrait; the navigation and procedure end panels to landscape;
+// every other panel keeps the orientation it is reached from. The portrait panels live on
+// portraitCanvas and the landscape ones (navigation, step content, closing panels, option choice)
+// on landscapeCanvas; after an orientation change the matching canvas is shown at the end of that
+// frame (ActivateCanvas), so the later of two changes in one frame decides.
+//
+// ProcedureEndPopUpPanel hides every panel and loads nothing (the closing panels then show the
+// navigation panel's object themselves). An identifier outside the enumeration does the same,
+// with an error line: it is always a caller's mistake.
+//
+// The switcher lives on an object of its own, outside both canvases, so its canvas task keeps
+// running whichever canvas is hidden.
 class PanelManager : public Behaviour {
     FX_COMPONENT(PanelManager)
 public:
@@ -17,13 +32,30 @@ public:
     Ref<GameObject> landscapeCanvas;
     // One panel object per PanelNameEnum value, at that index.
     std::vector<Ref<GameObject>> panelList;
+    // The identifier last passed to SwitchPanels, ProcedureEndPopUpPanel and bad values included.
     int currentPanelIndex = 0;
     Ref<GameObject> loadingScreen;
+    // The full-screen step video (a FullScreenVideoPlayer): hidden by every switch.
+    Ref<GameObject> fullScreenVideoObj;
 
-    // Hides every panel, then shows `panel`. ProcedureEndPopUpPanel and values outside
-    // the enumeration show nothing; the latter is logged, since it is always a caller's mistake.
-    void SwitchPanels(PanelNameEnum panel);
+    void SwitchPanels(PanelNameEnum id);
+    // Turns the screen (portrait, or landscape-left) and starts ActivateCanvas.
+    void ChangeOrientation(bool isPortrait);
+    // Waits for the end of the frame, then shows exactly the canvas of the orientation.
+    Task ActivateCanvas(bool isPortrait);
+    // Turns the screen and shows landscapeCanvas exactly when landscape, at once; portraitCanvas
+    // is left as it is.
+    void ChangeOrientation_Video(bool isPortrait);
+    // The close control of the full-screen video: hides it and stops its player. The screen goes
+    // back to the orientation of the panel on show, with that panel's canvas, so closing a clip
+    // over the landscape step screen leaves the step screen in view.
+    void DisableFullScreen_Video();
     void ShowLoadingScreen(bool shown);
+
+    // The orientation each panel sets when switched to: +1 portrait, -1 landscape, 0 unchanged.
+    static int OrientationSetBy(PanelNameEnum id);
+    // Whether the panel's object belongs on the landscape canvas.
+    static bool IsLandscapePanel(PanelNameEnum id);
 
     template <class V>
     void Fields(V& v) {
@@ -32,6 +64,7 @@ public:
         v("panelList", panelList);
         v("currentPanelIndex", currentPanelIndex);
         v("loadingScreen", loadingScreen);
+        v("fullScreenVideoObj", fullScreenVideoObj);
     }
 
 protected:

@@ -1,0 +1,67 @@
+#include "player/UIManager.h"
+
+#include "player/ControlFlowManager.h"
+
+void UIManager::LoadPanelUI(PanelNameEnum id) {
+    switch (id) {
+        case PanelNameEnum::ProcedurePanel:
+            if (auto* p = procedurePanelUIRef.get()) p->Load_ProcedurePanel();
+            break;
+        case PanelNameEnum::PartConfirmationPanel:
+            if (auto* p = partConfirmationPanelUIRef.get()) p->Load_PartConfirmationPanel();
+            break;
+        case PanelNameEnum::ToolsyouWillNeedPanel:
+            if (auto* p = toolsNeedPanelUIRef.get()) p->Load_ToolsNeedPanel();
+            break;
+        case PanelNameEnum::PositionSelectionPanel:
+            if (auto* p = positionSystemPanelUIREf.get()) p->Load_PositionSystemPanel();
+            break;
+        case PanelNameEnum::NavigationControlPanel:
+            if (auto* p = navigationControlPanelUIRef.get()) p->Load_NavigationControlPanel();
+            break;
+        case PanelNameEnum::ARControlPanel:
+            if (auto* p = arControlPanelUIRef.get()) p->Load_ARControPanel();
+            ResetFlow();
+            break;
+        case PanelNameEnum::NavigationPanel:
+            PrepareNavigation();
+            break;
+        case PanelNameEnum::SequenceContentPanel:
+            break;
+        case PanelNameEnum::ProcedureEndPopUpPanel:
+            break;
+        case PanelNameEnum::DiagnosticPanel:
+            break;
+        case PanelNameEnum::ProcedureEndPanel:
+            VideoOffAndUICamera();
+            break;
+        case PanelNameEnum::ProcedureDiagonsticPanel:
+            break;
+        case PanelNameEnum::ComponetSelectionPanel:
+            VideoOffAndUICamera();
+            break;
+        case PanelNameEnum::RateUsPanel:
+            if (auto* p = rateUsPanelUIRef.get()) p->LoadUI();
+            break;
+        case PanelNameEnum::SafetyPrecausionPanel:
+            if (auto* p = safetyPrecausionsPanelUIRef.get()) p->Load_SafetyPrecausionsPanel();
+            ResetFlow();
+            break;
+    }
+}
+
+void UIManager::ResetFlow() {
+    if (ControlFlowManager* player = ControlFlowManager::Instance.get()) player->isRemovalEnabled = true;
+}
+
+void UIManager::VideoOffAndUICamera() {
+    if (ControlFlowManager* player = ControlFlowManager::Instance.get()) player->isVideoAllowedToPlay = false;
+}
+
+void UIManager::PrepareNavigation() {
+    VideoOffAndUICamera();
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    if (!player) return;
+    player->Update_currentProcedureData_For_OptionalSelection();
+    player->SetCurrentSequencList(player->isRemovalEnabled);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/Component.h"
+#include "player/ARControlPanelUI.h"
+#include "player/NavigationControlPanelUI.h"
+#include "player/PanelNameEnum.h"
+#include "player/PartConfirmationPanelUI.h"
+#include "player/PositionSystemPanelUI.h"
+#include "player/ProcedurePanelUI.h"
+#include "player/SafetyPrecausionsPanelUI.h"
+#include "player/ToolsNeedPanelUI.h"
+#include "support/RateUsPanelUI.h"
+
+// Knows the controller of each procedure-scene panel and runs a panel's load step right after the
+// switcher has shown it. The navigation panel's load first prepares the run (sequence video off,
+// the flows rebuilt with the chosen options, the sequence list of the current flow); the safety
+// precautions and AR-controls tutorial end theirs by starting the run over in the removal flow.
+class UIManager : public Behaviour {
+    FX_COMPONENT(UIManager)
+public:
+    static inline Ref<UIManager> Instance;
+
+    Ref<ProcedurePanelUI> procedurePanelUIRef;
+    Ref<PartConfirmationPanelUI> partConfirmationPanelUIRef;
+    Ref<ToolsNeedPanelUI> toolsNeedPanelUIRef;
+    Ref<PositionSystemPanelUI> positionSystemPanelUIREf;
+    Ref<NavigationControlPanelUI> navigationControlPanelUIRef;
+    Ref<ARControlPanelUI> arControlPanelUIRef;
+    Ref<RateUsPanelUI> rateUsPanelUIRef;
+    Ref<SafetyPrecausionsPanelUI> safetyPrecausionsPanelUIRef;
+
+    void LoadPanelUI(PanelNameEnum id);
+
+    template <class V>
+    void Fields(V& v) {
+        v("procedurePanelUIRef", procedurePanelUIRef);
+        v("partConfirmationPanelUIRef", partConfirmationPanelUIRef);
+        v("toolsNeedPanelUIRef", toolsNeedPanelUIRef);
+        v("positionSystemPanelUIREf", positionSystemPanelUIREf);
+        v("navigationControlPanelUIRef", navigationControlPanelUIRef);
+        v("arControlPanelUIRef", arControlPanelUIRef);
+        v("rateUsPanelUIRef", rateUsPanelUIRef);
+        v("safetyPrecausionsPanelUIRef", safetyPrecausionsPanelUIRef);
+    }
+
+protected:
+    void Awake() override { Instance = this; }
+
+private:
+    // Every run starts in the removal flow, from its first sequence, with no option chosen.
+    void ResetFlow();
+    void PrepareNavigation();
+    void VideoOffAndUICamera();
+};
