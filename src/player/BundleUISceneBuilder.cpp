@@ -93,5 +93,5 @@ void BuildBundleUIScene(Scene& scene) {
     MakeCanvas(overlay, false, 10);
     pm->loadingScreen = BuildLoadingScreen(overlay);
 
-    BuildNavigationPanels(*pm);
+    ui->naviagationPanelUIRef = BuildNavigationPanels(*pm).navigation;
 }

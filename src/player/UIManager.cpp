@@ -64,4 +64,8 @@ void UIManager::PrepareNavigation() {
     if (!player) return;
     player->Update_currentProcedureData_For_OptionalSelection();
     player->SetCurrentSequencList(player->isRemovalEnabled);
+    // Started here rather than on the panel: the landscape canvas it lives on is shown only at the
+    // end of this frame, and the task waits for exactly that.
+    if (NaviagtionPanelUI* navigation = naviagationPanelUIRef.get())
+        StartCoroutine(navigation->Load_ProcedurePreviewPanel());
 }

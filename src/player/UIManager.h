@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "player/ARControlPanelUI.h"
+#include "player/NaviagtionPanelUI.h"
 #include "player/NavigationControlPanelUI.h"
 #include "player/PanelNameEnum.h"
 #include "player/PartConfirmationPanelUI.h"
@@ -24,6 +25,7 @@ public:
     Ref<PartConfirmationPanelUI> partConfirmationPanelUIRef;
     Ref<ToolsNeedPanelUI> toolsNeedPanelUIRef;
     Ref<PositionSystemPanelUI> positionSystemPanelUIREf;
+    Ref<NaviagtionPanelUI> naviagationPanelUIRef;
     Ref<NavigationControlPanelUI> navigationControlPanelUIRef;
     Ref<ARControlPanelUI> arControlPanelUIRef;
     Ref<RateUsPanelUI> rateUsPanelUIRef;
@@ -37,6 +39,7 @@ public:
         v("partConfirmationPanelUIRef", partConfirmationPanelUIRef);
         v("toolsNeedPanelUIRef", toolsNeedPanelUIRef);
         v("positionSystemPanelUIREf", positionSystemPanelUIREf);
+        v("naviagationPanelUIRef", naviagationPanelUIRef);
         v("navigationControlPanelUIRef", navigationControlPanelUIRef);
         v("arControlPanelUIRef", arControlPanelUIRef);
         v("rateUsPanelUIRef", rateUsPanelUIRef);
