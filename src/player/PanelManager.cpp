@@ -4,6 +4,7 @@
 
 #include "core/Debug.h"
 #include "device/Device.h"
+#include "player/ControlFlowManager.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "player/UIManager.h"
 
@@ -37,6 +38,12 @@ bool PanelManager::IsLandscapePanel(PanelNameEnum id) {
     const int i = static_cast<int>(id);
     return i >= static_cast<int>(PanelNameEnum::NavigationPanel) &&
            i <= static_cast<int>(PanelNameEnum::ComponetSelectionPanel);
+}
+
+void PanelManager::Awake() {
+    Instance = this;
+    if (ControlFlowManager* player = ControlFlowManager::Instance.get())
+        player->ActivateCurrentViewCamera(false);
 }
 
 void PanelManager::SwitchPanels(PanelNameEnum id) {

@@ -68,5 +68,7 @@ public:
     }
 
 protected:
-    void Awake() override { Instance = this; }
+    // Registers the switcher and puts the scene on the UI camera. Done when created rather than on
+    // the first frame, so a step shown before that frame keeps the AR view it turned on.
+    void Awake() override;
 };

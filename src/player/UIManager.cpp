@@ -55,7 +55,10 @@ void UIManager::ResetFlow() {
 }
 
 void UIManager::VideoOffAndUICamera() {
-    if (ControlFlowManager* player = ControlFlowManager::Instance.get()) player->isVideoAllowedToPlay = false;
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    if (!player) return;
+    player->isVideoAllowedToPlay = false;
+    player->ActivateCurrentViewCamera(false);
 }
 
 void UIManager::PrepareNavigation() {

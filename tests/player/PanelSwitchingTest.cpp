@@ -21,6 +21,10 @@ class PanelSwitching : public ProcedureScene {
 protected:
     PanelSwitching() { SetProcedures({"Battery", "Memory"}); }
 
+    bool UICameraOn() const {
+        return player->uICameraObj->activeSelf() && !player->arCameraObj->activeSelf();
+    }
+
     void TickAllSafetyChecks() {
         for (int i = 0; i < 3; ++i)
             ASSERT_CLICK(
@@ -31,6 +35,7 @@ protected:
 TEST_F(PanelSwitching, TheSceneOpensOnTheLoadingScreenWithNoPanelShown) {
     EXPECT_TRUE(loadingShownAtOpen);
     EXPECT_TRUE(ShownPanels().empty());
+    EXPECT_TRUE(UICameraOn());
     EXPECT_TRUE(pm->portraitCanvas->activeSelf());
     EXPECT_FALSE(pm->landscapeCanvas->activeSelf());
 }
@@ -184,7 +189,7 @@ TEST_F(PanelSwitching, SafetyAndARControlsStartTheRunInTheRemovalFlow) {
     EXPECT_FALSE(player->isRemovalEnabled) << "the navigation-controls tutorial leaves the flow alone";
 }
 
-TEST_F(PanelSwitching, TheNavigationPanelListsTheSequencesOfTheCurrentFlowWithTheVideoOff) {
+TEST_F(PanelSwitching, TheNavigationPanelListsTheSequencesOfTheCurrentFlowWithTheVideoOffAndTheUICamera) {
     for (SequenceNames name : {SequenceNames::RemoveBaseCover, SequenceNames::RemoveBattery,
                                SequenceNames::InstallBattery, SequenceNames::InstallBaseCover}) {
         SequenceData record;
@@ -201,8 +206,10 @@ TEST_F(PanelSwitching, TheNavigationPanelListsTheSequencesOfTheCurrentFlowWithTh
         SCOPED_TRACE(removal ? "removal" : "installation");
         player->isRemovalEnabled = removal;
         player->isVideoAllowedToPlay = true;
+        player->ActivateCurrentViewCamera(true);
         SwitchTo(P::NavigationPanel);
         EXPECT_FALSE(player->isVideoAllowedToPlay);
+        EXPECT_TRUE(UICameraOn());
         ASSERT_EQ(player->currentSequenceList.size(), 2u);
         EXPECT_EQ(player->currentSequenceList[0]->sequenceName,
                   removal ? SequenceNames::RemoveBaseCover : SequenceNames::InstallBattery);
@@ -210,8 +217,10 @@ TEST_F(PanelSwitching, TheNavigationPanelListsTheSequencesOfTheCurrentFlowWithTh
     for (P id : {P::ProcedureEndPanel, P::ComponetSelectionPanel}) {
         SCOPED_TRACE(EnumName(id));
         player->isVideoAllowedToPlay = true;
+        player->ActivateCurrentViewCamera(true);
         SwitchTo(id);
         EXPECT_FALSE(player->isVideoAllowedToPlay);
+        EXPECT_TRUE(UICameraOn());
     }
 }
 
