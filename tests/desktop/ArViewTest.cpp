@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "DesktopFixture.h"
 #include "ar/ArCameraBehaviour.h"
@@ -126,6 +127,22 @@ TEST_F(ArView, ScriptLinesFindAndLoseTheTarget) {
         EXPECT_TRUE(runner.Run(parsed.steps).ok);
         EXPECT_EQ(behaviour->isTracked(), c.tracked);
         EXPECT_EQ(RedPixels() > 0, c.tracked);
+    }
+}
+
+TEST_F(ArView, AMinimisedWindowPausesTheArCamera) {
+    Key(SDLK_F5);
+    ASSERT_TRUE(behaviour->isTracked());
+    for (auto [event, paused] :
+         {std::pair{SDL_WINDOWEVENT_MINIMIZED, true}, {SDL_WINDOWEVENT_RESTORED, false}}) {
+        SCOPED_TRACE(paused ? "minimised" : "restored");
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<Uint8>(event);
+        frontEnd->PostEvent(e);
+        frontEnd->Frame();
+        EXPECT_EQ(frontEnd->tracker().isPaused(), paused);
+        EXPECT_EQ(behaviour->isTracked(), !paused) << "the machine is still in view";
     }
 }
 
