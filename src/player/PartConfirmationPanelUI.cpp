@@ -1,5 +1,6 @@
 #include "player/PartConfirmationPanelUI.h"
 
+#include <memory>
 #include <string>
 
 #include "catalogue/JsonManager.h"
@@ -25,16 +26,16 @@ std::string FormFactorLine(JsonManager& catalogue) {
 
 void PartConfirmationPanelUI::Load_PartConfirmationPanel() {
     ControlFlowManager* player = ControlFlowManager::Instance.get();
-    if (Image* img = procedurePartImg.get())
-        img->sprite = player && player->currentProcedureUIData
-                          ? player->currentProcedureUIData->partSelectionSpr
-                          : nullptr;
+    std::shared_ptr<Sprite> part =
+        player && player->currentProcedureUIData ? player->currentProcedureUIData->partSelectionSpr : nullptr;
+    if (Image* img = procedurePartImg.get()) img->sprite = part ? part : placeholderSpr;
     if (Text* t = procedureTxt.get())
         t->text = player && player->currentProcedureData ? player->currentProcedureData->procedureUIText : "";
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::PartConfirmation);
 
     JsonManager* catalogue = JsonManager::Instance();
-    if (Image* img = modelImg.get()) img->sprite = catalogue ? catalogue->currentModelSpr : nullptr;
+    std::shared_ptr<Sprite> model = catalogue ? catalogue->currentModelSpr : nullptr;
+    if (Image* img = modelImg.get()) img->sprite = model ? model : placeholderSpr;
     if (Text* t = modelNameTxt.get())
         t->text =
             catalogue && catalogue->currentModelType ? catalogue->currentModelType->ModelDisplayName : "";

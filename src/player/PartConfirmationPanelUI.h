@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/Component.h"
+#include "engine/Texture.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
@@ -16,9 +19,11 @@ public:
     Ref<Text> modelNameTxt;
     Ref<Text> formFactorTxt;
     Ref<LanguageTextHolder> langHolderRef;
+    // Shown in place of a part or model picture the content does not give (set by the scene).
+    std::shared_ptr<Sprite> placeholderSpr;
 
-    // A procedure without a presentation entry shows no part picture, one without a record no
-    // text; a model without a picture shows none.
+    // A procedure without a presentation entry or part picture, and a model without a picture (one
+    // opened from the saved procedures), show the placeholder; a procedure without a record no text.
     void Load_PartConfirmationPanel();
     void ProceedBut();
     void BackBut();
@@ -31,5 +36,6 @@ public:
         v("modelNameTxt", modelNameTxt);
         v("formFactorTxt", formFactorTxt);
         v("langHolderRef", langHolderRef);
+        v("placeholderSpr", placeholderSpr);
     }
 };

@@ -121,7 +121,8 @@ Image* Picture(GameObject* parent, std::string_view name) {
 
 // --- procedure list ---
 
-constexpr float kCardWidth = 476, kCardHeight = 440;
+// Two cards side by side in the portrait body (its width less the grid's shadow padding).
+constexpr float kCardWidth = 460, kCardHeight = 440;
 
 GameObject* ProcedureCardTemplate(GameObject* templates) {
     GameObject* card = Child(templates, "ProcedureCard");
@@ -215,6 +216,8 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     Sized(run, 72);
     auto* runRow = run->AddComponent<HorizontalLayoutGroup>();
     runRow->spacing = UiKit::kGap;
+    runRow->childForceExpandWidth = false;
+    runRow->childAlignment = TextAnchor::MiddleCenter;
     Text* removal = UiKit::BodyText(run, "RemovalTxt", "Removal");
     Text* arrow = UiKit::BodyText(run, "RunArrow", "\u2192");
     Text* installation = UiKit::BodyText(run, "InstallationTxt", "Installation");
@@ -251,6 +254,7 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     Button* proceed = UiKit::PrimaryButton(body, "ProceedBut", "Proceed");
     OnClick(proceed, ref, &PartConfirmationPanelUI::ProceedBut);
 
+    ui->placeholderSpr = UiKit::PlaceholderSprite();
     ui->procedurePartImg = partImg;
     ui->procedureTxt = procedureTxt;
     ui->modelImg = modelImg;

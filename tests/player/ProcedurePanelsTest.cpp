@@ -94,12 +94,17 @@ TEST_F(ProcedurePanels, PartConfirmationShowsThePartAndTheModelsLine) {
     EXPECT_EQ(TextOf(panel + "/Body/RunOrder/RemovalTxt"), "Removal");
     EXPECT_EQ(TextOf(panel + "/Body/RunOrder/InstallationTxt"), "Installation");
 
-    // A procedure with no presentation entry and no record shows no part and no text.
+    // A procedure with no presentation entry and no record, of a model without a picture, shows
+    // the placeholder pictures and no text.
     procedures->procedureUI.procedureUIList.clear();
     player->currentProcedureData = nullptr;
     player->currentProcedureUIData = nullptr;
+    catalogue->currentModelSpr.reset();
     SwitchTo(P::PartConfirmationPanel);
-    EXPECT_EQ(ui->partConfirmationPanelUIRef->procedurePartImg->sprite, nullptr);
+    PartConfirmationPanelUI& confirmation = *ui->partConfirmationPanelUIRef;
+    ASSERT_NE(confirmation.placeholderSpr, nullptr);
+    EXPECT_EQ(confirmation.procedurePartImg->sprite, confirmation.placeholderSpr);
+    EXPECT_EQ(confirmation.modelImg->sprite, confirmation.placeholderSpr);
     EXPECT_EQ(TextOf(panel + "/Body/PartTile/procedureTxt"), "");
 }
 
