@@ -423,9 +423,38 @@ Panel* BuildTutorial(GameObject* panel, std::string_view title, std::string_view
     return ui;
 }
 
+// The close control of the full-screen step video, at its top right: a round dark button with a
+// white cross.
+void AddVideoCloseControl(PanelManager& panels) {
+    GameObject* video = panels.fullScreenVideoObj.get();
+    if (!video) return;
+    GameObject* obj = Child(video, "CloseBut");
+    RectTransform* rt = UiKit::RectOf(obj);
+    rt->anchorMin = rt->anchorMax = {1, 1};
+    rt->pivot = {1, 1};
+    rt->sizeDelta = {120, 120};
+    rt->anchoredPosition = {-UiKit::kMargin, -UiKit::kMargin};
+    auto* disc = obj->AddComponent<Image>();
+    disc->color = Color{0, 0, 0, 0.6f};
+    disc->cornerRadius = 60;
+    auto* button = obj->AddComponent<Button>();
+    button->targetGraphic = disc;
+    GameObject* glyph = Child(obj, "Label");
+    UiKit::RectOf(glyph)->Stretch();
+    auto* cross = glyph->AddComponent<Text>();
+    cross->text = "\u2715";
+    cross->fontSize = 56;
+    cross->fontStyle = FontStyle::Bold;
+    cross->color = Color::white();
+    cross->alignment = TextAnchor::MiddleCenter;
+    cross->raycastTarget = false;
+    OnClick(button, Ref<PanelManager>(&panels), &PanelManager::DisableFullScreen_Video);
+}
+
 }  // namespace
 
 void BuildProcedurePanels(PanelManager& panels, UIManager& ui) {
+    AddVideoCloseControl(panels);
     if (GameObject* p = PanelAt(panels, PanelNameEnum::ProcedurePanel))
         ui.procedurePanelUIRef = BuildProcedureList(p);
     if (GameObject* p = PanelAt(panels, PanelNameEnum::PartConfirmationPanel))

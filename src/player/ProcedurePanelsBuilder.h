@@ -6,7 +6,8 @@ class UIManager;
 // Builds the panels that lead from the choice of a procedure to the run into their (empty,
 // full-screen) panel objects of `panels`, and registers their controllers with `ui`: the procedure
 // list, part confirmation, tools you will need, position of the system, the two control tutorials
-// and the safety precautions. All of them are portrait panels.
+// and the safety precautions. All of them are portrait panels. Also gives the full-screen step
+// video its close control ("CloseBut"), bound to PanelManager.DisableFullScreen_Video.
 //
 // Objects are named after the fields and handlers that use them, so the Driver finds them by path,
 // e.g. "BundleUIScene/Canvas/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_0".

@@ -235,7 +235,7 @@ TEST_F(PanelSwitching, ClosingTheFullScreenVideoKeepsThePanelUnderItInView) {
         SwitchTo(c.panel);
         pm->ChangeOrientation_Video(false);
         pm->fullScreenVideoObj->SetActive(true);
-        pm->DisableFullScreen_Video();
+        ASSERT_CLICK(kLandscape + "FullScreenVideo/CloseBut");
         Frames();
         EXPECT_FALSE(pm->fullScreenVideoObj->activeSelf());
         EXPECT_EQ(Portrait(), c.portrait);
