@@ -169,6 +169,7 @@ protected:
 
 private:
     void MergeSteps(Content& c, const SequenceStepsData& t, const SequenceStepsData* english);
+    void SetClipUrls(std::vector<Content>& steps, const std::vector<SequenceStepsData>& english);
     std::string ClipUrl(const std::string& clipName) const;
     void HideStep(const Content& c);
     std::set<SequenceNames> loggedMissing;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -127,14 +128,17 @@ TEST_F(PackedPackages, TheModuleDataCarriesLanguagesNestedStepsOptionsAndClips) 
     ASSERT_EQ(module->languageList.size(), 3u);
     const LanguageSelectionData& en = module->languageList[0];
     const LanguageSelectionData& de = module->languageList[1];
+    const LanguageSelectionData& es = module->languageList[2];
     EXPECT_EQ(en.languageName, "English");
     EXPECT_EQ(de.languageId, 1);
     EXPECT_EQ(en.sequenceList.at(0).sequneceName, "Side Cover");
     EXPECT_EQ(de.sequenceList.at(0).sequneceName, "Seitenabdeckung");
-    EXPECT_EQ(de.sequenceList.at(0).installStepList.at(0).stepInforTxt,
-              en.sequenceList.at(0).installStepList.at(0).stepInforTxt)
-        << "a text without a German version falls back to the English one";
+    EXPECT_EQ(es.sequenceList.at(0).sequneceName, "Cubierta lateral");
+    EXPECT_NE(de.sequenceList.at(0).removeStepList.at(1).stepInforTxt,
+              en.sequenceList.at(0).removeStepList.at(1).stepInforTxt);
     EXPECT_EQ(en.sequenceList.at(0).removeVideoURl, "RemoveSideCover");
+    EXPECT_EQ(en.sequenceList.at(0).removeStepList.at(1).flagTxt, "Latch");
+    EXPECT_EQ(de.sequenceList.at(0).removeStepList.at(1).flagTxt, "Riegel");
 
     const ProcedureSequenceData& drive = en.sequenceList.at(1);
     EXPECT_EQ(drive.sequenceId, 3);
@@ -143,9 +147,30 @@ TEST_F(PackedPackages, TheModuleDataCarriesLanguagesNestedStepsOptionsAndClips) 
     const SequenceStepsData& cables = drive.removeStepList.at(0);
     EXPECT_TRUE(cables.isNestedStep);
     ASSERT_EQ(cables.nestedStepList.size(), 2u);
-    EXPECT_EQ(cables.nestedStepList[1].stepURl, "PowerCable");
+    EXPECT_EQ(cables.nestedStepList[1].stepURl, "DisconnectPowerCable");
     EXPECT_EQ(cables.flagTxt, "SATA");
-    EXPECT_TRUE(en.sequenceList.at(0).removeStepList.at(0).isCaustionAvailable);
+    EXPECT_TRUE(en.sequenceList.at(0).removeStepList.at(0).isCaustionAvailable == false);
+    EXPECT_TRUE(en.sequenceList.at(4).removeStepList.at(0).isCaustionAvailable);
+    EXPECT_TRUE(en.sequenceList.at(4).isOptional);
+
+    // The SSD's second removal step has no clip of its own.
+    auto ssd = std::find_if(en.sequenceList.begin(), en.sequenceList.end(),
+                            [](const ProcedureSequenceData& s) { return s.sequenceId == 5; });
+    ASSERT_NE(ssd, en.sequenceList.end());
+    EXPECT_EQ(ssd->removeStepList.at(1).stepURl, "");
+
+    // Español leaves the coin cell out; its procedure still lists it, under the English name.
+    auto has = [](const LanguageSelectionData& block, int id) {
+        return std::any_of(block.sequenceList.begin(), block.sequenceList.end(),
+                           [id](const ProcedureSequenceData& s) { return s.sequenceId == id; });
+    };
+    EXPECT_TRUE(has(en, 17));
+    EXPECT_TRUE(has(de, 17));
+    EXPECT_FALSE(has(es, 17));
+    const ProcedureModuleData& coinCell = es.procedureList.at(4);
+    EXPECT_EQ(coinCell.procedureName, "Pila de botón");
+    EXPECT_EQ(coinCell.sequnenceList.at(1).sequenecName, "Coin-Cell Battery");
+    EXPECT_EQ(coinCell.sequnenceList.at(0).sequenecName, "Cubierta lateral");
 
     const ProcedureModuleData& hardDrive = en.procedureList.at(0);
     EXPECT_EQ(hardDrive.procedureId, 0);
@@ -154,14 +179,61 @@ TEST_F(PackedPackages, TheModuleDataCarriesLanguagesNestedStepsOptionsAndClips) 
         << "the entry carries the sequence's name";
     ASSERT_EQ(hardDrive.sequnenceList[1].optionSeqList.size(), 2u);
     EXPECT_EQ(hardDrive.sequnenceList[1].optionSeqList[0].optionSeqList.at(0).sequenceId, 14);
-    EXPECT_TRUE(std::any_of(en.sequenceList.begin(), en.sequenceList.end(),
-                            [](const ProcedureSequenceData& s) { return s.isOptional; }));
+    EXPECT_EQ(hardDrive.sequnenceList[1].optionSeqList[1].optionName, "2.5-inch drive");
+    EXPECT_EQ(de.procedureList.at(0).sequnenceList[1].optionSeqList[1].optionName, "2,5-Zoll-Laufwerk");
+    EXPECT_EQ(en.procedureList.at(5).procedureId, 2) << "the system board procedure";
 
     // The raw file spells the keys as the format does.
     const std::string raw = Read("content/Ardrel Desktop_AT3500_4.json");
     for (const char* key : {"\"sequneceName\"", "\"sequnenceList\"", "\"sequenecName\"", "\"removeVideoURl\"",
                             "\"caustionTxt\"", "\"stepInforTxt\"", "\"totalSequeceCount\"", "\"stepURl\""})
         EXPECT_NE(raw.find(key), std::string::npos) << key;
+}
+
+TEST_F(PackedPackages, EveryClipTheModuleDataNamesIsInTheModelsClipFolder) {
+    struct Case {
+        const char* data;
+        const char* folder;
+    } cases[] = {{"content/Ardrel Desktop_AT3500_4.json", "ArdrelDesktop_Tower"},
+                 {"content/Ardrel Desktop_AS1200_1.json", "ArdrelDesktop_SmallFormFactor"},
+                 {"content/BL16_1.json", "BelkomLaptop"},
+                 {"content/BelkomLaptop_BR11_1.json", "BelkomLaptop_Clamshell"},
+                 {"content/CS220_1.json", "CimratServer"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        auto module = JsonUtility::FromJson<ModelSourceData>(Read(c.data));
+        ASSERT_TRUE(module);
+        std::set<std::string> named = {"vorn"};  // what a step without a clip name plays
+        std::function<void(const std::vector<SequenceStepsData>&)> steps = [&](const auto& list) {
+            for (const SequenceStepsData& s : list) {
+                if (!s.stepURl.empty()) named.insert(s.stepURl);
+                steps(s.nestedStepList);
+            }
+        };
+        for (const LanguageSelectionData& block : module->languageList)
+            for (const ProcedureSequenceData& s : block.sequenceList) {
+                named.insert(s.removeVideoURl);
+                named.insert(s.installVideoURl);
+                steps(s.removeStepList);
+                steps(s.installStepList);
+            }
+        std::set<std::string> present;
+        for (const auto& e : fs::directory_iterator(Root() / "clips" / c.folder))
+            present.insert(e.path().stem().string());
+        for (const std::string& name : named) EXPECT_TRUE(present.count(name)) << name;
+    }
+    // Clips are short and small.
+    std::string out;
+    ASSERT_EQ(
+        testsupport::Run({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                          "format=duration:stream=width,height", "-of", "default=noprint_wrappers=1:nokey=1",
+                          (Root() / "clips" / "CimratServer" / "LiftTopCover.mp4").string()},
+                         &out),
+        0)
+        << out;
+    EXPECT_EQ(out.substr(0, 8), "320\n180\n") << out;
+    EXPECT_NEAR(std::stod(out.substr(8)), 2.0, 0.1);
+    EXPECT_LT(fs::file_size(Root() / "clips" / "CimratServer" / "LiftTopCover.mp4"), 64u * 1024);
 }
 
 TEST(StoredZipTest, ArchivesReadBackAndAreTheSameBytesEveryTime) {
@@ -194,20 +266,55 @@ TEST(PackagePackerTest, RefusesMalformedPackageSourcesWithThePlace) {
     const std::vector<Bad> cases = {
         {"no English", [](auto& j) { j["languages"].erase(0); }, "English"},
         {"unknown default kind", [](auto& j) { j["models"]["default"] = "phone"; }, "models.default"},
-        {"unknown model key", [](auto& j) { j["models"]["byKey"]["NoSuchModel"] = "tower"; },
+        {"unknown model key", [](auto& j) { j["models"]["byKey"]["NoSuchModel"] = "desktop"; },
          "names no model key"},
-        {"sequence id out of range", [](auto& j) { j["kinds"]["tower"]["sequences"][0]["sequenceId"] = 90; },
-         "1 to 89"},
+        {"sequence id out of range",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["sequenceId"] = 90; }, "1 to 89"},
         {"procedure naming a missing sequence",
          [](auto& j) { j["kinds"]["laptop"]["procedures"][0]["sequences"].push_back(42); }, "does not have"},
-        {"part with a bad colour", [](auto& j) { j["kinds"]["tower"]["parts"][0]["color"] = "grey"; },
+        {"part with a bad colour", [](auto& j) { j["kinds"]["desktop"]["parts"][0]["color"] = "grey"; },
          "#RRGGBB"},
-        {"part name with a separator", [](auto& j) { j["kinds"]["tower"]["parts"][0]["name"] = "../x"; },
+        {"part name with a separator", [](auto& j) { j["kinds"]["desktop"]["parts"][0]["name"] = "../x"; },
          "unique name"},
-        {"data set name with a separator", [](auto& j) { j["kinds"]["tower"]["dataSets"][0] = "a/b"; },
+        {"data set name with a separator", [](auto& j) { j["kinds"]["desktop"]["dataSets"][0] = "a/b"; },
          "dataSets"},
-        {"text of the wrong type", [](auto& j) { j["kinds"]["tower"]["sequences"][0]["name"] = 5; },
+        {"text of the wrong type", [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["name"] = 5; },
          "string or an object"},
+        {"step showing a part the kind lacks",
+         [](auto& j) { j["kinds"]["server"]["sequences"][1]["remove"][0]["show"][0] = "Flux"; },
+         "kinds.server.sequences[1].remove[0].show names \"Flux\", which is no part of the kind"},
+        {"step without anything to show",
+         [](auto& j) { j["kinds"]["server"]["sequences"][1]["remove"][0].erase("show"); },
+         "kinds.server.sequences[1].remove[0].show must name the parts"},
+        {"target naming no data set", [](auto& j) { j["kinds"]["laptop"]["sequences"][0]["target"] = "Lid"; },
+         "kinds.laptop.sequences[0].target \"Lid\" names no data set"},
+        {"step target in a sequence with one target",
+         [](auto& j) { j["kinds"]["laptop"]["sequences"][0]["remove"][0]["target"] = "Base"; },
+         "only read in a sequence with \"stepTargets\""},
+        {"two ids standing for one sequence",
+         [](auto& j) {
+             auto copy = j["kinds"]["desktop"]["sequences"][5];
+             copy["sequenceId"] = 28;  // the SSD again
+             j["kinds"]["desktop"]["sequences"].push_back(copy);
+         },
+         "stands for RemoveSSD, which another sequence of the kind already uses"},
+        {"variant playing a sequence the kind lacks",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][1]["variants"][1]["sequenceId"] = 77; },
+         "variants[1].sequenceId must name a sequence of the kind"},
+        {"unknown step kind",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["remove"][0]["kind"] = "Hammer"; },
+         "\"Hammer\" is no step kind"},
+        {"clip name with a separator",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["remove"][0]["clip"] = "../x"; },
+         "must be a clip name"},
+        {"a language list without English",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["languages"] = {1}; },
+         "languages must include English"},
+        {"outline of no parts",
+         [](auto& j) {
+             j["kinds"]["desktop"]["sequences"][0]["outline"]["parts"] = nlohmann::ordered_json::array();
+         },
+         "outline.parts must name at least one part"},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -159,7 +160,12 @@ ContentPacker::Result ContentPacker::Pack(const fs::path& source, const fs::path
     PackContext ctx;
     ctx.source = source;
     ctx.root = root;
-    ctx.cache = root / ".pack";
+    // A cache shared between runs (FIXLANE_PACK_CACHE, e.g. one per build tree for the tests) keeps
+    // drawn pictures and clips by the fingerprint of their recipe; each entry is written once,
+    // atomically, so runs may share it. Without one, the root's own .pack/ is the cache.
+    const char* shared = std::getenv("FIXLANE_PACK_CACHE");
+    const bool sharedCache = shared && *shared;
+    ctx.cache = sharedCache ? fs::path(shared) : root / ".pack";
     for (const auto& [name, step] : steps_) {
         if (!step(ctx, &result.error)) {
             result.warnings = ctx.warnings;
@@ -170,8 +176,10 @@ ContentPacker::Result ContentPacker::Pack(const fs::path& source, const fs::path
         result.warnings = ctx.warnings;
         return result;
     }
-    // Drop made clips and pictures no recipe asks for any more.
+    // Drop made clips and pictures no recipe asks for any more (only from the root's own cache:
+    // a shared one also serves other sources).
     for (const char* kind : {"clips", "pictures"}) {
+        if (sharedCache) break;
         fs::path folder = ctx.cache / kind;
         if (!fs::is_directory(folder, ec)) continue;
         for (auto& e : fs::directory_iterator(folder, ec)) {

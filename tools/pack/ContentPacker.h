@@ -16,7 +16,7 @@
 struct PackContext {
     std::filesystem::path source;  // the content author's folder
     std::filesystem::path root;    // the service root being built
-    std::filesystem::path cache;   // root/.pack: the packer's own files (made clips), never served
+    std::filesystem::path cache;  // made pictures and clips: root/.pack, or $FIXLANE_PACK_CACHE; never served
     PackOutput output;
     std::optional<ProductModule> catalogue;
     std::vector<CatalogueModel> models;  // every model and type of the catalogue, with keys

@@ -1,90 +1,36 @@
 #include "tools/pack/PackagePacker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Extensions.h"
 #include "codec/Json.h"
 #include "player/ModelSourceData.h"
+#include "tools/pack/ClipMaker.h"
+#include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
+#include "tools/pack/PackageSource.h"
 #include "tools/pack/StoredZip.h"
 
 namespace {
 
-using Json = nlohmann::json;
+using namespace package_source;
+namespace fs = std::filesystem;
 
-// A name that is one plain file-name piece of letters, digits and underscores.
-bool FileSystemSafe(const std::string& name) {
-    return !name.empty() &&
-           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
-               std::string::npos;
-}
-
-// A fault in packages.json, with the place it was found.
-struct SourceFault : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-const Json& Member(const Json& j, const char* key, const std::string& at) {
-    auto it = j.find(key);
-    if (it == j.end()) throw SourceFault(at + " needs \"" + key + "\"");
-    return *it;
-}
-
-const Json& Array(const Json& j, const char* key, const std::string& at, bool required = false) {
-    static const Json empty = Json::array();
-    auto it = j.find(key);
-    if (it == j.end()) {
-        if (required) throw SourceFault(at + " needs an array \"" + key + "\"");
-        return empty;
-    }
-    if (!it->is_array()) throw SourceFault(at + "." + key + " must be an array");
-    return *it;
-}
-
-int Integer(const Json& j, const char* key, const std::string& at, int fallback = 0) {
-    auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_number_integer() || it->get<std::int64_t>() < INT32_MIN ||
-        it->get<std::int64_t>() > INT32_MAX)
-        throw SourceFault(at + "." + key + " must be an integer");
-    return it->get<int>();
-}
-
-bool Flag(const Json& j, const char* key, const std::string& at) {
-    auto it = j.find(key);
-    if (it == j.end()) return false;
-    if (!it->is_boolean()) throw SourceFault(at + "." + key + " must be true or false");
-    return it->get<bool>();
-}
-
-std::string Plain(const Json& j, const char* key, const std::string& at) {
-    auto it = j.find(key);
-    if (it == j.end()) return {};
-    if (!it->is_string()) throw SourceFault(at + "." + key + " must be a string");
-    return it->get<std::string>();
-}
-
-// A text in one language: a plain string is every language's; an object maps language ids
-// ("0", "1", ...) to texts, and a language it leaves out gets the English ("0") text.
-std::string Localised(const Json& j, const char* key, const std::string& at, int language) {
-    auto it = j.find(key);
-    if (it == j.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (!it->is_object())
-        throw SourceFault(at + "." + key + " must be a string or an object of texts by language id");
-    for (const auto& [id, text] : it->items())
-        if (!text.is_string()) throw SourceFault(at + "." + key + "." + id + " must be a string");
-    if (auto own = it->find(std::to_string(language)); own != it->end()) return own->get<std::string>();
-    if (auto english = it->find("0"); english != it->end()) return english->get<std::string>();
-    return {};
-}
+// Step and sequence clips: short and small, since every packing of the samples may draw them.
+constexpr double kClipSeconds = 2;
+constexpr int kClipWidth = 320;
+constexpr int kClipHeight = 180;
 
 SequenceStepsData Step(const Json& s, const std::string& at, int language, int depth) {
     if (!s.is_object()) throw SourceFault(at + " must be an object");
@@ -112,16 +58,29 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
     block.languageName = languageName;
     const Json& sequences = Array(kind, "sequences", at, true);
     std::set<int> ids;
+    std::map<int, std::string> englishNames;  // for entries whose sequence this language leaves out
     for (std::size_t i = 0; i < sequences.size(); ++i) {
         const Json& s = sequences[i];
         const std::string sat = at + ".sequences[" + std::to_string(i) + "]";
         if (!s.is_object()) throw SourceFault(sat + " must be an object");
-        ProcedureSequenceData seq;
         Member(s, "sequenceId", sat);
-        seq.sequenceId = Integer(s, "sequenceId", sat);
-        if (seq.sequenceId < 1 || seq.sequenceId > 89) throw SourceFault(sat + ".sequenceId must be 1 to 89");
-        if (!ids.insert(seq.sequenceId).second)
-            throw SourceFault(sat + ".sequenceId repeats an earlier sequence's");
+        const int id = Integer(s, "sequenceId", sat);
+        if (id < 1 || id > 89) throw SourceFault(sat + ".sequenceId must be 1 to 89");
+        if (!ids.insert(id).second) throw SourceFault(sat + ".sequenceId repeats an earlier sequence's");
+        englishNames[id] = Localised(s, "name", sat, 0);
+        if (s.contains("languages")) {
+            // A sequence written in some languages only; the others show the scene's English.
+            bool listed = false, english = false;
+            for (const Json& l : Array(s, "languages", sat)) {
+                if (!l.is_number_integer()) throw SourceFault(sat + ".languages must hold language ids");
+                listed |= l.get<int>() == language;
+                english |= l.get<int>() == 0;
+            }
+            if (!english) throw SourceFault(sat + ".languages must include English (0)");
+            if (!listed) continue;
+        }
+        ProcedureSequenceData seq;
+        seq.sequenceId = id;
         seq.sequneceName = Localised(s, "name", sat, language);
         seq.tagName = Localised(s, "tag", sat, language);
         seq.removeVideoURl = Plain(s, "removeClip", sat);
@@ -130,8 +89,8 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
         const Json& variants = Array(s, "variants", sat);
         for (std::size_t v = 0; v < variants.size(); ++v) {
             const std::string vat = sat + ".variants[" + std::to_string(v) + "]";
-            Json holder = {{"name", variants[v]}};
-            seq.optionSequenceList.push_back(Localised(holder, "name", vat, language));
+            if (!variants[v].is_object()) throw SourceFault(vat + " must be an object");
+            seq.optionSequenceList.push_back(Localised(variants[v], "name", vat, language));
         }
         seq.isOptional_Sequence = !seq.optionSequenceList.empty();
         const Json& remove = Array(s, "remove", sat);
@@ -147,7 +106,7 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
     auto nameOf = [&](int id) {
         for (const auto& seq : block.sequenceList)
             if (seq.sequenceId == id) return seq.sequneceName;
-        return std::string();
+        return englishNames[id];
     };
     const Json& procedures = Array(kind, "procedures", at, true);
     for (std::size_t p = 0; p < procedures.size(); ++p) {
@@ -203,19 +162,12 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
 
 // --- the bundle's meshes: boxes with flat normals, one glTF mesh per part ---
 
-struct Part {
-    std::string name;
-    float size[3];
-    float position[3];
-    float color[3];
-};
-
 void Append(std::string& bin, const void* data, std::size_t n) {
     bin.append(static_cast<const char*>(data), n);
     while (bin.size() % 4) bin.push_back('\0');
 }
 
-std::string Gltf(const std::vector<Part>& parts, const std::string& binName, std::string& bin) {
+std::string Gltf(const std::vector<MeshPart>& parts, const std::string& binName, std::string& bin) {
     Json accessors = Json::array(), views = Json::array(), meshes = Json::array();
     // The six faces of a unit box centred on the origin: normal, then two axes spanning the face.
     static const float kFaces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
@@ -227,7 +179,7 @@ std::string Gltf(const std::vector<Part>& parts, const std::string& binName, std
         views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
         return views.size() - 1;
     };
-    for (const Part& part : parts) {
+    for (const MeshPart& part : parts) {
         std::vector<float> positions, normals;
         std::vector<std::uint16_t> indices;
         for (const auto& f : kFaces) {
@@ -276,64 +228,11 @@ std::string Gltf(const std::vector<Part>& parts, const std::string& binName, std
     return doc.dump();
 }
 
-std::vector<Part> Parts(const Json& kind, const std::string& at) {
-    std::vector<Part> parts;
-    const Json& list = Array(kind, "parts", at, true);
-    if (list.empty()) throw SourceFault(at + ".parts must list at least one part");
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json& p = list[i];
-        const std::string pat = at + ".parts[" + std::to_string(i) + "]";
-        Part part{};
-        part.name = Plain(p, "name", pat);
-        if (part.name.empty() || !FileSystemSafe(part.name) || !names.insert(part.name).second)
-            throw SourceFault(pat + ".name must be a unique name of letters, digits and '_'");
-        auto triple = [&](const char* key, float* out, bool positive) {
-            const Json& v = Member(p, key, pat);
-            if (!v.is_array() || v.size() != 3) throw SourceFault(pat + "." + key + " must be [x, y, z]");
-            for (int k = 0; k < 3; ++k) {
-                if (!v[k].is_number()) throw SourceFault(pat + "." + key + " must hold numbers");
-                out[k] = v[k].get<float>();
-                if (positive && !(out[k] > 0)) throw SourceFault(pat + "." + key + " must be positive");
-            }
-        };
-        triple("size", part.size, true);
-        triple("position", part.position, false);
-        const std::string hex = Plain(p, "color", pat);
-        if (hex.size() != 7 || hex[0] != '#' ||
-            hex.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-            throw SourceFault(pat + ".color must be \"#RRGGBB\"");
-        const unsigned long rgb = std::stoul(hex.substr(1), nullptr, 16);
-        part.color[0] = static_cast<float>((rgb >> 16) & 0xFF) / 255.0f;
-        part.color[1] = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
-        part.color[2] = static_cast<float>(rgb & 0xFF) / 255.0f;
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-std::string Bundle(const std::string& base, const std::vector<Part>& parts) {
+std::string Bundle(const std::string& base, const Json& kind, const std::string& at,
+                   const std::vector<MeshPart>& parts, const std::vector<std::string>& dataSets) {
     std::string bin;
     const std::string gltf = Gltf(parts, base + ".bin", bin);
-    Json children = Json::array();
-    for (const Part& part : parts)
-        children.push_back(
-            {{"name", part.name},
-             {"transform", {{"position", {part.position[0], part.position[1], part.position[2]}}}},
-             {"components",
-              {{{"type", "MeshFilter"}, {"fields", {{"mesh", "meshes/" + base + ".gltf#" + part.name}}}},
-               {{"type", "MeshRenderer"},
-                {"fields",
-                 {{"materials",
-                   {{{"name", part.name},
-                     {"shader", "Standard"},
-                     {"colors", {{"_Color", {part.color[0], part.color[1], part.color[2], 1.0}}}}}}}}}}}}});
-    // The root carries the player's two data sources, which the module data file is merged into.
-    Json scene = {{"objects",
-                   {{{"id", "root"},
-                     {"name", base + "Module"},
-                     {"components", {{{"type", "SequenceDataSource"}}, {{"type", "ProcedureDataSource"}}}},
-                     {"children", children}}}}};
+    const Json scene = ModuleScene::Build(kind, at, base, parts, dataSets);
     Json manifest = {{"name", base},
                      {"scenes", {"scenes/" + base + ".scene.json"}},
                      {"assets", {{{"path", "meshes/" + base + ".gltf"}, {"kind", "mesh"}}}}};
@@ -345,30 +244,77 @@ std::string Bundle(const std::string& base, const std::vector<Part>& parts) {
     return zip.Finish();
 }
 
-// The AR data set of one model target: the SDK-style description and its target data, here the
-// bounds of the parts it is tracked by.
-std::string Archive(const std::string& base, const Json& kind, const std::string& at,
-                    const std::vector<Part>& parts) {
-    StoredZip zip;
-    zip.Add(base + "/");
+std::vector<std::string> DataSets(const Json& kind, const std::string& at) {
     const Json& sets = Array(kind, "dataSets", at, true);
     if (sets.empty()) throw SourceFault(at + ".dataSets must name at least one data set");
+    std::vector<std::string> names;
     for (const Json& s : sets) {
         if (!s.is_string() || !FileSystemSafe(s.get<std::string>()))
             throw SourceFault(at + ".dataSets must hold names of letters, digits and '_'");
-        const std::string name = base + "_" + s.get<std::string>();
+        names.push_back(s.get<std::string>());
+    }
+    return names;
+}
+
+// The folder of a model's clips on the clip host, as the app names it: the product name without
+// white space, with the form factor's name appended for a model listed under one.
+std::string ClipFolder(const CatalogueModel& m) {
+    std::string folder = Extensions::RemoveWhitespace(m.product->ProductName);
+    if (m.factor) folder.append("_").append(Extensions::RemoveWhitespace(m.factor->FactorName));
+    return folder;
+}
+
+// The AR data set of one model target: the SDK-style description and its target data, here the
+// bounds of the parts it is tracked by.
+std::string Archive(const std::string& base, const std::vector<std::string>& dataSets,
+                    const std::vector<MeshPart>& parts) {
+    StoredZip zip;
+    zip.Add(base + "/");
+    for (const std::string& set : dataSets) {
+        const std::string name = base + "_" + set;
         zip.Add(base + "/" + name + ".xml",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QCARConfig>\n  <Tracking>\n    <ModelTarget "
                 "name=\"" +
                     name + "\" />\n  </Tracking>\n</QCARConfig>\n");
         Json target = {{"target", name}, {"parts", Json::array()}};
-        for (const Part& p : parts)
-            target["parts"].push_back({{"name", p.name},
-                                       {"position", {p.position[0], p.position[1], p.position[2]}},
-                                       {"size", {p.size[0], p.size[1], p.size[2]}}});
+        for (const MeshPart& p : parts)
+            if (p.inModel)
+                target["parts"].push_back({{"name", p.name},
+                                           {"position", {p.position[0], p.position[1], p.position[2]}},
+                                           {"size", {p.size[0], p.size[1], p.size[2]}}});
         zip.Add(base + "/" + name + ".dat", target.dump());
     }
     return zip.Finish();
+}
+
+struct ClipJob {
+    ClipRecipe recipe;
+    fs::path output;
+    std::string where;
+};
+
+// Draws the clips a few at a time (each ffmpeg runs on one thread); the first failure, or empty.
+std::string DrawClips(const std::map<std::string, ClipJob>& jobs) {
+    std::vector<const ClipJob*> list;
+    for (const auto& [fingerprint, job] : jobs) list.push_back(&job);
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::string failure;
+    auto work = [&] {
+        for (std::size_t i = next++; i < list.size(); i = next++) {
+            std::string why;
+            if (ClipMaker::Make(list[i]->recipe, list[i]->output, &why)) continue;
+            std::lock_guard lock(mutex);
+            if (failure.empty()) failure = list[i]->where + ": " + why;
+            next = list.size();
+        }
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < workers && t < list.size(); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return failure;
 }
 
 }  // namespace
@@ -416,6 +362,9 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
             }
         }
 
+        std::map<std::string, std::map<std::string, ClipNeed>> clipsByKind;
+        std::map<std::string, std::string> clipPrints;  // clip path -> recipe fingerprint
+        std::map<std::string, ClipJob> toDraw;          // by fingerprint: clips not in the cache yet
         for (const CatalogueModel& m : ctx.models) {
             // Downloadable: a model without types, or a type; in an active product, an active model.
             if (!m.product->IsActive || !m.model->IsActive) continue;
@@ -436,7 +385,8 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
             for (int id : m.model->languageAvailableIDList)
                 if (languageNames.count(id)) blocks.insert(id);
             for (int id : blocks) data.languageList.push_back(LanguageBlock(kind, at, id, languageNames[id]));
-            const std::vector<Part> parts = Parts(kind, at);
+            const std::vector<MeshPart> parts = ModuleScene::Parts(kind, at);
+            const std::vector<std::string> dataSets = DataSets(kind, at);
 
             const std::string origin = std::string(kSource) + " (" + m.where + ")";
             if (!ctx.output.AddBytes(
@@ -444,13 +394,42 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                     JsonUtility::ToJson(data), origin, error) ||
                 !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
-                    Archive(base, kind, at, parts), origin, error) ||
+                    Archive(base, dataSets, parts), origin, error) ||
                 !ctx.output.AddBytes("content/A-" + m.key + "_" +
                                          std::to_string(version["androidBundleVersion"].get<int>()) +
                                          ".corvex",
-                                     Bundle(base, parts), origin, error))
+                                     Bundle(base, kind, at, parts, dataSets), origin, error))
                 return false;
+
+            // The clips of the model's sequences and steps, in its folder on the clip host. Models
+            // of one folder share its clips, so they must agree on what each clip shows.
+            if (!clipsByKind.count(kindName)) clipsByKind[kindName] = ModuleScene::Clips(kind, at);
+            const std::string folder = ClipFolder(m);
+            for (const auto& [name, need] : clipsByKind[kindName]) {
+                ClipRecipe recipe;
+                recipe.seconds = kClipSeconds;
+                recipe.width = kClipWidth;
+                recipe.height = kClipHeight;
+                recipe.title = need.title;
+                recipe.caption = need.caption;
+                const std::string path = "clips/" + folder + "/" + name + ".mp4";
+                const std::string fingerprint = recipe.Fingerprint();
+                if (auto made = clipPrints.find(path); made != clipPrints.end()) {
+                    if (made->second != fingerprint)
+                        throw SourceFault("the clip " + name + " of folder " + folder +
+                                          " is described differently by two kinds (" + at + ")");
+                    continue;
+                }
+                const fs::path cached = ctx.cache / "clips" / (fingerprint + ".mp4");
+                std::error_code ec;
+                if (!fs::is_regular_file(cached, ec))
+                    toDraw.emplace(fingerprint, ClipJob{recipe, cached, at + ": clip " + name});
+                ctx.usedCache.push_back(cached);
+                if (!ctx.output.AddFile(path, cached, origin, error)) return false;
+                clipPrints[path] = fingerprint;
+            }
         }
+        if (std::string why = DrawClips(toDraw); !why.empty()) return fail(why);
     } catch (const SourceFault& fault) {
         return fail(fault.what());
     } catch (const std::exception& e) {

@@ -1,0 +1,480 @@
+// The sample packages the packer makes, opened the way the player opens them: the bundle's module
+// scene built by the real scene loader, the module data merged in each of the model's languages,
+// and every procedure run through in both directions with every option, checking what is shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/AppManager.h"
+#include "app/Extensions.h"
+#include "ar/ModelTargetBehaviour.h"
+#include "catalogue/ProductModule.h"
+#include "codec/Json.h"
+#include "codec/Zip.h"
+#include "engine/AssetBundle.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/MeshRenderer.h"
+#include "localisation/LanguageManager.h"
+#include "platform/device/Device.h"
+#include "player/ControlFlowManager.h"
+#include "player/FullScreenVideoPlayer.h"
+#include "player/ModelSourceData.h"
+#include "player/PlayerComponents.h"
+#include "player/SequenceIds.h"
+#include "storage/FileSystem.h"
+#include "storage/PlayerPrefs.h"
+#include "support/AnalyticsEvents.h"
+#include "support/AppClassState.h"
+#include "support/TestSupport.h"
+#include "video/MediaPlayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+// One downloadable model of the packed catalogue and where its package and clips are.
+struct SampleModel {
+    std::string key;     // remote base name
+    std::string base;    // model (or type) name without white space: the module scene's name
+    std::string folder;  // its folder on the clip host
+    std::set<int> languages;
+    fs::path bundle, data, archive;
+};
+
+// The packed service root, made once for the program.
+struct Packed {
+    TempDir dir;
+    fs::path root;
+    std::string error;
+    std::vector<SampleModel> models;
+};
+
+Packed& Samples() {
+    static Packed* packed = [] {
+        auto* p = new Packed();
+        p->root = p->dir / "root";
+        std::string output;
+        int rc = testsupport::Run({(testsupport::BinaryDir() / "tools" / "fixlane-pack").string(),
+                                   (testsupport::SourceDir() / "samples").string(), p->root.string()},
+                                  &output);
+        if (rc != 0) {
+            p->error = "fixlane-pack failed: " + output;
+            return p;
+        }
+        auto catalogue = JsonUtility::FromJson<ProductModule>(
+            ReadFile(p->root / "bucket" / "ProductsData_v1.5.4.json"), &p->error);
+        if (!catalogue) return p;
+        // The app's names: the model key prefixes the product name for form factors and
+        // factor-dependent categories; the clip folder appends the form factor's name.
+        auto add = [&](const Product& product, const Factor* factor, bool prefixed, const ModelType& model,
+                       const ModelType* type) {
+            SampleModel m;
+            m.key = Extensions::RemoveWhitespace(model.ModelName);
+            if (prefixed) m.key = product.ProductName + "_" + m.key;
+            if (type) m.key += "_" + Extensions::RemoveWhitespace(type->ModelName);
+            m.base = Extensions::RemoveWhitespace(type ? type->ModelName : model.ModelName);
+            m.folder = Extensions::RemoveWhitespace(product.ProductName);
+            if (factor) m.folder += "_" + Extensions::RemoveWhitespace(factor->FactorName);
+            m.languages = {0};
+            for (int id : model.languageAvailableIDList)
+                if (id == 1 || id == 2) m.languages.insert(id);
+            auto version =
+                nlohmann::json::parse(ReadFile(p->root / "bucket" / "BundleVersion" / (m.key + ".json")));
+            const fs::path content = p->root / "content";
+            m.data = content / (m.key + "_" + std::to_string(version["jsonVersion"].get<int>()) + ".json");
+            m.archive =
+                content / (m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip");
+            m.bundle = content / ("A-" + m.key + "_" +
+                                  std::to_string(version["androidBundleVersion"].get<int>()) + ".corvex");
+            p->models.push_back(std::move(m));
+        };
+        auto models = [&](const Product& product, const Factor* factor, bool prefixed,
+                          const std::vector<ModelType>& list) {
+            for (const ModelType& model : list) {
+                if (!model.IsActive) continue;
+                if (!model.IsTypeAvaiable) add(product, factor, prefixed, model, nullptr);
+                for (const ModelType& type :
+                     model.IsTypeAvaiable ? model.ModelTypeList : std::vector<ModelType>{})
+                    add(product, factor, prefixed, model, &type);
+            }
+        };
+        for (const Product& product : catalogue->ProductList) {
+            if (!product.IsActive) continue;
+            if (product.isFactorAvaiable) {
+                for (const Factor& f : product.FactorList) models(product, &f, true, f.ModelList);
+            } else if (product.isCategoryAvailable) {
+                for (const CategoryVariant& c : product.CategoryList) {
+                    if (c.isFactorDependent)
+                        for (const Factor& f : c.FactorList) models(product, &f, true, f.ModelList);
+                    else
+                        models(product, nullptr, false, c.ModelList);
+                }
+            } else {
+                models(product, nullptr, false, product.ModelList);
+            }
+        }
+        return p;
+    }();
+    return *packed;
+}
+
+// Every step of a list with its nested steps, in order.
+void EachStep(std::vector<Content>& list, const std::function<void(Content&)>& visit) {
+    for (Content& c : list) {
+        visit(c);
+        EachStep(c.nestedContentList, visit);
+    }
+}
+
+class SampleModuleScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Samples().error.empty()) << Samples().error;
+        ASSERT_EQ(Samples().models.size(), 11u) << "every downloadable model of the catalogue";
+    }
+
+    // A player as the procedure scene has it, with the model's module scene built from its bundle
+    // and its module data merged in `language`.
+    struct Opened {
+        TempDir dir;
+        ComponentRegistry registry;
+        std::unique_ptr<Engine> engine;
+        std::unique_ptr<AssetBundle> bundle;
+        AppManager* app = nullptr;
+        ControlFlowManager* player = nullptr;
+        GameObject* tag = nullptr;
+        GameObject* video = nullptr;
+        Scene* module = nullptr;
+        std::string error;
+
+        Opened(const SampleModel& m, int language) {
+            testsupport::ResetAppClassState();
+            ControlFlowManager::Instance.reset();
+            AnalyticsEvents::ResetForTests();
+            FileSystem::SetPersistentDataPath(dir.path());
+            PlayerPrefs::Open(dir.path() / "PlayerPrefs.json");
+            RegisterEngineComponents(registry);
+            RegisterPlayerComponents(registry);
+            engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
+            Scene& managers = engine->CreateScene("Managers");
+            app = GameObject::Create("AppManager", managers)->AddComponent<AppManager>();
+            GameObject::Create("LanguageManager", managers)
+                ->AddComponent<LanguageManager>()
+                ->Set_LanguageID(language);
+            player = GameObject::Create("ControlFlowManager", managers)->AddComponent<ControlFlowManager>();
+            player->videoDirpath = (Samples().root / "clips" / m.folder).string() + "/";
+            tag = GameObject::Create("TagContentObj", managers);
+            player->tagContentObj = tag;
+            video = GameObject::Create("FullScreenVideo", managers);
+            video->AddComponent<FullScreenVideoPlayer>()->videoPlayer = video->AddComponent<MediaPlayer>();
+            player->videoContentObj = video;
+            Input::SetAcceleration({0, -1, 0});
+
+            bundle = AssetBundle::LoadFromMemory(ReadFile(m.bundle), &error, &registry);
+            if (!bundle) return;
+            module = &engine->CreateScene(m.base);
+            if (!bundle->TryBuildScene(m.base, *module, &error)) return;
+            auto parsed = ModelSourceData::Parse(ReadFile(m.data), &error);
+            if (!parsed) return;
+            app->modelSourceData = *parsed;
+            if (!player->SetDataSource()) error = player->lastMergeError;
+        }
+        ~Opened() {
+            bundle.reset();
+            engine.reset();
+            testsupport::ResetAppClassState();
+            ControlFlowManager::Instance.reset();
+            AnalyticsEvents::ResetForTests();
+            PlayerPrefs::Close();
+        }
+    };
+};
+
+// The module data's block for `language` (English when the file has none), by sequence id.
+std::map<int, const ProcedureSequenceData*> BlockSequences(const ModelSourceData& data, int language) {
+    std::map<int, const ProcedureSequenceData*> out;
+    for (const LanguageSelectionData& block : data.languageList)
+        if (block.languageId == language)
+            for (const ProcedureSequenceData& s : block.sequenceList) out[s.sequenceId] = &s;
+    return out;
+}
+
+TEST_F(SampleModuleScenes, EveryModelLoadsAndMergesInEachLanguageWithEveryReferenceInPlace) {
+    for (const SampleModel& m : Samples().models) {
+        std::string error;
+        auto archive = ZipReader::Open(ReadFile(m.archive), &error);
+        ASSERT_TRUE(archive) << m.key << ": " << error;
+        for (int language : m.languages) {
+            SCOPED_TRACE(m.key + " in language " + std::to_string(language));
+            Opened o(m, language);
+            ASSERT_EQ(o.error, "");
+            ASSERT_EQ(o.player->currentBundleData->languageId, language);
+            SequenceDataSource& sequences = *o.player->sequenceSource;
+            ProcedureDataSource& procedures = *o.player->procedureSource;
+            ASSERT_GE(procedures.procedureList.size(), 3u);
+            ASSERT_EQ(procedures.procedureList.size(), procedures.procedureUI.procedureUIList.size());
+            const auto texts = BlockSequences(o.app->modelSourceData, language);
+            const auto english = BlockSequences(o.app->modelSourceData, 0);
+
+            auto inModule = [&](const Ref<GameObject>& ref, const std::string& what) {
+                ASSERT_TRUE(ref) << what;
+                EXPECT_EQ(ref->scene(), o.module) << what << " lies outside the module scene";
+            };
+            auto target = [&](const Ref<GameObject>& ref, const std::string& what) {
+                inModule(ref, what);
+                if (!ref) return;
+                EXPECT_TRUE(ref->GetComponent<ModelTargetBehaviour>()) << what << ": " << ref->name;
+                // A model-target object is named as its data set's files.
+                EXPECT_TRUE(archive->Find(m.base + "/" + ref->name + ".xml")) << what << ": " << ref->name;
+                EXPECT_TRUE(archive->Find(m.base + "/" + ref->name + ".dat")) << what << ": " << ref->name;
+            };
+            auto clip = [&](const std::string& url, const std::string& what) {
+                EXPECT_EQ(url.rfind(o.player->videoDirpath, 0), 0u) << what << ": " << url;
+                EXPECT_TRUE(fs::is_regular_file(url)) << what << ": no clip " << url;
+            };
+
+            for (SequenceData& d : sequences.sequenceList) {
+                const std::string name(EnumName(d.sequenceName));
+                SCOPED_TRACE(name);
+                EXPECT_EQ(d.sequenceName, SequenceForId(d.sequenceID, name.rfind("Install", 0) == 0));
+                ASSERT_TRUE(english.count(d.sequenceID)) << "a record the module data does not describe";
+                // The language's texts, or the scene's English where the language leaves the
+                // sequence out.
+                const ProcedureSequenceData& shown =
+                    texts.count(d.sequenceID) ? *texts.at(d.sequenceID) : *english.at(d.sequenceID);
+                EXPECT_EQ(d.sequenceNameVal, shown.sequneceName);
+                EXPECT_EQ(d.tagVal, shown.tagName);
+                EXPECT_FALSE(d.sequenceNameVal.empty());
+                clip(d.sequenceClipUrl, "sequence clip");
+                if (d.procedureObj) target(d.procedureObj, "sequence target");
+                if (d.outerLineObj) {
+                    inModule(d.outerLineObj, "outline");
+                    for (MeshRenderer* r : d.outerLineObj->GetComponentsInChildren<MeshRenderer>(true))
+                        for (const auto& mat : r->sharedMaterials) {
+                            EXPECT_TRUE(mat->HasProperty("_OutlineWidth") &&
+                                        mat->GetFloat("_OutlineWidth") > 0);
+                            EXPECT_TRUE(mat->HasProperty("_OutlineColor"));
+                        }
+                }
+                if (d.depthMaskObj) {
+                    inModule(d.depthMaskObj, "depth mask");
+                    auto renderers = d.depthMaskObj->GetComponentsInChildren<MeshRenderer>(true);
+                    EXPECT_FALSE(renderers.empty());
+                    for (MeshRenderer* r : renderers)
+                        for (const auto& mat : r->sharedMaterials)
+                            EXPECT_NE(mat->shaderName.find("DepthMask"), std::string::npos)
+                                << mat->shaderName;
+                }
+                EXPECT_EQ(d.isOptionsSequenceAvailable, !d.optionsequenceList.empty());
+                for (std::size_t v = 0; v < d.optionsequenceList.size(); ++v) {
+                    const OptionsSequenceData& variant = d.optionsequenceList[v];
+                    EXPECT_TRUE(sequences.GetSequenceData(EnumName(variant.sequenceName)))
+                        << "variant " << EnumName(variant.sequenceName);
+                    EXPECT_EQ(variant.sequenceNameVal, shown.optionSequenceList.at(v));
+                }
+                EachStep(d.contentList, [&](Content& c) {
+                    SCOPED_TRACE(c.stepTxt);
+                    EXPECT_FALSE(c.stepTxt.empty());
+                    EXPECT_FALSE(c.stepInfoVal.empty());
+                    EXPECT_EQ(c.isCaustionAvailable, !c.caustionTxt.empty());
+                    EXPECT_EQ(c.isNestedStepsAvailable, !c.nestedContentList.empty());
+                    if (!c.isNestedStepsAvailable) inModule(c.contentObj, "step content");
+                    if (c.extraContent) inModule(c.extraContent, "extra content");
+                    if (c.procedureObj) target(c.procedureObj, "step target");
+                    if (d.isDifferentDatabaseAvailable && !c.isNestedStepsAvailable)
+                        target(c.procedureObj, "step target of a sequence with a target per step");
+                    clip(c.contentClipURL, "step clip");
+                });
+            }
+
+            // Every flow, with every choice of every option entry, lists records that exist.
+            for (std::size_t p = 0; p < procedures.procedureList.size(); ++p) {
+                ProcedureData& procedure = procedures.procedureList[p];
+                SCOPED_TRACE(procedure.procedureNameVal);
+                EXPECT_EQ(procedures.procedureUI.procedureUIList[p].procedureName,
+                          procedure.procedureNameVal);
+                for (const ProcedureSequenceValData& entry : procedure.procedureModuleData.sequnenceList) {
+                    for (std::size_t choice = 0;
+                         choice < std::max<std::size_t>(1, entry.optionSeqList.size()); ++choice) {
+                        o.player->procedureOptionsChooseList[entry.sequenecName] = static_cast<int>(choice);
+                        o.player->SetCurrentProcedureData(static_cast<int>(p));
+                        o.player->Update_currentProcedureData_For_OptionalSelection();
+                        for (bool removal : {true, false}) {
+                            const auto& flow =
+                                removal ? procedure.sequenceFlowList : procedure.installFlowList;
+                            for (SequenceNames n : flow)
+                                EXPECT_TRUE(sequences.GetSequenceData(EnumName(n))) << EnumName(n);
+                            o.player->SetCurrentSequencList(removal);
+                            EXPECT_EQ(o.player->currentSequenceList.size(), flow.size());
+                        }
+                    }
+                    o.player->procedureOptionsChooseList.clear();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SampleModuleScenes, EveryProcedureRunsThroughEveryStepShowingItsContent) {
+    for (const SampleModel& m : Samples().models) {
+        SCOPED_TRACE(m.key);
+        Opened o(m, 0);
+        ASSERT_EQ(o.error, "");
+        ControlFlowManager& player = *o.player;
+        std::vector<ProcedureData>& procedures = player.procedureSource->procedureList;
+        for (std::size_t p = 0; p < procedures.size(); ++p) {
+            // Each option of the procedure's option entries (a procedure without one runs once).
+            std::size_t choices = 1;
+            for (const auto& entry : procedures[p].procedureModuleData.sequnenceList)
+                choices = std::max(choices, entry.optionSeqList.size());
+            for (std::size_t choice = 0; choice < choices; ++choice) {
+                for (bool removal : {true, false}) {
+                    SCOPED_TRACE(procedures[p].procedureNameVal + (removal ? " removal" : " installation") +
+                                 ", option " + std::to_string(choice));
+                    player.procedureOptionsChooseList.clear();
+                    for (const auto& entry : procedures[p].procedureModuleData.sequnenceList)
+                        if (!entry.optionSeqList.empty())
+                            player.procedureOptionsChooseList[entry.sequenecName] =
+                                static_cast<int>(std::min(choice, entry.optionSeqList.size() - 1));
+                    player.SetCurrentProcedureData(static_cast<int>(p));
+                    player.Update_currentProcedureData_For_OptionalSelection();
+                    player.isRemovalEnabled = removal;
+                    player.SetCurrentSequencList(removal);
+                    const std::vector<SequenceData*> list = player.currentSequenceList;
+                    ASSERT_FALSE(list.empty());
+                    for (const SequenceData* d : list)
+                        EXPECT_EQ(
+                            std::string(EnumName(d->sequenceName)).rfind(removal ? "Remove" : "Install", 0),
+                            0u)
+                            << EnumName(d->sequenceName);
+
+                    for (std::size_t s = 0; s < list.size(); ++s) {
+                        player.SetCurrentSequenceData(static_cast<int>(s));
+                        SequenceData& d = *player.currentSequenceData;
+                        ASSERT_EQ(&d, list[s]);
+                        SCOPED_TRACE(EnumName(d.sequenceName));
+                        if (d.depthMaskObj) {
+                            EXPECT_EQ(d.depthMaskObj->activeSelf(), d.isDepthMaskEnable);
+                        }
+                        // Every object any step of the sequence shows; only the current one's are on.
+                        std::vector<GameObject*> all;
+                        EachStep(d.contentList, [&](Content& c) {
+                            if (c.contentObj) all.push_back(c.contentObj.get());
+                            if (c.extraContent) all.push_back(c.extraContent.get());
+                        });
+                        for (GameObject* g : all) EXPECT_FALSE(g->activeInHierarchy()) << g->name;
+
+                        auto show = [&](int k, int n, Content& c) {
+                            player.EnableContent(k, n);
+                            ASSERT_EQ(player.currentContent, &c);
+                            ASSERT_TRUE(c.contentObj);
+                            EXPECT_EQ(player.currentObject.get(), c.contentObj.get());
+                            for (GameObject* g : all)
+                                EXPECT_EQ(g->activeInHierarchy(),
+                                          g == c.contentObj.get() || g == c.extraContent.get())
+                                    << g->name << " on step " << c.stepTxt;
+                            EXPECT_GT(c.contentObj->GetComponentsInChildren<MeshRenderer>(true).size(), 0u);
+                            EXPECT_EQ(o.tag->activeSelf(), c.isTag) << c.stepTxt;
+                            if (c.isTag) {
+                                EXPECT_EQ(o.tag->parent(), c.contentObj.get());
+                            }
+                            if (d.outerLineObj) {
+                                EXPECT_EQ(d.outerLineObj->activeSelf(), c.isOuterLineAvailable);
+                            }
+                            const bool video = c.stepsInfo == SequenceSteps::Video ||
+                                               c.stepsInfo == SequenceSteps::Video2 ||
+                                               c.stepsInfo == SequenceSteps::Video3;
+                            EXPECT_EQ(o.video->activeSelf(), video) << c.stepTxt;
+                        };
+                        for (std::size_t k = 0; k < d.contentList.size(); ++k) {
+                            Content& step = d.contentList[k];
+                            if (!step.isNestedStepsAvailable) {
+                                show(static_cast<int>(k), 0, step);
+                                continue;
+                            }
+                            for (std::size_t n = 0; n < step.nestedContentList.size(); ++n)
+                                show(static_cast<int>(k), static_cast<int>(n), step.nestedContentList[n]);
+                        }
+                    }
+                    player.Disable_PreviousSequence();
+                }
+            }
+        }
+    }
+}
+
+// A record pointing at an object the scene does not have refuses the whole module scene, naming
+// the record's field and the missing id, and builds nothing.
+TEST_F(SampleModuleScenes, AReferenceToAMissingObjectRefusesTheModuleScene) {
+    const SampleModel& m = Samples().models.front();
+    std::string error;
+    auto zip = ZipReader::Open(ReadFile(m.bundle), &error);
+    ASSERT_TRUE(zip) << error;
+    const std::string scenePath = "scenes/" + m.base + ".scene.json";
+    const auto scene = nlohmann::json::parse(zip->Read(scenePath, 64 << 20).value());
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json& records)> edit;
+        const char* field;
+    } cases[] = {
+        {"a step's content object",
+         [](nlohmann::json& r) {
+             r[0]["contentList"][1]["contentObj"] = {{"$ref", "step:Gone:1"}};
+         },
+         ".sequenceList[0].contentList[1].contentObj: unknown id 'step:Gone:1'"},
+        {"a nested step's content object",
+         [](nlohmann::json& r) {
+             for (auto& record : r)
+                 for (auto& step : record["contentList"])
+                     if (!step["nestedContentList"].empty()) {
+                         step["nestedContentList"][0]["contentObj"] = {{"$ref", "nested:Gone"}};
+                         return;
+                     }
+         },
+         ".nestedContentList[0].contentObj: unknown id 'nested:Gone'"},
+        {"a sequence's model target",
+         [](nlohmann::json& r) {
+             r[2]["procedureObj"] = {{"$ref", "target:Gone"}};
+         },
+         ".sequenceList[2].procedureObj: unknown id 'target:Gone'"},
+        {"a sequence's outline",
+         [](nlohmann::json& r) {
+             r[0]["outerLineObj"] = {{"$ref", "outline:Gone"}};
+         },
+         ".sequenceList[0].outerLineObj: unknown id 'outline:Gone'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json edited = scene;
+        auto& components = edited["objects"][0]["components"];
+        ASSERT_EQ(components[0]["type"], "SequenceDataSource");
+        c.edit(components[0]["fields"]["sequenceList"]);
+        ZipWriter out;
+        for (const auto& e : zip->entries())
+            out.Add(e.name, e.name == scenePath ? edited.dump() : zip->Read(e.name, 64 << 20).value());
+        const std::string bytes = out.Finish().value();
+
+        Opened o(m, 0);
+        ASSERT_EQ(o.error, "") << "the packed scene itself loads";
+        auto bundle = AssetBundle::LoadFromMemory(bytes, &error, &o.registry);
+        ASSERT_TRUE(bundle) << error;
+        Scene& into = o.engine->CreateScene("Edited");
+        std::string why;
+        EXPECT_FALSE(bundle->TryBuildScene(m.base, into, &why));
+        EXPECT_NE(why.find(c.field), std::string::npos) << why;
+        EXPECT_EQ(into.rootCount(), 0) << "nothing of a refused scene is built";
+    }
+}
+
+}  // namespace

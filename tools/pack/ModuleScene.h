@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/pack/PackageSource.h"
+
+// One box-shaped part of a model (metres): the cover, a screw, the system board.
+struct MeshPart {
+    std::string name;
+    float size[3];
+    float position[3];
+    float color[3];
+    bool inModel = true;  // placed in the standing model; false for markers used only by steps
+};
+
+// A clip the module data names, with what it shows.
+struct ClipNeed {
+    std::string title;
+    std::string caption;
+};
+
+// Builds the module scene of a package kind: the standing model, one model-target object per data
+// set (named "<base>_<set>", the data set's file name), and the player's two data sources with one
+// sequence record per direction of every sequence of the kind. Each step record points at a content
+// object made for it (copies of the parts it shows, drawn brighter), and the records point at
+// their outline, depth mask and model-target objects, all by scene id. Texts are the English ones,
+// so a language block that leaves a sequence out shows English. A fault in the kind throws
+// package_source::SourceFault with its place.
+class ModuleScene {
+public:
+    static std::vector<MeshPart> Parts(const package_source::Json& kind, const std::string& at);
+
+    // The scene file's document. `dataSets` are the kind's set names, in order.
+    static package_source::Json Build(const package_source::Json& kind, const std::string& at,
+                                      const std::string& base, const std::vector<MeshPart>& parts,
+                                      const std::vector<std::string>& dataSets);
+
+    // Every clip the kind's sequences and steps name, by clip name (steps with no clip name play
+    // "vorn", which is included).
+    static std::map<std::string, ClipNeed> Clips(const package_source::Json& kind, const std::string& at);
+};
