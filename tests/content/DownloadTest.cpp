@@ -275,11 +275,14 @@ TEST_F(Download, PackedSamplePackagesDownloadOpenAndBuildTheirModuleScene) {
         const char* what;
         std::function<Download_Ref(Download&)> choose;
         std::string scene;
+        std::string model;  // the standing model, under the first data set's model target
         std::size_t parts;
     };
     const std::vector<Case> cases = {
-        {"tower without types", [](Download& d) { return d.ChooseCS220(); }, "CS220", 6},
-        {"laptop type", [](Download& d) { return d.ChooseBL14(1); }, "NonTouch", 4},
+        {"server without types", [](Download& d) { return d.ChooseCS220(); }, "CS220",
+         "ModelTargets/CS220_Chassis/Model", 21},
+        {"laptop type", [](Download& d) { return d.ChooseBL14(1); }, "NonTouch",
+         "ModelTargets/NonTouch_Base/Model", 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,8 +301,11 @@ TEST_F(Download, PackedSamplePackagesDownloadOpenAndBuildTheirModuleScene) {
         ASSERT_TRUE(run->RunUntil([&] { return SceneManager::GetSceneByName(c.scene) != nullptr; }));
         Scene* scene = SceneManager::GetSceneByName(c.scene);
         ASSERT_EQ(scene->rootCount(), 1);
+        GameObject* model = scene->rootObjects()[0]->Find(c.model);
+        ASSERT_NE(model, nullptr) << c.model;
+        EXPECT_EQ(model->GetComponentsInChildren<MeshFilter>(true).size(), c.parts);
         auto filters = scene->rootObjects()[0]->GetComponentsInChildren<MeshFilter>(true);
-        EXPECT_EQ(filters.size(), c.parts);
+        EXPECT_GT(filters.size(), c.parts) << "the steps' content has meshes too";
         for (MeshFilter* f : filters) {
             ASSERT_NE(f->mesh, nullptr) << f->gameObject()->name;
             EXPECT_EQ(f->mesh->vertexCount(), 24) << f->gameObject()->name;

@@ -70,8 +70,8 @@ wait shown C/ServiceTagPanel/DownloadPopUp 5
 click C/ServiceTagPanel/DownloadPopUp/Card/Buttons/YesBut
 # the procedure scene over the module scene, the main scene gone, the loading overlay down
 wait shown B/Canvas/ProcedurePanel 120
-expect shown M/SideCover
-expect shown M/Chassis
+expect shown M/ModelTargets/CS220_Chassis/Model/TopCover
+expect shown M/ModelTargets/CS220_Chassis/Model/Chassis
 wait hidden MainScene/Canvas 5
 expect hidden B/LoadingCanvas/LoadingScreen
 screenshot 1-procedure-list.png
