@@ -789,6 +789,7 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         bool glow = false;
         float glowStrength = 0;
         const std::size_t first = items.size();
+        const bool ringed = OutlineOf(*r) != nullptr;
         for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
             Item it = base;
             it.material = r->MaterialForSubMesh(sm);
@@ -817,6 +818,8 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             float alpha = mat && mat->HasProperty(Material::kColor) ? mat->color().a : 1.0f;
             if (mat && NameHas(mat->shaderName, "DepthMask"))
                 it.pass = Pass::Mask;
+            else if (alpha <= 0 && (ringed || (mat && mat->GetFloat("_OutlineWidth") > 0)))
+                it.pass = Pass::Ghost;
             else if (alpha <= 0)
                 continue;
             else if (alpha < 0.999f ||
@@ -875,6 +878,20 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             glStencilFunc(GL_ALWAYS, it.slot, 0xFF);
             DrawItem(it, litProgram_, true);
         }
+    // Ghosts mark where they are seen for their ring, drawing nothing.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glUseProgram(flatProgram_);
+    for (const Item& it : items)
+        if (it.pass == Pass::Ghost) {
+            glStencilFunc(GL_ALWAYS, it.slot, 0xFF);
+            DrawItem(it, flatProgram_, false);
+        }
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(litProgram_);
     glStencilMask(0);
     // Transparent, far to near, blended over what is behind without hiding each other.
     std::vector<const Item*> clear;
@@ -923,7 +940,8 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     std::vector<Effect> halo;
     for (const Range& r : glows)
         for (std::size_t i = r.begin; i < r.end; ++i)
-            if (items[i].pass != Pass::Mask) halo.push_back({&items[i], r.color, 0});
+            if (items[i].pass == Pass::Opaque || items[i].pass == Pass::Transparent)
+                halo.push_back({&items[i], r.color, 0});
     if (!halo.empty()) {
         int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
         const int reach = 2 * kGlowRadius + 2;

@@ -34,7 +34,8 @@ struct Matrix4x4;
 // - "_OutlineWidth" > 0 (pixels) on any material of a renderer: a ring in "_OutlineColor" (the
 //   accent when not set) around the visible part of the object; it is hidden where nearer objects
 //   cover it, like the object itself. An enabled Outline component on the object or an ancestor
-//   draws the same ring in its own colour and width.
+//   draws the same ring in its own colour and width. An outlined object whose colour is wholly
+//   transparent (alpha 0) shows its ring alone: an outline laid over a part as its own object.
 // - A shader named "…Billboard…" (markers, "Fixlane/Billboard"): the mesh's x and y are laid along
 //   the camera's right and up, scaled by the object's world scale, from the object's position, so
 //   it always faces the viewer whatever its rotation; it is drawn unlit ("_MainTex" times "_Color",
@@ -87,7 +88,8 @@ private:
         std::uint64_t version = 0;
         unsigned id = 0;
     };
-    enum class Pass { Mask, Opaque, Transparent };
+    // Ghost: an invisible (alpha 0) object that carries an outline; only its ring shows.
+    enum class Pass { Mask, Opaque, Transparent, Ghost };
     struct Item {
         MeshRenderer* renderer = nullptr;
         const GpuMesh* mesh = nullptr;

@@ -38,7 +38,7 @@ Text* PlateText(GameObject* plate, const char* name, Color color) {
     auto* rect = obj->AddComponent<RectTransform>();
     rect->sizeDelta = Vector2{TagArt::kFlagTextWidth / kTextScale, 30};
     auto* text = obj->AddComponent<Text>();
-    text->fontSize = 20;
+    text->fontSize = 24;
     text->fontStyle = FontStyle::Bold;
     text->color = color;
     text->alignment = TextAnchor::MiddleCenter;
@@ -54,25 +54,25 @@ namespace TagTemplates {
 float TagHeight(TagType size) {
     switch (size) {
         case TagType::Small:
-            return 0.28f;
+            return 0.015f;
         case TagType::Medium:
-            return 0.38f;
+            return 0.022f;
         case TagType::Larger:
-            return 0.5f;
+            return 0.03f;
     }
-    return 0.28f;
+    return 0.015f;
 }
 
 float FlagWidth(TagType size) {
     switch (size) {
         case TagType::Small:
-            return 1.2f;
+            return 0.05f;
         case TagType::Medium:
-            return 1.6f;
+            return 0.065f;
         case TagType::Larger:
-            return 2.0f;
+            return 0.08f;
     }
-    return 1.2f;
+    return 0.05f;
 }
 
 std::shared_ptr<Material> BillboardMaterial(std::shared_ptr<Texture2D> picture) {

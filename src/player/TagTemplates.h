@@ -14,7 +14,8 @@ class TagManager;
 // every kind and size (TagArt's pictures on camera-facing quads), kept hidden under it, and the
 // plate and text of the shared tag object that tagged steps show.
 //
-// Sizes in the module scene's units: tags 0.28, 0.38 and 0.5 high; flags 1.2, 1.6 and 2.0 wide.
+// Sizes in metres, the module scenes' unit: tags 1.5, 2.2 and 3 cm high (over screws of a few
+// millimetres), flags 5, 6.5 and 8 cm wide (an em of their text is an eighth of that).
 namespace TagTemplates {
 
 // The shader of camera-facing marker pictures (see the renderer).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,7 @@ protected:
         cam = GameObject::Create("Camera", *scene)->AddComponent<Camera>();
         cam->clearFlags = CameraClearFlags::SolidColor;
         cam->backgroundColor = Color{0, 0, 0, 1};
+        cam->nearClipPlane = 0.01f;
         manager = TagTemplates::Build(*scene, nullptr);
         step = GameObject::Create("StepContent", *scene);
     }
@@ -85,15 +88,21 @@ protected:
         go->transform().localPosition = at;
         return go;
     }
-    // Where a world point is in the screenshot (top row first).
-    Vector2 OnShot(Vector3 world) {
-        Vector3 s = cam->WorldToScreenPoint(world, 540, 960);
-        return {s.x, 960 - s.y};
+    // A pixel box of the screenshot (top row first).
+    struct ScreenBox {
+        int x0, y0, x1, y1;
+        int Area() const { return (x1 - x0) * (y1 - y0); }
+    };
+    // Where the rectangle from (dx0, dy0) to (dx1, dy1) around a world point, in the plane facing
+    // the camera, is in the screenshot.
+    ScreenBox Box(Vector3 at, float dx0, float dx1, float dy0, float dy1) {
+        Vector3 a = cam->WorldToScreenPoint(at + Vector3{dx0, dy0, 0}, 540, 960);
+        Vector3 b = cam->WorldToScreenPoint(at + Vector3{dx1, dy1, 0}, 540, 960);
+        return {static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(960 - b.y)),
+                static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(960 - a.y))};
     }
-    int Around(const Texture2D& t, Vector2 p, int left, int up, int right, int down,
-               const std::function<bool(Rgba)>& pred) {
-        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-        return Count(t, x - left, y - up, x + right, y + down, pred);
+    static int CountIn(const Texture2D& t, const ScreenBox& b, const std::function<bool(Rgba)>& pred) {
+        return Count(t, b.x0, b.y0, b.x1, b.y1, pred);
     }
     Texture2D Frame() {
         engine.Step();
@@ -105,26 +114,29 @@ protected:
     GameObject* step = nullptr;
 };
 
+// The step is laid out at the size of a real machine (metres) a third of a metre from the camera.
+constexpr float kZ = 0.35f;
+
 TEST_F(MarkerRender, ATaggedFlaggedOutlinedAndMaskedStepShowsWhatItMust) {
     // The housing in front of the lower left, seen only as a depth mask, and a red part behind it.
-    Part("HousingMask", Rectangle(-2.5f, -4, 0, -0.5f), {0, 0, 5}, Color::white(), "Custom/DepthMask");
-    Part("BehindHousing", Rectangle(-1.2f, -2.5f, 1.2f, -1.5f), {0, 0, 7}, Color{1, 0, 0, 1});
+    Part("HousingMask", Rectangle(-0.2f, -0.3f, 0, -0.03f), {0, 0, 0.3f}, Color::white(), "Custom/DepthMask");
+    Part("BehindHousing", Rectangle(-0.07f, -0.15f, 0.07f, -0.09f), {0, 0, 0.4f}, Color{1, 0, 0, 1});
     // Two screws with one tag component: one in the open, one behind the housing.
-    GameObject* open = Anchor("ScrewOpen", {1.0f, -3.0f, 6});
-    GameObject* hidden = Anchor("ScrewHidden", {-1.0f, -3.0f, 6});
+    GameObject* open = Anchor("ScrewOpen", {0.06f, -0.17f, kZ});
+    GameObject* hidden = Anchor("ScrewHidden", {-0.06f, -0.17f, kZ});
     auto* tags = step->AddComponent<ContentTag>();
     tags->stepType = StepType::Screw;
     tags->tagType = TagType::Medium;
     tags->tagContentObjList = {open, hidden};
     // A flagged connector and an outlined part.
-    GameObject* jack = Anchor("Jack", {-0.8f, 0.5f, 6});
+    GameObject* jack = Anchor("Jack", {-0.04f, 0.03f, kZ});
     auto* flag = step->AddComponent<ContentFlag>();
     flag->stepType = StepType::Cable;
     flag->tagType = TagType::Medium;
     flag->flagContentObjList = {jack};
     flag->GenerateTag("SATA 0");
     MeshRenderer* outlined =
-        Part("Fan", Rectangle(-0.3f, -0.3f, 0.3f, 0.3f), {1.0f, 2.0f, 6}, Color{0, 0, 1, 1});
+        Part("Fan", Rectangle(-0.02f, -0.02f, 0.02f, 0.02f), {0.06f, 0.12f, kZ}, Color{0, 0, 1, 1});
     outlined->gameObject()->AddComponent<Outline>();
 
     Texture2D t = Frame();
@@ -133,46 +145,46 @@ TEST_F(MarkerRender, ATaggedFlaggedOutlinedAndMaskedStepShowsWhatItMust) {
     EXPECT_EQ(view.lastLabelCount(), 1u);
 
     // The open screw's tag stands on the screw's place on screen: its pin rises from there.
-    const Vector2 screw = OnShot(open->transform().position());
-    const int tagPixels = Around(t, screw, 30, 70, 30, 8, ScrewColour);
-    EXPECT_GT(tagPixels, 400) << "no tag at the screw (" << screw.x << ", " << screw.y << ")";
-    EXPECT_EQ(CountOutside(t, static_cast<int>(screw.x) - 40, static_cast<int>(screw.y) - 90,
-                           static_cast<int>(screw.x) + 40, static_cast<int>(screw.y) + 20, ScrewColour),
-              0)
+    const Vector3 screw = open->transform().position();
+    const float tagH = TagTemplates::TagHeight(TagType::Medium), tagW = tagH / TagArt::kTagAspect;
+    const ScreenBox tagBox = Box(screw, -0.6f * tagW, 0.6f * tagW, -0.1f * tagH, 1.15f * tagH);
+    const int tagPixels = CountIn(t, tagBox, ScrewColour);
+    EXPECT_GT(tagPixels, tagBox.Area() / 10) << "no tag at the screw";
+    EXPECT_EQ(CountOutside(t, tagBox.x0, tagBox.y0, tagBox.x1, tagBox.y1, ScrewColour), 0)
         << "tag colour away from the open screw: the hidden screw's tag shows through the housing";
 
     // The mask hides the part behind the housing and leaves the rest of it.
-    const Vector2 leftOfPart = OnShot({-0.6f, -2.0f, 7}), rightOfPart = OnShot({0.6f, -2.0f, 7});
-    EXPECT_EQ(Around(t, leftOfPart, 10, 10, 10, 10, Red), 0) << "the part shows through the housing";
-    EXPECT_GT(Around(t, rightOfPart, 10, 10, 10, 10, Red), 350);
+    const ScreenBox left = Box({-0.04f, -0.12f, 0.4f}, -0.01f, 0.01f, -0.01f, 0.01f);
+    const ScreenBox right = Box({0.04f, -0.12f, 0.4f}, -0.01f, 0.01f, -0.01f, 0.01f);
+    EXPECT_EQ(CountIn(t, left, Red), 0) << "the part shows through the housing";
+    EXPECT_EQ(CountIn(t, right, Red), right.Area());
 
     // The flag: its cable-coloured cap at the left of the plate, its text over the white part.
-    const Vector2 tip = OnShot(jack->transform().position());
-    EXPECT_GT(Around(t, tip, 110, 70, 0, 0, CableColour), 500) << "no flag plate over the connector";
-    // The white part of the plate: right of the cap, above the point, inside the rim.
-    auto plateInk = [&](const Texture2D& shot) { return Around(shot, tip, 55, 62, 108, -22, TextInk); };
-    const int ink = plateInk(t);
-    EXPECT_GT(ink, 60) << "no text on the plate";
+    const Vector3 tip = jack->transform().position();
+    const float w = TagTemplates::FlagWidth(TagType::Medium), h = w * TagArt::kFlagAspect;
+    const ScreenBox cap = Box(tip, -0.48f * w, -0.3f * w, 0.35f * h, 0.9f * h);
+    EXPECT_GT(CountIn(t, cap, CableColour), cap.Area() / 4) << "no flag plate over the connector";
+    const ScreenBox plate = Box(tip, -0.22f * w, 0.44f * w, 0.33f * h, 0.9f * h);
+    const int ink = CountIn(t, plate, TextInk);
+    EXPECT_GT(ink, 40) << "no text on the plate";
 
     // The outline rings the fan in the accent colour.
-    const Vector2 fan = OnShot(outlined->transform().position());
-    EXPECT_GT(Around(t, fan, 60, 60, 60, 60, Accent), 150);
-    EXPECT_EQ(CountOutside(t, static_cast<int>(fan.x) - 60, static_cast<int>(fan.y) - 60,
-                           static_cast<int>(fan.x) + 60, static_cast<int>(fan.y) + 60, Accent),
-              0);
+    const ScreenBox ring = Box(outlined->transform().position(), -0.03f, 0.03f, -0.03f, 0.03f);
+    EXPECT_GT(CountIn(t, ring, Accent), 100);
+    EXPECT_EQ(CountOutside(t, ring.x0, ring.y0, ring.x1, ring.y1, Accent), 0);
 
     // Turned edge-on to the camera, the anchor's tag still faces it.
     open->transform().localRotation = Quaternion::Euler(0, 90, 0);
     hidden->transform().localRotation = Quaternion::Euler(90, 0, 30);
     Texture2D turned = Frame();
-    EXPECT_NEAR(Around(turned, screw, 30, 70, 30, 8, ScrewColour), tagPixels, tagPixels / 10);
+    EXPECT_NEAR(CountIn(turned, tagBox, ScrewColour), tagPixels, tagPixels / 10);
 
     // A shorter text leaves less ink; no outline component, no ring.
     flag->GenerateTag("USB");
     DestroyImmediate(outlined->gameObject()->GetComponent<Outline>());
     Texture2D changed = Frame();
-    const int shorter = plateInk(changed);
-    EXPECT_GT(shorter, 20);
+    const int shorter = CountIn(changed, plate, TextInk);
+    EXPECT_GT(shorter, 15);
     EXPECT_LT(shorter, ink * 3 / 4);
     EXPECT_EQ(Count(changed, 0, 0, 540, 960, Accent), 0);
 
@@ -183,29 +195,49 @@ TEST_F(MarkerRender, ATaggedFlaggedOutlinedAndMaskedStepShowsWhatItMust) {
     EXPECT_EQ(Count(gone, 0, 0, 540, 960, CableColour), 0);
 }
 
+TEST_F(MarkerRender, AnInvisibleOutlinedCopyShowsItsRingAlone) {
+    // The part, and over it an outline object made of a copy of it in a wholly transparent colour.
+    const Vector3 at{0, 0, kZ};
+    Part("Cover", Rectangle(-0.03f, -0.03f, 0.03f, 0.03f), at, Color{0, 0, 1, 1});
+    MeshRenderer* ghost =
+        Part("CoverOutline", Rectangle(-0.03f, -0.03f, 0.03f, 0.03f), at, Color{1, 1, 1, 0});
+    Texture2D plain = Frame();
+    EXPECT_EQ(Count(plain, 0, 0, 540, 960, Accent), 0) << "an invisible object without an outline shows";
+    ghost->gameObject()->AddComponent<Outline>();
+    Texture2D t = Frame();
+    const ScreenBox inside = Box(at, -0.025f, 0.025f, -0.025f, 0.025f);
+    const ScreenBox around = Box(at, -0.04f, 0.04f, -0.04f, 0.04f);
+    EXPECT_GT(CountIn(t, around, Accent), 200) << "no ring";
+    EXPECT_EQ(CountIn(t, inside, Accent), 0) << "the ring fills the part it surrounds";
+    EXPECT_EQ(CountIn(t, inside, [](Rgba p) { return p.b > 150 && p.r < 40; }), inside.Area())
+        << "the invisible copy hides the part under it";
+}
+
 TEST_F(MarkerRender, ANearerPartHidesATagAndALabelStandsAloneOutsideCanvases) {
-    GameObject* screw = Anchor("Screw", {0, 0, 6});
+    const Vector3 at{0, 0, kZ};
+    GameObject* screw = Anchor("Screw", at);
     auto* tags = step->AddComponent<ContentTag>();
     tags->tagType = TagType::Larger;
     tags->tagContentObjList = {screw};
-    Texture2D before = Frame();
-    const Vector2 at = OnShot({0, 0, 6});
-    ASSERT_GT(Around(before, at, 40, 90, 40, 8, ScrewColour), 400);
+    const float tagH = TagTemplates::TagHeight(TagType::Larger);
+    const ScreenBox tagBox = Box(at, -0.5f * tagH, 0.5f * tagH, 0, 1.1f * tagH);
+    ASSERT_GT(CountIn(Frame(), tagBox, ScrewColour), tagBox.Area() / 10);
     // A grey cover nearer than the screw hides the tag, as it would hide the screw.
-    Part("Cover", Rectangle(-1, -1, 1, 1), {0, 0, 4}, Color{0.5f, 0.5f, 0.5f, 1});
+    Part("Cover", Rectangle(-0.06f, -0.06f, 0.06f, 0.06f), {0, 0, 0.25f}, Color{0.5f, 0.5f, 0.5f, 1});
     EXPECT_EQ(Count(Frame(), 0, 0, 540, 960, ScrewColour), 0);
 
     // A text with no canvas above it stands in the view in its colour, facing the camera.
-    GameObject* note = Anchor("Note", {0, 2.5f, 6});
-    note->transform().localScale = {0.01f, 0.01f, 0.01f};
+    GameObject* note = Anchor("Note", {0, 0.15f, kZ});
+    note->transform().localScale = {0.0006f, 0.0006f, 0.0006f};
     note->transform().localRotation = Quaternion::Euler(0, 80, 0);
     auto* text = note->AddComponent<Text>();
     text->text = "Pull here";
     text->fontSize = 30;
     text->color = Color{1, 0, 0, 1};
     Texture2D labelled = Frame();
-    const Vector2 centre = OnShot(note->transform().position());
-    EXPECT_GT(Around(labelled, centre, 80, 20, 80, 20, Red), 100);
+    const ScreenBox label = Box(note->transform().position(), -0.05f, 0.05f, -0.015f, 0.015f);
+    EXPECT_GT(CountIn(labelled, label, Red), 100);
+    EXPECT_EQ(CountOutside(labelled, label.x0, label.y0, label.x1, label.y1, Red), 0);
     EXPECT_EQ(frontEnd->renderer().sceneView().lastLabelCount(), 1u);
 }
 
