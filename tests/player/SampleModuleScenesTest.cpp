@@ -60,9 +60,10 @@ struct Packed {
     std::vector<SampleModel> models;
 };
 
+// The packed root, made on first use and removed when the program ends.
 Packed& Samples() {
-    static Packed* packed = [] {
-        auto* p = new Packed();
+    static Packed packed;
+    static const bool made = [](Packed* p) {
         p->root = p->dir / "root";
         std::string output;
         int rc = testsupport::Run({(testsupport::BinaryDir() / "tools" / "fixlane-pack").string(),
@@ -70,11 +71,11 @@ Packed& Samples() {
                                   &output);
         if (rc != 0) {
             p->error = "fixlane-pack failed: " + output;
-            return p;
+            return true;
         }
         auto catalogue = JsonUtility::FromJson<ProductModule>(
             ReadFile(p->root / "bucket" / "ProductsData_v1.5.4.json"), &p->error);
-        if (!catalogue) return p;
+        if (!catalogue) return true;
         // The app's names: the model key prefixes the product name for form factors and
         // factor-dependent categories; the clip folder appends the form factor's name.
         auto add = [&](const Product& product, const Factor* factor, bool prefixed, const ModelType& model,
@@ -124,9 +125,10 @@ Packed& Samples() {
                 models(product, nullptr, false, product.ModelList);
             }
         }
-        return p;
-    }();
-    return *packed;
+        return true;
+    }(&packed);
+    (void)made;
+    return packed;
 }
 
 // Every step of a list with its nested steps, in order.

@@ -236,6 +236,24 @@ TEST_F(PackedPackages, EveryClipTheModuleDataNamesIsInTheModelsClipFolder) {
     EXPECT_LT(fs::file_size(Root() / "clips" / "CimratServer" / "LiftTopCover.mp4"), 64u * 1024);
 }
 
+TEST_F(PackedPackages, ADataSetIsTrackedByItsOwnPartsOrTheWholeStandingModel) {
+    std::string error;
+    auto zip = ZipReader::Open(Read("content/CS220_1.zip"), &error);
+    ASSERT_TRUE(zip) << error;
+    auto names = [&](const std::string& entry) {
+        std::set<std::string> parts;
+        const auto target = nlohmann::json::parse(zip->Read(entry, 1 << 20).value());
+        for (const auto& p : target["parts"]) parts.insert(p["name"].get<std::string>());
+        return parts;
+    };
+    EXPECT_EQ(names("CS220/CS220_Board.dat"),
+              (std::set<std::string>{"SystemBoard", "HeatSink", "MemoryBankLeft", "MemoryBankRight", "Riser",
+                                     "ExpansionCard"}));
+    const auto chassis = names("CS220/CS220_Chassis.dat");
+    EXPECT_EQ(chassis.size(), 21u) << "every part of the standing model";
+    EXPECT_FALSE(chassis.count("PsuArrow")) << "a marker outside the model is not tracked";
+}
+
 TEST(StoredZipTest, ArchivesReadBackAndAreTheSameBytesEveryTime) {
     auto build = [] {
         StoredZip zip;
@@ -310,6 +328,9 @@ TEST(PackagePackerTest, RefusesMalformedPackageSourcesWithThePlace) {
         {"a language list without English",
          [](auto& j) { j["kinds"]["desktop"]["sequences"][0]["languages"] = {1}; },
          "languages must include English"},
+        {"data set tracked by a part outside the standing model",
+         [](auto& j) { j["kinds"]["desktop"]["dataSets"][1]["parts"][0] = "CoverArrow"; },
+         "kinds.desktop.dataSets[1].parts names \"CoverArrow\", which is no part of the standing model"},
         {"outline of no parts",
          [](auto& j) {
              j["kinds"]["desktop"]["sequences"][0]["outline"]["parts"] = nlohmann::ordered_json::array();

@@ -244,16 +244,33 @@ std::string Bundle(const std::string& base, const Json& kind, const std::string&
     return zip.Finish();
 }
 
-std::vector<std::string> DataSets(const Json& kind, const std::string& at) {
+// One AR data set of a kind: its name and the parts its target is tracked by (none listed: every
+// part of the standing model).
+struct DataSet {
+    std::string name;
+    std::vector<std::string> parts;
+};
+
+std::vector<DataSet> DataSets(const Json& kind, const std::string& at, const std::vector<MeshPart>& parts) {
     const Json& sets = Array(kind, "dataSets", at, true);
     if (sets.empty()) throw SourceFault(at + ".dataSets must name at least one data set");
-    std::vector<std::string> names;
-    for (const Json& s : sets) {
-        if (!s.is_string() || !FileSystemSafe(s.get<std::string>()))
+    std::vector<DataSet> out;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const std::string sat = at + ".dataSets[" + std::to_string(i) + "]";
+        DataSet set;
+        set.name = sets[i].is_object()   ? Plain(sets[i], "name", sat)
+                   : sets[i].is_string() ? sets[i].get<std::string>()
+                                         : "";
+        if (!FileSystemSafe(set.name))
             throw SourceFault(at + ".dataSets must hold names of letters, digits and '_'");
-        names.push_back(s.get<std::string>());
+        if (sets[i].is_object()) set.parts = Names(sets[i], "parts", sat);
+        for (const std::string& n : set.parts)
+            if (std::none_of(parts.begin(), parts.end(),
+                             [&](const MeshPart& p) { return p.name == n && p.inModel; }))
+                throw SourceFault(sat + ".parts names \"" + n + "\", which is no part of the standing model");
+        out.push_back(std::move(set));
     }
-    return names;
+    return out;
 }
 
 // The folder of a model's clips on the clip host, as the app names it: the product name without
@@ -266,19 +283,19 @@ std::string ClipFolder(const CatalogueModel& m) {
 
 // The AR data set of one model target: the SDK-style description and its target data, here the
 // bounds of the parts it is tracked by.
-std::string Archive(const std::string& base, const std::vector<std::string>& dataSets,
+std::string Archive(const std::string& base, const std::vector<DataSet>& dataSets,
                     const std::vector<MeshPart>& parts) {
     StoredZip zip;
     zip.Add(base + "/");
-    for (const std::string& set : dataSets) {
-        const std::string name = base + "_" + set;
+    for (const DataSet& set : dataSets) {
+        const std::string name = base + "_" + set.name;
         zip.Add(base + "/" + name + ".xml",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QCARConfig>\n  <Tracking>\n    <ModelTarget "
                 "name=\"" +
                     name + "\" />\n  </Tracking>\n</QCARConfig>\n");
         Json target = {{"target", name}, {"parts", Json::array()}};
         for (const MeshPart& p : parts)
-            if (p.inModel)
+            if (p.inModel && (set.parts.empty() || std::count(set.parts.begin(), set.parts.end(), p.name)))
                 target["parts"].push_back({{"name", p.name},
                                            {"position", {p.position[0], p.position[1], p.position[2]}},
                                            {"size", {p.size[0], p.size[1], p.size[2]}}});
@@ -386,7 +403,9 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 if (languageNames.count(id)) blocks.insert(id);
             for (int id : blocks) data.languageList.push_back(LanguageBlock(kind, at, id, languageNames[id]));
             const std::vector<MeshPart> parts = ModuleScene::Parts(kind, at);
-            const std::vector<std::string> dataSets = DataSets(kind, at);
+            const std::vector<DataSet> dataSets = DataSets(kind, at, parts);
+            std::vector<std::string> setNames;
+            for (const DataSet& d : dataSets) setNames.push_back(d.name);
 
             const std::string origin = std::string(kSource) + " (" + m.where + ")";
             if (!ctx.output.AddBytes(
@@ -398,7 +417,7 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 !ctx.output.AddBytes("content/A-" + m.key + "_" +
                                          std::to_string(version["androidBundleVersion"].get<int>()) +
                                          ".corvex",
-                                     Bundle(base, kind, at, parts, dataSets), origin, error))
+                                     Bundle(base, kind, at, parts, setNames), origin, error))
                 return false;
 
             // The clips of the model's sequences and steps, in its folder on the clip host. Models
