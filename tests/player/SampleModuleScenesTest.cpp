@@ -217,17 +217,22 @@ TEST_F(SampleModuleScenes, EveryModelLoadsAndMergesInEachLanguageWithEveryRefere
         std::string error;
         auto archive = ZipReader::Open(ReadFile(m.archive), &error);
         ASSERT_TRUE(archive) << m.key << ": " << error;
-        for (int language : m.languages) {
+        // The texts every language shows of the model: each language's own.
+        std::set<std::string> captions, instructions;
+        // Each of the three languages; a model whose file has no block for one plays English.
+        for (int language : {0, 1, 2}) {
             SCOPED_TRACE(m.key + " in language " + std::to_string(language));
             Opened o(m, language);
             ASSERT_EQ(o.error, "");
-            ASSERT_EQ(o.player->currentBundleData->languageId, language);
+            ASSERT_EQ(o.player->currentBundleData->languageId, m.languages.count(language) ? language : 0);
             SequenceDataSource& sequences = *o.player->sequenceSource;
             ProcedureDataSource& procedures = *o.player->procedureSource;
             ASSERT_GE(procedures.procedureList.size(), 3u);
             ASSERT_EQ(procedures.procedureList.size(), procedures.procedureUI.procedureUIList.size());
             const auto texts = BlockSequences(o.app->modelSourceData, language);
             const auto english = BlockSequences(o.app->modelSourceData, 0);
+            captions.insert(procedures.procedureUI.procedureUIList[0].procedureName);
+            instructions.insert(sequences.sequenceList[0].contentList.back().stepInfoVal);
 
             auto inModule = [&](const Ref<GameObject>& ref, const std::string& what) {
                 ASSERT_TRUE(ref) << what;
@@ -325,6 +330,8 @@ TEST_F(SampleModuleScenes, EveryModelLoadsAndMergesInEachLanguageWithEveryRefere
                 }
             }
         }
+        EXPECT_EQ(captions.size(), m.languages.size()) << m.key << ": a caption per language";
+        EXPECT_EQ(instructions.size(), m.languages.size()) << m.key << ": an instruction per language";
     }
 }
 
