@@ -84,6 +84,26 @@ inline std::string Expand(std::string script, std::string_view shorthand, std::s
     return script;
 }
 
+// The script of a technician's first download of the CS 220 (a product without groupings): from
+// the welcome panel through the terms, the catalogue and the service tag to the download pop-up's
+// Yes; the finished download opens the model. Paths start at "C/", the main scene's canvas.
+inline constexpr const char* kDownloadCs220 = R"(wait shown C/WelcomePanel 30
+click C/WelcomePanel/Body/TermsAndConditionBut
+click C/TermsAndConditionsPanel/Body/Iagree
+wait shown C/HomeScreenPanel 5
+click C/HomeScreenPanel/Body/ChooseSystem_But
+wait shown C/ProductPanel 5
+click C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_2/productBut
+wait shown C/ModelSelectionPanel 5
+click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
+click C/ModelSelectionPanel/Body/ProceedBut
+wait shown C/ServiceTagPanel 5
+type C/ServiceTagPanel/Body/TagBox/tagInputField abc1234
+click C/ServiceTagPanel/Body/LookUPBut
+wait shown C/ServiceTagPanel/DownloadPopUp 5
+click C/ServiceTagPanel/DownloadPopUp/Card/Buttons/YesBut
+)";
+
 // Copies the screenshots of a walk (work/shots) to $FIXLANE_E2E_SHOTS/<suite>.<test> when that is
 // set, so they can be looked at after the test's folder has gone.
 inline void KeepScreenshots(const std::filesystem::path& work) {
@@ -98,9 +118,14 @@ inline void KeepScreenshots(const std::filesystem::path& work) {
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
 }
 
-// Pixels of a screenshot in the primary colour (headers, proceed buttons) and in the accent colour.
+// Pixels of a screenshot in the primary colour (headers, proceed buttons), in the accent colour and
+// in white (cards, pop-ups), with the screenshot's size (540 x 960 in portrait, 960 x 540 in
+// landscape).
 struct Colours {
-    long primary = 0, accent = 0;
+    long primary = 0, accent = 0, white = 0;
+    int width = 0, height = 0;
+    bool portrait() const { return width == 540 && height == 960; }
+    bool landscape() const { return width == 960 && height == 540; }
 };
 inline Colours CountColours(const std::filesystem::path& png) {
     Colours c;
@@ -109,10 +134,13 @@ inline Colours CountColours(const std::filesystem::path& png) {
         ADD_FAILURE() << png << " is not a picture";
         return c;
     }
+    c.width = tex->width();
+    c.height = tex->height();
     const auto& px = tex->pixels();
     for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
         if (px[i] == 0x0B && px[i + 1] == 0x6E && px[i + 2] == 0x79) ++c.primary;
         if (px[i] == 0xF2 && px[i + 1] == 0xA9 && px[i + 2] == 0x00) ++c.accent;
+        if (px[i] == 0xFF && px[i + 1] == 0xFF && px[i + 2] == 0xFF) ++c.white;
     }
     return c;
 }

@@ -2,7 +2,8 @@
 // program, headless, downloads a sample model from the real content service; the finished download
 // opens it (the procedure scene, then the module scene from the content bundle, the main scene
 // unloaded); the procedure list's back button leaves the player for the model list without a
-// second catalogue fetch and without the start-up logo.
+// second catalogue fetch and without the start-up logo. A user who started from Saved Procedures
+// returns there, even after reaching the model through the menu's catalogue entry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,34 +52,34 @@ protected:
     }
 };
 
-TEST_F(OpenAndLeaveWalk, ADownloadedModelOpensIntoItsModuleScene) {
+TEST_F(OpenAndLeaveWalk, IntoTheModuleSceneAndBackToWhereTheUserCameFrom) {
+    // First run: the catalogue to a download, which opens the model; the procedure list's back
+    // button returns to the model list.
     std::string out;
-    const int rc = RunScript(R"(wait shown C/WelcomePanel 30
-click C/WelcomePanel/Body/TermsAndConditionBut
-click C/TermsAndConditionsPanel/Body/Iagree
-wait shown C/HomeScreenPanel 5
-click C/HomeScreenPanel/Body/ChooseSystem_But
-wait shown C/ProductPanel 5
-click C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_2/productBut
-wait shown C/ModelSelectionPanel 5
-click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
-click C/ModelSelectionPanel/Body/ProceedBut
-wait shown C/ServiceTagPanel 5
-type C/ServiceTagPanel/Body/TagBox/tagInputField abc1234
-click C/ServiceTagPanel/Body/LookUPBut
-wait shown C/ServiceTagPanel/DownloadPopUp 5
-click C/ServiceTagPanel/DownloadPopUp/Card/Buttons/YesBut
-# the procedure scene over the module scene, the main scene gone, the loading overlay down
+    int rc = RunScript(
+        std::string(e2e::kDownloadCs220) +
+            R"(# the procedure scene over the module scene, the main scene gone, the loading overlay down
 wait shown B/Canvas/ProcedurePanel 120
 expect shown M/ModelTargets/CS220_Chassis/Model/TopCover
 expect shown M/ModelTargets/CS220_Chassis/Model/Chassis
 wait hidden MainScene/Canvas 5
 expect hidden B/LoadingCanvas/LoadingScreen
 screenshot 1-procedure-list.png
+# leaving: the main scene comes back on the model list, never on the logo, and the procedure and
+# module scenes go
+click B/Canvas/ProcedurePanel/Header/BackBut
+wait shown MainScene/Canvas 10
+expect hidden C/LogoPanel
+wait shown C/ModelSelectionPanel 10
+expect hidden C/LogoPanel
+expect shown C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
+wait hidden B/Canvas 5
+wait hidden CS220/CS220Module 5
+screenshot 2-back-on-the-model-list.png
 # the events go out in a batch a couple of seconds after the first
 seconds 3
 )",
-                             &out);
+        &out);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(Occurrences(service.Log(), "GET /bucket/ProductsData_v1.5.4.json"), 1) << service.Log();
     const auto events = e2e::StoredEvents(service);
@@ -86,6 +87,34 @@ seconds 3
               (std::vector<std::string>{"ServiceTag", "ProductDownload", "ProductOpen"}));
     EXPECT_EQ(events[2]["parameters"],
               nlohmann::json({{"ProductModel", "CS 220"}, {"ProductName", "Cimrat Server"}}));
+    EXPECT_GT(e2e::CountColours(work / "shots/2-back-on-the-model-list.png").primary, 5000)
+        << "the model list's header and proceed button";
+
+    // Second run: the user starts from Saved Procedures, then takes the menu's catalogue entry to
+    // the same model (on disk, so it opens at once); leaving returns to Saved Procedures.
+    out.clear();
+    rc = RunScript(R"(wait shown C/HomeScreenPanel 30
+click C/HomeScreenPanel/Body/SavedProcedure_But
+wait shown C/OfflineModelPanel 5
+click C/OfflineModelPanel/Header/MenuBut
+wait shown C/HamburgerMenuPanel/HamburgerBox/HamburgerContent/Entries/ChooseSystem_But 5
+click C/HamburgerMenuPanel/HamburgerBox/HamburgerContent/Entries/ChooseSystem_But
+wait shown C/ProductPanel 5
+click C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_2/productBut
+wait shown C/ModelSelectionPanel 5
+click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
+click C/ModelSelectionPanel/Body/ProceedBut
+wait shown B/Canvas/ProcedurePanel 30
+expect shown CS220/CS220Module
+click B/Canvas/ProcedurePanel/Header/BackBut
+wait shown C/OfflineModelPanel 10
+expect hidden C/ModelSelectionPanel
+expect hidden C/LogoPanel
+expect text C/OfflineModelPanel/Body/ModelList/Viewport/Content/ModelTile_0/ModelNumberTxt " CS220"
+screenshot 3-back-on-saved-procedures.png
+)",
+                   &out);
+    ASSERT_EQ(rc, 0) << out;
 }
 
 }  // namespace
