@@ -305,6 +305,14 @@ TEST_F(VideoPlayerTest, ClearTargetTextureFillsItWithOpaqueBlack) {
         ASSERT_EQ(px[i + 3], 255) << i;
     }
     VideoPlayer::ClearRenderTexture(*texture);  // a texture without any player
+
+    // A texture with no pixels yet becomes one black pixel: drawn empty, it would show the surface's
+    // own colour.
+    Texture2D empty;
+    VideoPlayer::ClearRenderTexture(empty);
+    EXPECT_TRUE(videotest::IsBlack(empty));
+    EXPECT_EQ(empty.width(), 1);
+    EXPECT_EQ(empty.height(), 1);
 }
 
 TEST_F(VideoPlayerTest, DeactivatingTheObjectStopsThePlayer) {
