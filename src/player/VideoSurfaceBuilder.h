@@ -47,7 +47,8 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
 NavigationVideoPlayer* BuildNavigationVideo(GameObject* parent, std::string_view name, float controlsWidth);
 
 // The full-screen clip of video steps on the landscape canvas ("FullScreenVideo", hidden): a media
-// player with its FullScreenVideoPlayer and the controls.
+// player with its FullScreenVideoPlayer and the controls (the procedure panels' builder adds its close
+// control).
 GameObject* BuildFullScreenVideo(GameObject* landscapeCanvas);
 
 // The phone-down clip of the procedure scene: a canvas of its own over the panels holding the hidden

@@ -386,6 +386,26 @@ TEST_F(ProcedureSceneVideo, TheNavigationClipPlaysAndStopsAndAnEmptyAddressChang
     ASSERT_TRUE(Pump([&] { return FrameShown(texture) == 0; }));
 }
 
+TEST_F(ProcedureSceneVideo, TheFullScreenClipPlaysWithItsControlsAndItsCloseControlStopsIt) {
+    PanelManager::Instance->landscapeCanvas->SetActive(true);
+    GameObject* video = flow->videoContentObj.get();
+    ASSERT_EQ(video, PanelManager::Instance->fullScreenVideoObj.get());
+    video->SetActive(true);
+    auto* media = video->GetComponent<MediaPlayer>();
+    flow->StartCoroutine(
+        video->GetComponent<FullScreenVideoPlayer>()->PlayVideo(SharedClips::Get().mp4.string()));
+    ASSERT_TRUE(Pump([&] { return FrameShown(*media->texture()) == 0; }));
+    ASSERT_TRUE(driver->Tap(std::string(kFullScreen) + "/Controls/SeekBar", {0.5f, 0.5f}));
+    ASSERT_TRUE(Pump([&] { return FrameShown(*media->texture()) == 15; }));
+    ASSERT_TRUE(driver->Click(std::string(kFullScreen) + "/Controls/PauseBut"));
+    EXPECT_FALSE(media->isPlaying());
+
+    ASSERT_TRUE(driver->Click(std::string(kFullScreen) + "/CloseBut"));
+    EXPECT_FALSE(driver->IsShown(kFullScreen));
+    EXPECT_FALSE(media->isOpen());
+    EXPECT_TRUE(IsBlack(*media->texture()));
+}
+
 // A clip that is not there: over http (the service answers 404) and as a local path.
 class MissingClip : public ProcedureSceneVideo {
 protected:
