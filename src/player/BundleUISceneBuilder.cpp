@@ -10,6 +10,7 @@
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
 #include "player/ProcedurePanelsBuilder.h"
+#include "player/StepScreenBuilder.h"
 #include "player/TagTemplates.h"
 #include "player/TrackingSceneBuilder.h"
 #include "player/UIManager.h"
@@ -88,6 +89,7 @@ void BuildBundleUIScene(Scene& scene) {
     landscape->SetActive(false);
     VideoSurfaceBuilder::BuildSequenceVideo(scene, *player);
     BuildProcedurePanels(*pm, *ui);
+    BuildStepScreen(scene, *pm, *ui);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);

@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "player/ContentFlag.h"
 #include "player/ContentTextTag.h"
+#include "player/ControlFlowUI.h"
 #include "player/FullScreenVideoPlayer.h"
 #include "player/SequenceIds.h"
 #include "support/AnalyticsEvents.h"
@@ -376,6 +377,12 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         static_cast<std::size_t>(contentIndex) >= currentContentList->size())
         return;
     currentContent = &(*currentContentList)[static_cast<std::size_t>(contentIndex)];
+    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    if (ui)
+        if (GameObject* skip = ui->optionalSeqButObj.get())
+            skip->SetActive(OptionalSequenceButtonShown(currentSequenceData->isoptional, contentIndex,
+                                                        isRemovalEnabled, ui->currentSequenceIndex,
+                                                        static_cast<int>(currentSequenceList.size())));
     if (currentContent->isNestedStepsAvailable && !currentContent->nestedContentList.empty()) {
         std::size_t n = nestedContentIndex < 0 ? 0 : static_cast<std::size_t>(nestedContentIndex);
         if (n >= currentContent->nestedContentList.size()) n = currentContent->nestedContentList.size() - 1;
@@ -401,20 +408,32 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         if (currentContent->isTag && target && target->GetComponentInChildren<ContentTextTag>(true)) {
             // The step's content brings its own tag texts; the shared tag stays hidden.
             tag->SetActive(false);
+            ShowTagText(target);
         } else if (currentContent->isTag && target) {
             tag->SetActive(true);
             tag->SetParent(target);
             tag->transform().localPosition = Vector3{0, 0, 0};
             float tilt = procedureSource ? procedureSource->tiltAngle : 0.0f;
             tag->transform().localRotation = Quaternion::Euler(tilt, 90, -90);
+            ShowTagText(tag);
         } else {
             tag->SetActive(false);
         }
     }
     if (GameObject* outline = currentSequenceData->outerLineObj.get())
         outline->SetActive(currentContent->isOuterLineAvailable);
+    if (ui) {
+        ui->SetStepName(contentIndex);
+        ui->CaustionPanelUpdate(currentContent->isCaustionAvailable, currentContent->caustionTxt);
+    }
     if (GameObject* o = currentContent->contentObj.get()) o->SetActive(true);
     if (GameObject* o = currentContent->extraContent.get()) o->SetActive(true);
+    if (ui) {
+        ui->UpdateSequenceTxt(currentContent->stepInfoVal);
+        ui->SetStepName(currentContent->stepTxt);
+        if (currentContent->stepsInfo == SequenceSteps::Cause)
+            ui->SetPreCaustionDataTxt(currentContent->stepInfoVal);
+    }
 
     SequenceSteps kind = currentContent->stepsInfo;
     if (kind == SequenceSteps::Video || kind == SequenceSteps::Video2 || kind == SequenceSteps::Video3) {
@@ -426,6 +445,14 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
             }
         }
     }
+}
+
+void ControlFlowManager::ShowTagText(GameObject* holder) {
+    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    if (!ui || !currentSequenceData) return;
+    ui->tagnameTxt.clear();
+    for (Text* text : holder->GetComponentsInChildren<Text>(true)) ui->tagnameTxt.emplace_back(text);
+    ui->SetTagName(currentSequenceData->tagVal);
 }
 
 void ControlFlowManager::AssignCustomUIMat() {

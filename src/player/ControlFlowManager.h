@@ -172,6 +172,8 @@ private:
     void SetClipUrls(std::vector<Content>& steps, const std::vector<SequenceStepsData>& english);
     std::string ClipUrl(const std::string& clipName) const;
     void HideStep(const Content& c);
+    // Writes the sequence's tag text into the text widgets under `holder` (the step screen keeps them).
+    void ShowTagText(GameObject* holder);
     std::set<SequenceNames> loggedMissing;
     bool videoTaskHeld = false;  // sequenceVideoCoroutine started and not yet stopped
     // Model-target behaviours whose found / lost notifications reach TargetFound / TargetLost.

@@ -1,0 +1,25 @@
+#include "player/DiagnosticsPanelUI.h"
+
+#include "player/ControlFlowManager.h"
+#include "player/ControlFlowUI.h"
+#include "player/PanelManager.h"
+#include "player/ProcedureNames.h"
+
+void DiagnosticsPanelUI::LoadUI() {
+    if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DiagnosticsPanel);
+}
+
+void DiagnosticsPanelUI::FrwdBut() {
+    if (PanelManager* pm = PanelManager::Instance.get()) pm->SwitchPanels(PanelNameEnum::ProcedureEndPanel);
+}
+
+void DiagnosticsPanelUI::BackWardBut() {
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    if (player && player->currentProcedureData &&
+        player->currentProcedureData->procedureName == ProcedureNames::RemoveMotherBoard) {
+        if (PanelManager* pm = PanelManager::Instance.get())
+            pm->SwitchPanels(PanelNameEnum::ProcedureDiagonsticPanel);
+        return;
+    }
+    if (ControlFlowUI* ui = ControlFlowUI::Instance.get()) ui->ReturnToNavigation();
+}

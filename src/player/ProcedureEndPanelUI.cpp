@@ -1,0 +1,37 @@
+#include "player/ProcedureEndPanelUI.h"
+
+#include <string>
+
+#include "app/AppManager.h"
+#include "app/ConstantVariable.h"
+#include "player/ControlFlowManager.h"
+#include "player/PanelManager.h"
+
+namespace {
+
+void Show(const Ref<GameObject>& obj, bool shown) {
+    if (GameObject* g = obj.get()) g->SetActive(shown);
+}
+
+}  // namespace
+
+void ProcedureEndPanelUI::LoadProcedureEndPanelUI() {
+    if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::ProcedureEndPanel);
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    const bool removal = !player || player->isRemovalEnabled;
+    if (Text* message = messageTxt.get())
+        message->text = std::string(removal ? kRemovalMessage : kInstallationMessage);
+    if (HorizontalLayoutGroup* group = butGroup.get())
+        group->padding = removal ? RectOffset{200, 200, 200, 0} : RectOffset{0, 0, 200, 0};
+    Show(installButObj, removal);
+    Show(mainmenuBut, !removal);
+    Show(rateBut, !removal);
+}
+
+void ProcedureEndPanelUI::MainMenuBut() {
+    if (AppManager* app = AppManager::Instance()) app->LoadMainScene(ConstantVariable::mainSceneName);
+}
+
+void ProcedureEndPanelUI::RateUsBut() {
+    if (PanelManager* pm = PanelManager::Instance.get()) pm->SwitchPanels(PanelNameEnum::RateUsPanel);
+}
