@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/NotificationUIManager.h"
 #include "app/UiKit.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageTextHolder.h"
@@ -306,6 +307,35 @@ void BuildProcedureEnd(GameObject* panel, ControlFlowUI* flow) {
     holder->UseBuiltInTexts(LanguageEnum::ProcedureEndPanel);
 }
 
+// The confirmation pop-up of the rating panel. The main scene's notification service is gone while
+// the player runs, so the rating panel carries its own, built inside the panel: it registers as the
+// notification service the first time the panel is shown, and so never stands in for the main
+// scene's while that one is still loaded (a model that fails to open reports through it).
+void BuildRatingNotifier(GameObject* panel) {
+    GameObject* obj = Child(panel, "NotificationUIManager");
+    Place(obj, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto* notifier = obj->AddComponent<NotificationUIManager>();
+    Ref<NotificationUIManager> ref(notifier);
+    UiKit::PopupCard popup = UiKit::Popup(obj, "NotificationPopup");
+    popup.root->SetActive(false);
+    notifier->notificationMessageObject = popup.root;
+    notifier->notificationHeaderTxt = popup.header;
+    notifier->notificatinMessageTxt = popup.message;
+    notifier->firstButton = popup.firstButton->gameObject();
+    notifier->secondButton = popup.secondButton->gameObject();
+    Bind(popup.firstButton, [ref] {
+        if (NotificationUIManager* n = ref.get()) n->ClickActionButton1();
+    });
+    Bind(popup.secondButton, [ref] {
+        if (NotificationUIManager* n = ref.get()) n->ClickActionButton2();
+    });
+    auto* holder = obj->AddComponent<LanguageTextHolder>();
+    for (Text* t : {popup.header, popup.message, UiKit::ButtonLabel(popup.firstButton),
+                    UiKit::ButtonLabel(popup.secondButton)})
+        holder->Bind(t);
+    notifier->langHolderRef = holder;
+}
+
 GameObject* PanelAt(const std::vector<Ref<GameObject>>& panelList, PanelNameEnum id) {
     auto i = static_cast<std::size_t>(id);
     return i < panelList.size() ? panelList[i].get() : nullptr;
@@ -327,6 +357,7 @@ ControlFlowUI* BuildStepScreen(Scene& scene, PanelManager& panels, UIManager& lo
     if (GameObject* panel = PanelAt(panelList, PanelNameEnum::RateUsPanel)) {
         RateUsPanelUI* rate = BuildRateUsPanel(panel);
         loader.rateUsPanelUIRef = rate;
+        BuildRatingNotifier(panel);
         rate->procedureEndSwitch = [] {
             if (PanelManager* pm = PanelManager::Instance.get())
                 pm->SwitchPanels(PanelNameEnum::ProcedureEndPanel);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppManager.h"
+#include "app/NotificationUIManager.h"
 #include "core/Debug.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
@@ -554,6 +555,34 @@ TEST_F(StepScreen, RatingIsReachedFromTheEndPanelAndLeadsBackToIt) {
     end->RateUsBut();
     EXPECT_EQ(Shown(), std::vector<P>{P::RateUsPanel});
     rate->BackBut();
+    EXPECT_EQ(Shown(), std::vector<P>{P::ProcedureEndPanel});
+}
+
+TEST_F(StepScreen, RatingIsConfirmedOnThePanelsOwnPopUpAndReturnsToTheEndPanel) {
+    auto* rate = Panel(P::RateUsPanel)->GetComponent<RateUsPanelUI>();
+    ASSERT_NE(rate, nullptr);
+    // The panel's notification service stays out of the way until the panel is first shown.
+    EXPECT_EQ(NotificationUIManager::Instance.get(), nullptr);
+    pm->SwitchPanels(P::RateUsPanel);
+    rate->LoadUI();
+    NotificationUIManager* notifier = NotificationUIManager::Instance.get();
+    ASSERT_NE(notifier, nullptr);
+    EXPECT_EQ(notifier->gameObject()->parent(), Panel(P::RateUsPanel));
+
+    rate->RateStartBut(3);
+    rate->rateInputField->SetText("Clear steps");
+    rate->TagInputField_OnEndEdit();
+    ASSERT_TRUE(rate->submitBut->interactable);
+    rate->RateButton();
+    ASSERT_TRUE(notifier->notificationMessageObject->activeInHierarchy());
+    EXPECT_EQ(notifier->notificationHeaderTxt->text, "Confirm Submission");
+    notifier->firstButton->GetComponent<Button>()->onClick.Invoke();
+    EXPECT_FALSE(notifier->notificationMessageObject->activeSelf());
+    EXPECT_TRUE(rate->rateSuccessPopUpObj->activeInHierarchy());
+    for (int i = 0; i < 25 && pm->currentPanelIndex == static_cast<int>(P::RateUsPanel); ++i) {
+        engine->manualClock()->Advance(0.1);
+        engine->Frame();
+    }
     EXPECT_EQ(Shown(), std::vector<P>{P::ProcedureEndPanel});
 }
 
