@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "player/ControlFlowManager.h"
+#include "player/ControlFlowUI.h"
 #include "player/NavigationPanelBuilder.h"
 #include "player/PanelManager.h"
 #include "player/ProcedurePanelsBuilder.h"
@@ -89,11 +90,13 @@ void BuildBundleUIScene(Scene& scene) {
     landscape->SetActive(false);
     VideoSurfaceBuilder::BuildSequenceVideo(scene, *player);
     BuildProcedurePanels(*pm, *ui);
-    BuildStepScreen(scene, *pm, *ui);
+    ControlFlowUI* stepScreen = BuildStepScreen(scene, *pm, *ui);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);
     pm->loadingScreen = BuildLoadingScreen(overlay);
 
-    ui->naviagationPanelUIRef = BuildNavigationPanels(*pm).navigation;
+    NavigationPanels navigation = BuildNavigationPanels(*pm);
+    ui->naviagationPanelUIRef = navigation.navigation;
+    stepScreen->nestedButManagerRef = navigation.nested;
 }

@@ -6,6 +6,7 @@
 #include "catalogue/JsonManager.h"
 #include "core/Debug.h"
 #include "player/ControlFlowManager.h"
+#include "player/NaviagtionPanelUI.h"
 #include "player/PanelManager.h"
 #include "player/ProcedureNames.h"
 #include "player/StepsButton.h"
@@ -49,7 +50,19 @@ int ControlFlowUI::NestedCount(int index) const {
 }
 
 void ControlFlowUI::SetUpNestedSteps(int index) {
-    isCurrentContentActive = NestedCount(index) > 0;
+    const int count = NestedCount(index);
+    isCurrentContentActive = count > 0;
+    NestedButManager* nested = nestedButManagerRef.get();
+    if (!nested) return;
+    nested->ActiveStatus_NestedPanel(count > 0);
+    if (count > 0)
+        nested->Activate_NestedButPanel(
+            (*Player()->currentContentList)[static_cast<std::size_t>(index)].stepsInfo, count);
+}
+
+void ControlFlowUI::HideNestedSteps() {
+    isCurrentContentActive = false;
+    if (NestedButManager* nested = nestedButManagerRef.get()) nested->ActiveStatus_NestedPanel(false);
 }
 
 PanelNameEnum ControlFlowUI::EndPanel() {
@@ -70,7 +83,10 @@ void ControlFlowUI::ResetAll() {
 void ControlFlowUI::Load_SequenceContentPanel() {
     if (JsonManager* json = JsonManager::Instance())
         SetText(modelNameTxt, json->ModelName_ContentScreen().value_or(""));
-    if (ControlFlowManager* player = Player()) Init_Procedure(player->isRemovalEnabled);
+    if (ControlFlowManager* player = Player()) {
+        player->ActivateCurrentViewCamera(true);
+        Init_Procedure(player->isRemovalEnabled);
+    }
 }
 
 void ControlFlowUI::Init_Procedure(bool isRemoval) {
@@ -99,6 +115,7 @@ void ControlFlowUI::EnableSequenceData() {
         return;
     }
     player->isVideoAllowedToPlay = true;
+    player->ActivateCurrentViewCamera(true);
     currentContentIndex = 0;
     nestedContentIndex = 0;
     Show(sequeneEndPanel, false);
@@ -136,7 +153,7 @@ void ControlFlowUI::ContentForwardBut() {
 void ControlFlowUI::LeaveSequence() {
     ControlFlowManager* player = Player();
     player->DisableAllContent();
-    isCurrentContentActive = false;
+    HideNestedSteps();
     ++currentSequenceIndex;
     Show(content_FrwdButObj, false);
     if (currentSequenceIndex < static_cast<int>(player->currentSequenceList.size())) {
@@ -191,6 +208,11 @@ void ControlFlowUI::OptionalSequenceBut() {
 void ControlFlowUI::ContentProcedurecloseBut() {
     ControlFlowManager* player = Player();
     if (!player) return;
+    // The AR view goes off once the model targets' data sets are out of the tracker.
+    Ref<ControlFlowManager> flow(player);
+    StartCoroutine(player->DeactivateTargetDataSet([flow] {
+        if (ControlFlowManager* p = flow.get()) p->ActivateCurrentViewCamera(false);
+    }));
     player->DisableAllContent();
     currentSequenceIndex = 0;
     Switch(PanelNameEnum::ProcedurePanel);
@@ -221,6 +243,12 @@ void ControlFlowUI::InstallBut() {
     if (!player) return;
     currentSequenceIndex = 0;
     player->isRemovalEnabled = false;
+    if (PanelManager* pm = PanelManager::Instance.get()) {
+        const auto navigation = static_cast<std::size_t>(PanelNameEnum::NavigationPanel);
+        if (navigation < pm->panelList.size() && pm->panelList[navigation])
+            if (auto* panel = pm->panelList[navigation]->GetComponent<NaviagtionPanelUI>())
+                panel->Reset_NaviagationBar();
+    }
     Switch(PanelNameEnum::NavigationPanel);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "player/NestedButManager.h"
 #include "player/PanelNameEnum.h"
 #include "player/SequenceSteps.h"
 #include "player/StepsButData.h"
@@ -60,6 +61,7 @@ public:
     Ref<GameObject> caustionPanel;
     Ref<Text> caustionTxt;
     Ref<GameObject> optionalSeqButObj;
+    Ref<NestedButManager> nestedButManagerRef;
 
     // Builds one more step button of a kind in the row `contentButParent` (set by the scene's
     // builder); returns the new entry, whose butObj carries a StepsButton.
@@ -125,6 +127,7 @@ public:
         v("caustionPanel", caustionPanel);
         v("caustionTxt", caustionTxt);
         v("optionalSeqButObj", optionalSeqButObj);
+        v("nestedButManagerRef", nestedButManagerRef);
     }
 
 protected:
@@ -138,6 +141,7 @@ private:
     // Shows or hides the nested-step buttons and records whether the step on show has nested steps;
     // when it has, the buttons are set up for its kind and number of nested steps.
     void SetUpNestedSteps(int index);
+    void HideNestedSteps();
     // Leaves the sequence on show after its last step or its skip: to navigation, or to the end
     // panel when it was the last sequence.
     void LeaveSequence();

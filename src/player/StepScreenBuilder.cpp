@@ -34,6 +34,7 @@ constexpr float kTopBarHeight = 150;
 constexpr float kStepButtonSize = 112;
 constexpr float kNavButtonWidth = 320;
 constexpr float kCardWidth = 820;
+constexpr float kMarkerRoom = 120;  // below the step buttons, for the nested-step markers
 
 GameObject* Child(GameObject* parent, std::string_view name) {
     GameObject* obj = GameObject::Create(name, parent);
@@ -177,9 +178,10 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     caution->SetActive(false);
 
     // The row of step buttons between the back and forward controls.
+    // It sits high enough for the nested-step markers that hang under the button of the step on show.
     GameObject* row = Child(content, "StepsRow");
-    Place(row, {0, 0}, {1, 0}, {kNavButtonWidth + 2 * UiKit::kMargin, UiKit::kMargin},
-          {-kNavButtonWidth - 2 * UiKit::kMargin, UiKit::kMargin + UiKit::kButtonHeight + 20});
+    Place(row, {0, 0}, {1, 0}, {kNavButtonWidth + 2 * UiKit::kMargin, kMarkerRoom},
+          {-kNavButtonWidth - 2 * UiKit::kMargin, kMarkerRoom + kStepButtonSize + 28});
     auto* h = row->AddComponent<HorizontalLayoutGroup>();
     h->spacing = 70;
     h->childAlignment = TextAnchor::MiddleCenter;

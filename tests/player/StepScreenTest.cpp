@@ -18,6 +18,8 @@
 #include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/DiagnosticsPanelUI.h"
+#include "player/NaviagtionPanelUI.h"
+#include "player/NestedButManager.h"
 #include "player/OptionSequenceBox.h"
 #include "player/PanelManager.h"
 #include "player/PlayerComponents.h"
@@ -34,6 +36,7 @@
 #include "ui/Button.h"
 #include "ui/HorizontalLayoutGroup.h"
 #include "ui/Image.h"
+#include "ui/RectTransform.h"
 #include "ui/Text.h"
 
 namespace {
@@ -307,6 +310,55 @@ TEST_F(StepScreen, SequencesStartingOrEndingWithNestedStepsWalkThemAll) {
     EXPECT_EQ(Shown(), std::vector<P>{P::ProcedureEndPanel});
 }
 
+TEST_F(StepScreen, NestedStepMarkersShowForStepsWithNestedStepsHoweverTheyAreReached) {
+    NestedButManager* nested = ui->nestedButManagerRef.get();
+    ASSERT_NE(nested, nullptr);
+    GameObject* row = nested->nestedParent.get();
+    auto markersShown = [nested] {
+        int n = 0;
+        for (const Ref<GameObject>& b : nested->buttonList) n += b->activeSelf();
+        return n;
+    };
+    // The battery's first step has 2 nested steps: the markers are there from the start.
+    Open(0, true, 1);
+    EXPECT_TRUE(row->activeSelf());
+    EXPECT_EQ(markersShown(), 2);
+    ui->ContentForwardBut();
+    ui->ContentForwardBut();
+    EXPECT_FALSE(row->activeSelf()) << "step 1 has none";
+    ui->Content_BackWardBut();
+    EXPECT_TRUE(row->activeSelf()) << "entered backwards";
+    EXPECT_EQ(markersShown(), 2);
+
+    // The cover's third step has 4; leaving the sequence takes the markers away.
+    Open(0, true, 0);
+    EXPECT_FALSE(row->activeSelf());
+    ui->ContentForwardBut();
+    ui->ContentForwardBut();
+    EXPECT_TRUE(row->activeSelf());
+    EXPECT_EQ(markersShown(), 4);
+    Finish();
+    EXPECT_FALSE(row->activeSelf());
+}
+
+TEST_F(StepScreen, TheStepScreenTurnsTheArViewOnAndClosingTurnsItOffOnceTheDataSetsAreOut) {
+    GameObject* arCamera = player->arCameraObj.get();
+    GameObject* uiCamera = player->uICameraObj.get();
+    ASSERT_NE(arCamera, nullptr);
+    ASSERT_NE(uiCamera, nullptr);
+    Open(0, true, 0);
+    EXPECT_TRUE(arCamera->activeSelf());
+    EXPECT_FALSE(uiCamera->activeSelf());
+    ui->ContentProcedurecloseBut();
+    EXPECT_TRUE(arCamera->activeSelf()) << "still on until the data sets are out";
+    for (int i = 0; i < 3; ++i) {
+        engine->manualClock()->Advance(0.02);
+        engine->Frame();
+    }
+    EXPECT_FALSE(arCamera->activeSelf());
+    EXPECT_TRUE(uiCamera->activeSelf());
+}
+
 TEST_F(StepScreen, SkipLeavesAnOptionalSequenceForTheNextOneInBothDirections) {
     struct Case {
         bool removal;
@@ -425,7 +477,12 @@ TEST_F(StepScreen, InstallAfterRemovalStartsTheInstallationFromItsFirstSequence)
     Open(0, true, 2);
     Finish();
     ASSERT_EQ(Shown(), std::vector<P>{P::ProcedureEndPanel});
+    auto* navigation = Panel(P::NavigationPanel)->GetComponent<NaviagtionPanelUI>();
+    ASSERT_NE(navigation, nullptr);
+    auto* strip = navigation->navigationContent->GetComponent<RectTransform>();
+    strip->anchoredPosition = {-900, 0};
     ui->InstallBut();
+    EXPECT_EQ(strip->anchoredPosition.x, 0) << "the strip is back at its start";
     EXPECT_EQ(ui->currentSequenceIndex, 0);
     EXPECT_FALSE(player->isRemovalEnabled);
     EXPECT_EQ(Shown(), std::vector<P>{P::NavigationPanel});
