@@ -559,13 +559,14 @@ TEST_F(StepScreen, StepTextsCautionAndTagComeFromTheStepOnShow) {
     ASSERT_EQ(player->currentContent->stepsInfo, SS::Cause);
     EXPECT_EQ(TextOf(ui->precaustionDataTxt)->text, "do b5");
 
-    // The tag's texts show the sequence's tag text.
+    // Every text of the shared tag shows the sequence's tag text.
     GameObject* label = GameObject::Create("Label", player->tagContentObj.get());
     label->AddComponent<Text>();
     player->currentContentList->at(5).isTag = true;
     player->EnableContent(5, 0);
-    ASSERT_EQ(ui->tagnameTxt.size(), 1u);
-    EXPECT_EQ(label->GetComponent<Text>()->text, "Tag RemoveBattery");
+    const std::vector<Text*> texts = player->tagContentObj->GetComponentsInChildren<Text>(true);
+    ASSERT_EQ(ui->tagnameTxt.size(), texts.size());
+    for (Text* t : texts) EXPECT_EQ(t->text, "Tag RemoveBattery") << t->gameObject()->name;
 }
 
 TEST_F(StepScreen, EndPanelShowsTheMessageMarginsAndButtonsOfTheFlow) {
