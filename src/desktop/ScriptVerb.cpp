@@ -46,6 +46,10 @@ std::string CheckTimeout(const std::vector<std::string>& a) {
     if (a.size() == 2 && !IsNumber(a[1])) return "time-out must be a number of seconds";
     return {};
 }
+std::string CheckTextTimeout(const std::vector<std::string>& a) {
+    if (a.size() == 3 && !IsNumber(a[2])) return "time-out must be a number of seconds";
+    return {};
+}
 std::string CheckFrames(const std::vector<std::string>& a) {
     return IsNumber(a[0]) ? std::string() : "frames needs a number";
 }
@@ -113,6 +117,23 @@ DriverResult DoWaitHidden(ScriptRunner& r, const std::vector<std::string>& a, bo
     const std::string path = a[0];
     return r.WaitFor([&] { return !r.driver().IsShown(path); }, Timeout(r, a), "still shown",
                      [&] { return Quote(path) + " is active in the hierarchy"; });
+}
+
+// Runs frames until the text at PATH is exactly TEXT: for texts the app changes by itself, such as
+// a clip's time read-out.
+DriverResult DoWaitText(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    const std::string path = a[0], want = a[1];
+    const double timeout = a.size() > 2 ? Number(a[2]) : r.options().defaultTimeout;
+    return r.WaitFor(
+        [&] {
+            DriverText t = r.driver().GetText(path);
+            return t.ok && t.text == want;
+        },
+        timeout, "not " + Quote(want),
+        [&] {
+            DriverText t = r.driver().GetText(path);
+            return t.ok ? "found " + Quote(t.text) : t.message;
+        });
 }
 
 // A user action, followed by the frame that delivers it.
@@ -297,6 +318,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
     static const std::vector<ScriptVerb> verbs = {
         {"wait shown", 1, 2, CheckTimeout, DoWaitShown},
         {"wait hidden", 1, 2, CheckTimeout, DoWaitHidden},
+        {"wait text", 2, 3, CheckTextTimeout, DoWaitText},
         {"click", 1, 1, nullptr, DoClick},
         {"type", 2, 2, nullptr, DoType},
         {"endedit", 1, 1, nullptr, DoEndEdit},
