@@ -162,7 +162,7 @@ void SimulatedArTracker::DetachCamera(GameObject* cameraObject) {
 }
 
 void SimulatedArTracker::CameraFrame() {
-    for (const std::string& target : tracked_) PoseTarget(target);
+    for (const std::string& target : std::set<std::string>(tracked_)) PoseTarget(target);
 }
 
 std::vector<ModelTargetBehaviour*> SimulatedArTracker::Behaviours(const std::string& target) const {
@@ -196,13 +196,18 @@ void SimulatedArTracker::Evaluate() {
     // re-evaluates from the state it leaves, so a notification is only sent while it still holds.
     for (const std::string& target : lost) {
         if (tracked_.count(target)) continue;
-        for (ModelTargetBehaviour* b : Behaviours(target)) b->TrackingLost();
+        auto behaviours = posed_.extract(target);
+        if (behaviours.empty()) continue;
+        for (const Ref<ModelTargetBehaviour>& b : behaviours.mapped())
+            if (b) b->TrackingLost();
     }
     for (const std::string& target : found) {
-        if (!tracked_.count(target)) continue;
-        for (ModelTargetBehaviour* b : Behaviours(target)) {
-            b->TrackingFound();
-        }
+        if (!tracked_.count(target) || posed_.count(target)) continue;
+        // The behaviours are looked up once per finding; posing them every frame walks no scene.
+        std::vector<Ref<ModelTargetBehaviour>>& behaviours = posed_[target];
+        for (ModelTargetBehaviour* b : Behaviours(target)) behaviours.emplace_back(b);
+        for (const Ref<ModelTargetBehaviour>& b : std::vector<Ref<ModelTargetBehaviour>>(behaviours))
+            if (b) b->TrackingFound();
         PoseTarget(target);
     }
 }
@@ -234,6 +239,8 @@ void SimulatedArTracker::PoseTarget(const std::string& target) {
     TrackedPose pose = PoseFor(BoundsOf(target), fov, aspect);
     const Transform& t = camera->transform();
     Quaternion r = t.rotation();
-    for (ModelTargetBehaviour* b : Behaviours(target))
-        if (b->isTracked()) b->PlaceAt(t.position() + r * pose.position, r * pose.rotation);
+    auto behaviours = posed_.find(target);
+    if (behaviours == posed_.end()) return;
+    for (const Ref<ModelTargetBehaviour>& b : behaviours->second)
+        if (b && b->isTracked()) b->PlaceAt(t.position() + r * pose.position, r * pose.rotation);
 }

@@ -10,9 +10,8 @@
 #include "ar/ArDataSetFile.h"
 #include "ar/ArSimulator.h"
 #include "ar/ArTracker.h"
+#include "ar/ModelTargetBehaviour.h"
 #include "core/Object.h"
-
-class ModelTargetBehaviour;
 
 // The tracker of the desktop build: the SDK's operations over our data set format (ArDataSetFile),
 // with what the camera sees coming from an ArSimulator (a key in the window, a script line). A
@@ -78,4 +77,6 @@ private:
     Ref<GameObject> camera_;
     std::unique_ptr<Tracker> tracker_;
     std::set<std::string> tracked_;
+    // The behaviours told of each tracked target, posed while it stays tracked.
+    std::map<std::string, std::vector<Ref<ModelTargetBehaviour>>> posed_;
 };
