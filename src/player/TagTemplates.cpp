@@ -51,30 +51,6 @@ Text* PlateText(GameObject* plate, const char* name, Color color) {
 
 namespace TagTemplates {
 
-float TagHeight(TagType size) {
-    switch (size) {
-        case TagType::Small:
-            return 0.015f;
-        case TagType::Medium:
-            return 0.022f;
-        case TagType::Larger:
-            return 0.03f;
-    }
-    return 0.015f;
-}
-
-float FlagWidth(TagType size) {
-    switch (size) {
-        case TagType::Small:
-            return 0.05f;
-        case TagType::Medium:
-            return 0.065f;
-        case TagType::Larger:
-            return 0.08f;
-    }
-    return 0.05f;
-}
-
 std::shared_ptr<Material> BillboardMaterial(std::shared_ptr<Texture2D> picture) {
     auto mat = std::make_shared<Material>(kBillboardShader);
     mat->SetColor(Color::white());

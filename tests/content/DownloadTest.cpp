@@ -29,7 +29,9 @@
 #include "engine/Engine.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
+#include "engine/MeshRenderer.h"
 #include "player/BundleUISceneBuilder.h"
+#include "player/TagTemplates.h"
 #include "storage/Settings.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
@@ -308,6 +310,10 @@ TEST_F(Download, PackedSamplePackagesDownloadOpenAndBuildTheirModuleScene) {
         EXPECT_GT(filters.size(), c.parts) << "the steps' content has meshes too";
         for (MeshFilter* f : filters) {
             ASSERT_NE(f->mesh, nullptr) << f->gameObject()->name;
+            // The flags the merge put on the steps are camera-facing pictures on quads.
+            auto* r = f->GetComponent<MeshRenderer>();
+            if (r && r->sharedMaterial() && r->sharedMaterial()->shaderName == TagTemplates::kBillboardShader)
+                continue;
             EXPECT_EQ(f->mesh->vertexCount(), 24) << f->gameObject()->name;
         }
         ReturnFromPlayer();

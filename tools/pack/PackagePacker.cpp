@@ -20,6 +20,7 @@
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
 #include "tools/pack/PackageSource.h"
+#include "tools/pack/StepMarkers.h"
 #include "tools/pack/StoredZip.h"
 
 namespace {
@@ -232,7 +233,8 @@ std::string Bundle(const std::string& base, const Json& kind, const std::string&
                    const std::vector<MeshPart>& parts, const std::vector<std::string>& dataSets) {
     std::string bin;
     const std::string gltf = Gltf(parts, base + ".bin", bin);
-    const Json scene = ModuleScene::Build(kind, at, base, parts, dataSets);
+    Json scene = ModuleScene::Build(kind, at, base, parts, dataSets);
+    StepMarkers::Add(scene, parts);
     Json manifest = {{"name", base},
                      {"scenes", {"scenes/" + base + ".scene.json"}},
                      {"assets", {{{"path", "meshes/" + base + ".gltf"}, {"kind", "mesh"}}}}};
