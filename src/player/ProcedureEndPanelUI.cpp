@@ -29,9 +29,13 @@ void ProcedureEndPanelUI::LoadProcedureEndPanelUI() {
 }
 
 void ProcedureEndPanelUI::MainMenuBut() {
+    if (PanelManager* pm = PanelManager::Instance.get()) pm->ChangeOrientation(true);
     if (AppManager* app = AppManager::Instance()) app->LoadMainScene(ConstantVariable::mainSceneName);
 }
 
 void ProcedureEndPanelUI::RateUsBut() {
-    if (PanelManager* pm = PanelManager::Instance.get()) pm->SwitchPanels(PanelNameEnum::RateUsPanel);
+    PanelManager* pm = PanelManager::Instance.get();
+    if (!pm) return;
+    pm->ChangeOrientation(true);
+    pm->SwitchPanels(PanelNameEnum::RateUsPanel);
 }

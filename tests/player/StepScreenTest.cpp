@@ -164,6 +164,7 @@ protected:
     }
     ~StepScreen() override {
         engine.reset();
+        Screen::SetOrientation(ScreenOrientation::Portrait);
         testsupport::ResetAppClassState();
         ControlFlowManager::Instance.reset();
         ControlFlowUI::Instance.reset();
@@ -610,10 +611,17 @@ TEST_F(StepScreen, RatingIsReachedFromTheEndPanelAndLeadsBackToIt) {
     ASSERT_NE(rate, nullptr);
     player->isRemovalEnabled = false;
     pm->SwitchPanels(P::ProcedureEndPanel);
+    ASSERT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
     end->RateUsBut();
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
     EXPECT_EQ(Shown(), std::vector<P>{P::RateUsPanel});
     rate->BackBut();
     EXPECT_EQ(Shown(), std::vector<P>{P::ProcedureEndPanel});
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+
+    // The main menu turns the screen upright before the main scene comes back.
+    end->MainMenuBut();
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
 }
 
 TEST_F(StepScreen, RatingIsConfirmedOnThePanelsOwnPopUpAndReturnsToTheEndPanel) {
