@@ -7,7 +7,10 @@
 #include "engine/Time.h"
 #include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
+#include "player/ComponetChoosePanelUI.h"
 #include "player/ControlFlowManager.h"
+#include "player/ControlFlowUI.h"
+#include "player/NavigationVideoPlayer.h"
 #include "player/PanelManager.h"
 #include "player/SequeenceNaviagtionCallBack.h"
 #include "ui/Button.h"
@@ -86,6 +89,8 @@ void NaviagtionPanelUI::GrowCards(int count) {
 
 void NaviagtionPanelUI::LoadPreview() {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::NavigationPanel);
+    if (ControlFlowUI* ui = ControlFlowUI::Instance.get())
+        currentSequenceSelectionIndex = ui->currentSequenceIndex;
 
     const int count = SequenceCount();
     GrowCards(count);
@@ -119,6 +124,8 @@ void NaviagtionPanelUI::SelectionUpdate(int index) {
 }
 
 void NaviagtionPanelUI::UpdateNaviagationHighLight() {
+    NavigationVideoPlayer* clip = procedureCustomPlayer.get();
+    if (clip) clip->StopVideo();
     for (const Ref<GameObject>& ref : naviagationObjList)
         if (SequeenceNaviagtionCallBack* card = CardOf(ref)) {
             card->Change_Naviagation_Highlight(normalColor);
@@ -132,10 +139,12 @@ void NaviagtionPanelUI::UpdateNaviagationHighLight() {
             card->change_Sequnece_Highlight(Color::white());
         }
 
+    if (ControlFlowUI* ui = ControlFlowUI::Instance.get()) ui->currentSequenceIndex = selection;
     ControlFlowManager* player = ControlFlowManager::Instance.get();
     SequenceData* selected = SequenceAt(selection);
     // A selection past the end of the flow (after its last sequence) has no record to put on show.
     if (player && selected) player->currentSequenceData = selected;
+    if (clip && selected) clip->PlayProcedureVideo(SelectedClipUrl());
 
     if (SequenceData* previous = SequenceAt(selection - 1)) {
         Show(sequencePrevButObj, true);
@@ -144,6 +153,21 @@ void NaviagtionPanelUI::UpdateNaviagationHighLight() {
         Show(sequencePrevButObj, false);
     }
     SetText(nextSequenceTxt, selected ? selected->sequenceNameVal : "Procedure End");
+}
+
+std::string NaviagtionPanelUI::SelectedClipUrl() {
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    SequenceData* selected = SequenceAt(currentSequenceSelectionIndex);
+    if (!player || !selected) return "";
+    if (!selected->isOptionsSequenceAvailable || selected->optionsequenceList.empty())
+        return selected->sequenceClipUrl;
+    // The variant the run plays for this sequence: its own stored choice, not the choice last made
+    // for some other sequence.
+    const int option =
+        ComponetChoosePanelUI::ChosenOption(selected->sequenceNameVal, selected->optionsequenceList.size());
+    SequenceData* shown = player->Assign_SequenceData(
+        selected->optionsequenceList[static_cast<std::size_t>(option)].sequenceName);
+    return shown ? shown->sequenceClipUrl : "";
 }
 
 void NaviagtionPanelUI::Check_ArrowActiveState() {
@@ -179,6 +203,13 @@ void NaviagtionPanelUI::LeftArrowBut() {
         SwitchTo(PanelNameEnum::SafetyPrecausionPanel);
         return;
     }
+    // The sequence before the selection starts on the step screen. Starting it here while this
+    // panel stays on show would run its steps unseen behind the panel, so the run's index steps
+    // back and the step screen is shown; its load starts the sequence.
+    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    if (!ui) return;
+    ui->currentSequenceIndex = currentSequenceSelectionIndex - 1;
+    SwitchTo(PanelNameEnum::SequenceContentPanel);
 }
 
 void NaviagtionPanelUI::RightArrowBut() {
@@ -194,6 +225,7 @@ void NaviagtionPanelUI::ProcedureMenuBut() {
 }
 
 void NaviagtionPanelUI::ProcedureTypeChangeBut() {
+    if (ControlFlowUI* ui = ControlFlowUI::Instance.get()) ui->currentSequenceIndex = 0;
     currentSequenceSelectionIndex = 0;
     if (ControlFlowManager* player = ControlFlowManager::Instance.get()) {
         player->isRemovalEnabled = !player->isRemovalEnabled;

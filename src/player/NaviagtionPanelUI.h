@@ -12,6 +12,7 @@
 
 class Image;
 class LanguageTextHolder;
+class NavigationVideoPlayer;
 class Text;
 
 // The navigation panel, the hub of a procedure run: the sequences of the current flow as a strip
@@ -20,8 +21,11 @@ class Text;
 // when it offers alternative parts) or step back.
 //
 // The selection is the player's sequence index: it is read from the run at every load and written
-// back at every highlight update. A flow with more sequences than the strip holds cards gets more
-// cards, copies of navigationPrefab, when the panel loads, so every sequence can be chosen.
+// back at every highlight update. The clip of a sequence with alternative parts is the overview
+// clip of the variant chosen for it on the option panel (the first variant before any choice).
+// The back control on a later card opens the sequence before the selection on the step screen. A flow with
+// more sequences than the strip holds cards gets more cards, copies of navigationPrefab, when the panel
+// loads, so every sequence can be chosen.
 //
 // The strip moves one card pitch (the width of navigationPrefab) per arrow tap, in a 0.2-second
 // movement; movements are not bounded and may overlap. The scroll arrows follow the selection,
@@ -29,7 +33,8 @@ class Text;
 class NaviagtionPanelUI : public Behaviour {
     FX_COMPONENT_DECLARE(NaviagtionPanelUI)
 public:
-    Ref<Text> procedureTypeChangeTxt;  // caption of the flow switch
+    Ref<NavigationVideoPlayer> procedureCustomPlayer;  // the selected sequence's overview clip
+    Ref<Text> procedureTypeChangeTxt;                  // caption of the flow switch
     Ref<Text> procedureMenuTxt;
     std::shared_ptr<Sprite> removePartSpr, installPartSpr;
     Ref<Image> procedureTypeImg;  // icon of the flow switch
@@ -66,6 +71,7 @@ public:
 
     template <class V>
     void Fields(V& v) {
+        v("procedureCustomPlayer", procedureCustomPlayer);
         v("procedureTypeChangeTxt", procedureTypeChangeTxt);
         v("procedureMenuTxt", procedureMenuTxt);
         v("removePartSpr", removePartSpr);
@@ -90,6 +96,9 @@ public:
 private:
     // Steps after the end-of-frame wait of the load.
     void LoadPreview();
+    // The overview clip of the selected sequence (empty when it has none). For a sequence with
+    // alternatives the chosen variant is put on show first, as the run will play it.
+    std::string SelectedClipUrl();
     // Adds copies of navigationPrefab to the strip until it holds `count` cards.
     void GrowCards(int count);
 };

@@ -13,22 +13,29 @@
 #include "engine/Texture.h"
 #include "localisation/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
+#include "player/CheckListUI.h"
+#include "player/ComponetChoosePanelUI.h"
 #include "player/NaviagtionPanelUI.h"
+#include "player/NavigationVideoPlayer.h"
 #include "player/NestedButManager.h"
 #include "player/NestedButton.h"
+#include "player/OptionSequenceBox.h"
 #include "player/PanelManager.h"
 #include "player/PanelNameEnum.h"
 #include "player/SequeenceNaviagtionCallBack.h"
+#include "player/ToggleRefHolder.h"
+#include "player/VideoSurfaceBuilder.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
 #include "ui/HorizontalLayoutGroup.h"
 #include "ui/Image.h"
 #include "ui/LayoutElement.h"
-#include "ui/RawImage.h"
 #include "ui/RectMask2D.h"
 #include "ui/RectTransform.h"
 #include "ui/Shadow.h"
 #include "ui/Text.h"
+#include "ui/Toggle.h"
+#include "ui/ToggleGroup.h"
 
 namespace {
 
@@ -45,6 +52,11 @@ constexpr float kFootHeight = 150;
 constexpr int kSceneCards = 6;
 constexpr int kSceneNestedButtons = 4;
 constexpr float kNestedSide = 72;
+constexpr float kClipControlsWidth = 900;
+// Option boxes the scene starts with; more are added when a sequence offers more variants.
+constexpr int kSceneOptionBoxes = 3;
+constexpr float kOptionWidth = 400;
+constexpr float kOptionHeight = 420;
 
 // The step families' colours (latch, screw, cable, pull) and the colour of finished sub-steps.
 constexpr Color kFamilyColors[] = {Color::FromHex(0x3F51B5), Color::FromHex(0x00897B),
@@ -255,6 +267,17 @@ FootControl BuildFootControl(GameObject* row, std::string_view name, std::string
     return f;
 }
 
+// The procedure menu control at the right of a header bar.
+Button* MenuButton(GameObject* bar) {
+    Button* menu = RoundButton(bar, "ProcedureMenuBut", "\u2630", 120, Color::clear(), Color::white());
+    RectTransform* rt = UiKit::RectOf(menu->gameObject());
+    rt->anchorMin = rt->anchorMax = {1, 0.5f};
+    rt->pivot = {1, 0.5f};
+    rt->anchoredPosition = {-20, 0};
+    if (auto* shadow = menu->gameObject()->GetComponent<Shadow>()) shadow->SetEnabled(false);
+    return menu;
+}
+
 NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     auto* ui = panel->AddComponent<NaviagtionPanelUI>();
     Ref<NaviagtionPanelUI> self(ui);
@@ -264,12 +287,7 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     ui->removePartSpr = TrayArrowSprite(false);
 
     UiKit::HeaderBar header = UiKit::Header(panel, "");
-    Button* menu = RoundButton(header.bar, "ProcedureMenuBut", "\u2630", 120, Color::clear(), Color::white());
-    RectTransform* mrt = UiKit::RectOf(menu->gameObject());
-    mrt->anchorMin = mrt->anchorMax = {1, 0.5f};
-    mrt->pivot = {1, 0.5f};
-    mrt->anchoredPosition = {-20, 0};
-    if (auto* shadow = menu->gameObject()->GetComponent<Shadow>()) shadow->SetEnabled(false);
+    Button* menu = MenuButton(header.bar);
     OnClick(menu, self, [](NaviagtionPanelUI& p) { p.ProcedureMenuBut(); });
     ui->procedureMenuTxt = menu->gameObject()->Find("Label")->GetComponent<Text>();
 
@@ -284,9 +302,10 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     auto* frame = clip->AddComponent<Image>();
     frame->color = UiKit::kText;
     frame->cornerRadius = UiKit::kCornerRadius;
-    GameObject* video = Child(clip, "ProcedureVideo");
-    UiKit::RectOf(video)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {8, 8}, {-8, -8});
-    video->AddComponent<RawImage>()->raycastTarget = false;
+    NavigationVideoPlayer* video =
+        VideoSurfaceBuilder::BuildNavigationVideo(clip, "ProcedureVideo", kClipControlsWidth);
+    UiKit::RectOf(video->gameObject())->SetAnchorsAndOffsets({0, 0}, {1, 1}, {8, 8}, {-8, -8});
+    ui->procedureCustomPlayer = video;
     GameObject* caution = Child(clip, "CautionNote");
     RectTransform* cautionRt = UiKit::RectOf(caution);
     cautionRt->anchorMin = cautionRt->anchorMax = cautionRt->pivot = {0, 1};
@@ -390,6 +409,101 @@ NestedButManager* BuildNestedRow(GameObject* panel) {
     return manager;
 }
 
+// One option box: a white tile that is its own check box, with the variant's picture, its name and
+// the round check mark in the top-right corner.
+GameObject* BuildOptionBox(GameObject* row, int index, ToggleGroup* group) {
+    GameObject* box = Child(row, "OptionBox_" + std::to_string(index));
+    auto* le = box->AddComponent<LayoutElement>();
+    le->preferredWidth = kOptionWidth;
+    le->preferredHeight = kOptionHeight;
+    auto* tile = box->AddComponent<Image>();
+    tile->color = UiKit::kSurface;
+    tile->cornerRadius = UiKit::kCornerRadius;
+    box->AddComponent<Shadow>();
+    auto* toggle = box->AddComponent<Toggle>();
+    toggle->targetGraphic = tile;
+
+    GameObject* picture = Child(box, "SequneceImg");
+    UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {24, 110}, {-24, -24});
+    auto* img = picture->AddComponent<Image>();
+    img->preserveAspect = true;
+    img->raycastTarget = false;
+    GameObject* nameObj = Child(box, "SequnceName");
+    UiKit::RectOf(nameObj)->SetAnchorsAndOffsets({0, 0}, {1, 0}, {24, 16}, {-24, 100});
+    Text* name =
+        Label(nameObj, "", UiKit::kBodySize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
+
+    GameObject* check = Child(box, "Background");
+    RectTransform* crt = UiKit::RectOf(check);
+    crt->anchorMin = crt->anchorMax = crt->pivot = {1, 1};
+    crt->sizeDelta = {64, 64};
+    crt->anchoredPosition = {-16, -16};
+    auto* disc = check->AddComponent<Image>();
+    disc->color = UiKit::kSurface;
+    disc->cornerRadius = 32;
+    disc->outlineWidth = 4;
+    disc->outlineColor = UiKit::kPrimary;
+    disc->raycastTarget = false;
+    GameObject* mark = Child(check, "Checkmark");
+    UiKit::RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {6, 6}, {-6, -6});
+    auto* markImg = mark->AddComponent<Image>();
+    markImg->sprite = UiKit::CheckMarkSprite();
+    markImg->raycastTarget = false;
+    toggle->graphic = markImg;
+    toggle->SetIsOnWithoutNotify(false);
+    toggle->SetGroup(group);
+
+    auto* option = box->AddComponent<OptionSequenceBox>();
+    option->sequneceImg = img;
+    option->sequnceName = name;
+    return box;
+}
+
+ComponetChoosePanelUI* BuildOptionPanel(GameObject* panel) {
+    auto* ui = panel->AddComponent<ComponetChoosePanelUI>();
+    Ref<ComponetChoosePanelUI> self(ui);
+    UiKit::HeaderBar header = UiKit::Header(panel, "", "LeftBut");
+    OnClick(header.back, self, [](ComponetChoosePanelUI& p) { p.LeftBut(); });
+    Button* menu = MenuButton(header.bar);
+    OnClick(menu, self, [](ComponetChoosePanelUI& p) { p.ProcedureMenuBut(); });
+
+    GameObject* body = UiKit::Body(panel);
+    Text* sequence = UiKit::TitleText(body, "SequenceNameTxt", "");
+    sequence->color = UiKit::kPrimary;
+    sequence->alignment = TextAnchor::MiddleCenter;
+    ui->sequenceNameTxt = sequence;
+    Text* description = UiKit::BodyText(body, "DescriptionTxt", "");
+    description->alignment = TextAnchor::MiddleCenter;
+    description->color = UiKit::kTextSecondary;
+
+    GameObject* row = Child(body, "Options");
+    auto* rowLe = row->AddComponent<LayoutElement>();
+    rowLe->preferredHeight = kOptionHeight + 2 * UiKit::kGap;
+    rowLe->flexibleHeight = 1;
+    auto* layout = row->AddComponent<HorizontalLayoutGroup>();
+    layout->spacing = UiKit::kGap;
+    layout->childAlignment = TextAnchor::MiddleCenter;
+    layout->childControlWidth = layout->childControlHeight = true;
+    layout->childForceExpandWidth = layout->childForceExpandHeight = false;
+    auto* group = row->AddComponent<ToggleGroup>();
+    auto* list = row->AddComponent<CheckListUI>();
+    ui->checkListUIRef = list;
+    for (int i = 0; i < kSceneOptionBoxes; ++i) {
+        GameObject* box = BuildOptionBox(row, i, group);
+        ui->optionsequnceObjList.emplace_back(box);
+        list->checkList.push_back(ToggleRefHolder{box, box->GetComponent<Toggle>(),
+                                                  box->GetComponent<OptionSequenceBox>()->sequnceName});
+        ui->BindCheckBox(i);
+    }
+    list->checkListCount = kSceneOptionBoxes;
+
+    Button* proceed = UiKit::PrimaryButton(body, "RightBut", "");
+    OnClick(proceed, self, [](ComponetChoosePanelUI& p) { p.RightBut(); });
+    ui->langHolderRef =
+        Holder(panel, LanguageEnum::OptionPanel, {header.title, description, UiKit::ButtonLabel(proceed)});
+    return ui;
+}
+
 GameObject* PanelAt(PanelManager& panels, PanelNameEnum id) {
     const auto at = static_cast<std::size_t>(id);
     return at < panels.panelList.size() ? panels.panelList[at].get() : nullptr;
@@ -406,6 +520,8 @@ NavigationPanels BuildNavigationPanels(PanelManager& panels) {
             panel->SetParent(panels.landscapeCanvas.get());
     if (GameObject* panel = PanelAt(panels, PanelNameEnum::NavigationPanel))
         built.navigation = BuildNavigation(panel);
+    if (GameObject* panel = PanelAt(panels, PanelNameEnum::ComponetSelectionPanel))
+        built.options = BuildOptionPanel(panel);
     if (GameObject* panel = PanelAt(panels, PanelNameEnum::SequenceContentPanel))
         built.nested = BuildNestedRow(panel);
     return built;

@@ -1,5 +1,6 @@
 #pragma once
 
+class ComponetChoosePanelUI;
 class NaviagtionPanelUI;
 class NestedButManager;
 class PanelManager;
@@ -17,6 +18,7 @@ class PanelManager;
 // the back control's caption, the open control's caption and the caution note over the clip.
 struct NavigationPanels {
     NaviagtionPanelUI* navigation = nullptr;
+    ComponetChoosePanelUI* options = nullptr;
     NestedButManager* nested = nullptr;
 };
 NavigationPanels BuildNavigationPanels(PanelManager& panels);

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
+#include "player/ControlFlowUI.h"
+#include "player/NavigationVideoPlayer.h"
 #include "player/SequeenceNaviagtionCallBack.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
+#include "video/MediaPlayer.h"
 
 namespace {
 
@@ -18,12 +21,13 @@ protected:
     Color CardName(int i) const {
         return driver->Find(Card(i) + "/SequenceNameTxt")->GetComponent<Text>()->color;
     }
+    // The address the overview clip's player was last given.
+    std::string Clip() const { return nav->procedureCustomPlayer->videoPlayer->mediaPath(); }
+    static std::string RemovalClip(int id) {
+        return std::string(kClipHost) + "Remove" + std::to_string(id) + ".mp4";
+    }
     RectTransform* StripRect() const { return nav->navigationContent->GetComponent<RectTransform>(); }
     bool Shown(const std::string& path) const { return driver->IsShown(path); }
-    ::testing::AssertionResult Click(const std::string& path) {
-        DriverResult r = driver->Click(path);
-        return r ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << r.message;
-    }
 };
 
 TEST_F(NavigationPanel, ThreeSequencesAreCentredNumberedAndNamedInUpperCaseWithoutArrows) {
@@ -78,6 +82,48 @@ TEST_F(NavigationPanel, TappingACardSelectsItForTheRun) {
     EXPECT_EQ(TextAt(kNav + "/Foot/RightArrowBut/SequenceNextBut/NextSequenceTxt"), "Part 17");
     ASSERT_TRUE(Shown(kNav + "/Foot/LeftArrowBut/SequencePrevBut"));
     EXPECT_EQ(TextAt(kNav + "/Foot/LeftArrowBut/SequencePrevBut/CurrentSequenceTxt"), "Part 2");
+}
+
+TEST_F(NavigationPanel, TheSelectedSequenceIsTheRunsAndPlaysItsClip) {
+    Open({1, kBattery, 17});
+    ControlFlowUI* run = ControlFlowUI::Instance.get();
+    ASSERT_NE(run, nullptr);
+    // The player returns here after a sequence with the next one's index.
+    run->currentSequenceIndex = 2;
+    ShowNavigation();
+    EXPECT_EQ(nav->currentSequenceSelectionIndex, 2);
+    EXPECT_EQ(CardBackground(2), nav->highLightColor);
+    EXPECT_EQ(Clip(), RemovalClip(3)) << "the third sequence of this flow is the first variant, hard drive";
+
+    ASSERT_TRUE(Click(Card(0)));
+    EXPECT_EQ(run->currentSequenceIndex, 0) << "a tap sets the run's sequence";
+    EXPECT_EQ(Clip(), RemovalClip(1));
+
+    // The battery offers variants: its clip is the variant chosen for it, the first before a choice.
+    ASSERT_TRUE(Click(Card(1)));
+    EXPECT_EQ(Clip(), RemovalClip(3));
+    player->procedureOptionsChooseList[NameOf(kBattery)] = 1;
+    ASSERT_TRUE(Click(Card(1)));
+    EXPECT_EQ(Clip(), RemovalClip(5));
+    EXPECT_EQ(player->currentSequenceData->sequenceName, SequenceNames::RemoveBattery);
+}
+
+TEST_F(NavigationPanel, ASequenceWithoutAClipStopsThePreviousOne) {
+    Open({1, 2});
+    ShowNavigation();
+    ASSERT_EQ(Clip(), RemovalClip(1));
+    player->currentSequenceList[1]->sequenceClipUrl.clear();
+    ASSERT_TRUE(Click(Card(1)));
+    EXPECT_FALSE(nav->procedureCustomPlayer->videoPlayer->isOpen());
+}
+
+TEST_F(NavigationPanel, BackOnALaterCardOpensTheSequenceBeforeIt) {
+    Open({1, 2, 17});
+    ShowNavigation();
+    ASSERT_TRUE(Click(Card(2)));
+    ASSERT_TRUE(Click(kNav + "/Foot/LeftArrowBut"));
+    EXPECT_EQ(ControlFlowUI::Instance->currentSequenceIndex, 1);
+    EXPECT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::SequenceContentPanel));
 }
 
 TEST_F(NavigationPanel, AFlowLongerThanTheSceneGetsACardForEverySequenceAndArrowsThatFollowTheSelection) {

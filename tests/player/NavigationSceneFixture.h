@@ -5,10 +5,12 @@
 //
 // The module scene holds one record per direction for every sequence id it is given (one plain
 // step each, names and clips from the module data), plus, when asked, the battery sequence (27)
-// offering two variants, hard drive (3) and SSD (5). Procedure 0 lists the given ids in order.
+// offering variants: hard drive (3) and SSD (5), then memory (6) and SD card reader (7) when asked
+// for more. Procedure 0 lists the given ids in order.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +37,13 @@ namespace navtest {
 
 inline const std::string kNav = "BundleUIScene/LandscapeCanvas/NavigationPanel";
 inline const std::string kStrip = kNav + "/Strip/Viewport/NavigationContent";
+inline const std::string kOptions = "BundleUIScene/LandscapeCanvas/ComponetSelectionPanel";
+inline const std::string kOptionRow = kOptions + "/Body/Options";
 inline constexpr int kBattery = 27;
+inline constexpr const char* kClipHost = "https://clips.example/AB/";
+// The variants of the battery sequence, by sequence id, and their names.
+inline const std::vector<int> kVariantIds{3, 5, 6, 7};
+inline const std::vector<std::string> kVariantNames{"Hard drive", "SSD", "Memory", "Card reader"};
 
 inline std::string Card(int i) {
     return kStrip + "/SequenceCard_" + std::to_string(i);
@@ -51,7 +59,7 @@ inline std::string Record(SequenceNames name, const std::string& extra = "") {
            R"(, "contentList": [{"stepTxt": "step"}]})";
 }
 
-inline std::string ModuleScene(const std::vector<int>& ids, bool withBattery) {
+inline std::string ModuleScene(const std::vector<int>& ids, int variants) {
     std::string list;
     auto add = [&list](const std::string& r) { list += (list.empty() ? "" : ",") + r; };
     for (int id : ids) {
@@ -59,14 +67,22 @@ inline std::string ModuleScene(const std::vector<int>& ids, bool withBattery) {
         add(Record(ControlFlowManager::GetSequenceEnumType(id, false)));
         add(Record(ControlFlowManager::GetSequenceEnumType(id, true)));
     }
-    if (withBattery) {
-        const std::string options =
-            R"(, "isOptionsSequenceAvailable": true, "optionsequenceList": [{"sequenceName": )" +
-            std::to_string(static_cast<int>(SequenceNames::RemoveHardDrive)) + R"(}, {"sequenceName": )" +
-            std::to_string(static_cast<int>(SequenceNames::RemoveSSD)) + "}]";
-        add(Record(SequenceNames::RemoveBattery, options));
-        add(Record(SequenceNames::InstallBattery, options));
-        for (int id : {3, 5}) {
+    if (variants > 0) {
+        for (bool install : {false, true}) {
+            std::string options;
+            for (int v = 0; v < variants; ++v) {
+                const int id = kVariantIds[static_cast<std::size_t>(v)];
+                options +=
+                    std::string(v ? "," : "") + R"({"sequenceName": )" +
+                    std::to_string(static_cast<int>(ControlFlowManager::GetSequenceEnumType(id, install))) +
+                    "}";
+            }
+            add(Record(install ? SequenceNames::InstallBattery : SequenceNames::RemoveBattery,
+                       R"(, "isOptionsSequenceAvailable": true, "optionsequenceList": [)" + options + "]"));
+        }
+        for (int v = 0; v < variants; ++v) {
+            const int id = kVariantIds[static_cast<std::size_t>(v)];
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
             add(Record(ControlFlowManager::GetSequenceEnumType(id, false)));
             add(Record(ControlFlowManager::GetSequenceEnumType(id, true)));
         }
@@ -78,8 +94,9 @@ inline std::string ModuleScene(const std::vector<int>& ids, bool withBattery) {
 }
 
 // Module data naming every sequence "Part <id>" with clips "Remove<id>" / "Install<id>"; the
-// battery entry, when listed (id 27 in `ids`), offers hard drive (3) or SSD (5).
-inline std::string ModuleData(const std::vector<int>& ids) {
+// battery entry, when listed (id 27 in `ids`), offers the first `variants` variants, one sequence
+// each.
+inline std::string ModuleData(const std::vector<int>& ids, int variants) {
     std::string sequences, entries;
     auto sequence = [&sequences](int id, const std::string& extra) {
         sequences += (sequences.empty() ? "" : ",") + std::string(R"({"sequneceName": ")") + NameOf(id) +
@@ -88,18 +105,22 @@ inline std::string ModuleData(const std::vector<int>& ids) {
                      extra + "}";
     };
     std::vector<int> named = ids;
-    for (int id : ids)
-        if (id == kBattery) named.insert(named.end(), {3, 5});
+    std::string variantNames, variantEntries;
+    for (int v = 0; v < variants; ++v) {
+        const int id = kVariantIds[static_cast<std::size_t>(v)];
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) named.push_back(id);
+        variantNames += std::string(v ? "," : "") + "\"" + kVariantNames[static_cast<std::size_t>(v)] + "\"";
+        variantEntries +=
+            std::string(v ? "," : "") + R"({"optionSeqList": [{"sequenceId": )" + std::to_string(id) + "}]}";
+    }
     for (int id : named)
         sequence(id, id == kBattery
-                         ? R"(, "isOptional_Sequence": true, "optionSequenceList": ["Hard drive", "SSD"])"
-                         : "");
+                         ? R"(, "isOptional_Sequence": true, "optionSequenceList": [)" + variantNames + "]"
+                         : std::string());
     for (int id : ids) {
         std::string entry =
             R"({"sequenecName": ")" + NameOf(id) + R"(", "sequenceId": )" + std::to_string(id);
-        if (id == kBattery)
-            entry +=
-                R"(, "optionSeqList": [{"optionSeqList": [{"sequenceId": 3}]}, {"optionSeqList": [{"sequenceId": 5}]}])";
+        if (id == kBattery) entry += R"(, "optionSeqList": [)" + variantEntries + "]";
         entries += (entries.empty() ? "" : ",") + entry + "}";
     }
     return R"({"modelName": "AB 12", "languageList": [{"languageId": 0, "sequenceList": [)" + sequences +
@@ -110,7 +131,8 @@ inline std::string ModuleData(const std::vector<int>& ids) {
 class NavigationScene : public ::testing::Test {
 protected:
     // Builds both scenes and merges; procedure 0 is chosen, its removal flow listed.
-    void Open(const std::vector<int>& ids) {
+    // The battery (27), when listed, offers `variants` variants.
+    void Open(const std::vector<int>& ids, int variants = 2) {
         testsupport::ResetAppClassState();
         ControlFlowManager::Instance.reset();
         PanelManager::Instance.reset();
@@ -135,14 +157,15 @@ protected:
                   ->GetComponent<NaviagtionPanelUI>();
         ASSERT_NE(nav, nullptr);
 
-        bool battery = false;
-        for (int id : ids) battery = battery || id == kBattery;
+        const bool battery = std::find(ids.begin(), ids.end(), kBattery) != ids.end();
+        if (!battery) variants = 0;
         std::string error;
         Scene& module = engine->CreateScene("Module");
-        ASSERT_TRUE(SceneFile::Build(ModuleScene(ids, battery), module, registry, nullptr, &error)) << error;
-        auto parsed = ModelSourceData::Parse(ModuleData(ids), &error);
+        ASSERT_TRUE(SceneFile::Build(ModuleScene(ids, variants), module, registry, nullptr, &error)) << error;
+        auto parsed = ModelSourceData::Parse(ModuleData(ids, variants), &error);
         ASSERT_TRUE(parsed) << error;
         app->modelSourceData = *parsed;
+        player->videoDirpath = kClipHost;
         ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
         player->SetCurrentProcedureData(0);
         driver = std::make_unique<Driver>(*engine);
@@ -167,6 +190,10 @@ protected:
         player->SetCurrentSequencList(player->isRemovalEnabled);
         nav->StartCoroutine(nav->Load_ProcedurePreviewPanel());
         driver->Frames(1);
+    }
+    ::testing::AssertionResult Click(const std::string& path) {
+        DriverResult r = driver->Click(path);
+        return r ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << r.message;
     }
     std::string TextAt(const std::string& path) const {
         DriverText t = driver->GetText(path);
