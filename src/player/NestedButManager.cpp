@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "player/ControlFlowUI.h"
 #include "player/NestedButton.h"
 #include "ui/Image.h"
+#include "ui/RectTransform.h"
 
 namespace {
 
@@ -76,6 +78,10 @@ void NestedButManager::Activate_NestedButPanel(SequenceSteps stepKind, int total
         if (auto* marker = button->GetComponent<NestedButton>())
             marker->UpdateButTxt(static_cast<int>(i) + 1);
     }
+    // The row moves under the button of the step on show.
+    if (ControlFlowUI* ui = ControlFlowUI::Instance.get())
+        if (GameObject* row = nestedParent.get())
+            ui->SetNestedParentPosition(row->GetComponent<RectTransform>());
 }
 
 void NestedButManager::UpdateSelectedButUI(int index) {
