@@ -46,6 +46,7 @@ constexpr float kCardHeight = 220;
 constexpr float kCardPitch = kCardWidth + UiKit::kGap;
 constexpr float kStripHeight = kCardHeight + 2 * UiKit::kGap;
 constexpr float kArrowSide = 96;
+constexpr int kOrderSize = 24;
 constexpr float kArrowGap = 24;
 constexpr float kFootHeight = 150;
 // Cards and nested-step markers the scene starts with; more are added when a flow needs them.
@@ -170,15 +171,16 @@ GameObject* BuildCardTemplate(GameObject* parent, NaviagtionPanelUI* panel) {
     cb->naviagtionPanelRef = panel;
 
     GameObject* chip = Child(card, "OrderChip");
-    UiKit::RectOf(chip)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {12, -76}, {-12, -16});
+    UiKit::RectOf(chip)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {10, -72}, {-10, -16});
     auto* chipImg = chip->AddComponent<Image>();
     chipImg->color = UiKit::kAccent;
     chipImg->cornerRadius = 32;
     chipImg->raycastTarget = false;
     GameObject* order = Child(chip, "SequenceOrderTxt");
     UiKit::RectOf(order)->Stretch();
+    // A size under the caption's, so "SEQUENCE 10/12" stays inside the chip.
     cb->sequenceOrderTxt =
-        Label(order, "", UiKit::kCaptionSize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
+        Label(order, "", kOrderSize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
     cb->sequenceOrderTxt->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
 
     GameObject* name = Child(card, "SequenceNameTxt");
