@@ -98,5 +98,6 @@ void BuildBundleUIScene(Scene& scene) {
 
     NavigationPanels navigation = BuildNavigationPanels(*pm);
     ui->naviagationPanelUIRef = navigation.navigation;
+    ui->componetchoosePanelUIRef = navigation.options;
     stepScreen->nestedButManagerRef = navigation.nested;
 }

@@ -13,6 +13,7 @@
 #include "player/ContentTextTag.h"
 #include "player/ControlFlowUI.h"
 #include "player/FullScreenVideoPlayer.h"
+#include "player/NestedButManager.h"
 #include "player/SequenceIds.h"
 #include "support/AnalyticsEvents.h"
 #include "ui/Image.h"
@@ -388,6 +389,8 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         if (n >= currentContent->nestedContentList.size()) n = currentContent->nestedContentList.size() - 1;
         nestedContentIndex = static_cast<int>(n);
         currentContent = &currentContent->nestedContentList[n];
+        if (NestedButManager* nested = ui ? ui->nestedButManagerRef.get() : nullptr)
+            nested->UpdateSelectedButUI(nestedContentIndex);
     }
     currentObject = currentContent->contentObj;
     shownContentIndex = contentIndex;

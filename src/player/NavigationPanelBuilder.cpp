@@ -515,11 +515,6 @@ GameObject* PanelAt(PanelManager& panels, PanelNameEnum id) {
 
 NavigationPanels BuildNavigationPanels(PanelManager& panels) {
     NavigationPanels built;
-    // The navigation panel is a landscape panel, and the option panel opened from it keeps the
-    // orientation: both live on the landscape canvas.
-    for (PanelNameEnum id : {PanelNameEnum::NavigationPanel, PanelNameEnum::ComponetSelectionPanel})
-        if (GameObject* panel = PanelAt(panels, id); panel && panels.landscapeCanvas)
-            panel->SetParent(panels.landscapeCanvas.get());
     if (GameObject* panel = PanelAt(panels, PanelNameEnum::NavigationPanel))
         built.navigation = BuildNavigation(panel);
     if (GameObject* panel = PanelAt(panels, PanelNameEnum::ComponetSelectionPanel))

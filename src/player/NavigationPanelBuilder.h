@@ -5,9 +5,9 @@ class NaviagtionPanelUI;
 class NestedButManager;
 class PanelManager;
 
-// Builds the navigation panel and the nested-step row into the procedure scene's panel objects
-// (NavigationPanel; the row into SequenceContentPanel, hidden) and returns their controllers. The
-// navigation and option panels are moved onto the landscape canvas.
+// Builds the navigation panel, the option panel and the nested-step row into the procedure scene's
+// panel objects (NavigationPanel, ComponetSelectionPanel; the row into SequenceContentPanel,
+// hidden) and returns their controllers.
 // Objects are named after the fields and handlers that use them, so the Driver finds them by path,
 // e.g. "BundleUIScene/LandscapeCanvas/NavigationPanel/Strip/Viewport/NavigationContent/SequenceCard_0".
 //
@@ -16,6 +16,11 @@ class PanelManager;
 // row with the back control (naming the previous sequence), the flow switch and the open control
 // (naming the selected sequence). Its block (NavigationPanel) binds, in order: the header title,
 // the back control's caption, the open control's caption and the caution note over the clip.
+//
+// The option panel, on the landscape canvas too: the header with back and procedure menu, the
+// sequence's name, the description, a row of option boxes (each tile is its own check box, one
+// choice at a time; picture, name, round tick) and proceed. Its block (OptionPanel) binds the header
+// title, the description and the proceed label.
 struct NavigationPanels {
     NaviagtionPanelUI* navigation = nullptr;
     ComponetChoosePanelUI* options = nullptr;

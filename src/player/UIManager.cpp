@@ -39,6 +39,7 @@ void UIManager::LoadPanelUI(PanelNameEnum id) {
             break;
         case PanelNameEnum::ComponetSelectionPanel:
             VideoOffAndUICamera();
+            if (auto* p = componetchoosePanelUIRef.get()) p->ComponetchoosePanelUI();
             break;
         case PanelNameEnum::RateUsPanel:
             if (auto* p = rateUsPanelUIRef.get()) p->LoadUI();

@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "player/ARControlPanelUI.h"
+#include "player/ComponetChoosePanelUI.h"
 #include "player/NaviagtionPanelUI.h"
 #include "player/NavigationControlPanelUI.h"
 #include "player/PanelNameEnum.h"
@@ -30,6 +31,7 @@ public:
     Ref<ARControlPanelUI> arControlPanelUIRef;
     Ref<RateUsPanelUI> rateUsPanelUIRef;
     Ref<SafetyPrecausionsPanelUI> safetyPrecausionsPanelUIRef;
+    Ref<ComponetChoosePanelUI> componetchoosePanelUIRef;
 
     void LoadPanelUI(PanelNameEnum id);
 
@@ -44,6 +46,7 @@ public:
         v("arControlPanelUIRef", arControlPanelUIRef);
         v("rateUsPanelUIRef", rateUsPanelUIRef);
         v("safetyPrecausionsPanelUIRef", safetyPrecausionsPanelUIRef);
+        v("componetchoosePanelUIRef", componetchoosePanelUIRef);
     }
 
 protected:

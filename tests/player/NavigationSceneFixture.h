@@ -54,9 +54,23 @@ inline std::string NameOf(int id) {
     return "Part " + std::to_string(id);
 }
 
+// Sequence 2's second step is a Screw2 step of four nested steps; every other sequence has one
+// plain step.
+inline constexpr int kNestedSequence = 2;
+
 inline std::string Record(SequenceNames name, const std::string& extra = "") {
-    return R"({"sequenceName": )" + std::to_string(static_cast<int>(name)) + extra +
-           R"(, "contentList": [{"stepTxt": "step"}]})";
+    std::string steps = R"({"stepTxt": "step"})";
+    if (name == ControlFlowManager::GetSequenceEnumType(kNestedSequence, false) ||
+        name == ControlFlowManager::GetSequenceEnumType(kNestedSequence, true)) {
+        steps += R"(, {"stepsInfo": )" + std::to_string(static_cast<int>(SequenceSteps::Screw2)) +
+                 R"(, "isNestedStepsAvailable": true, "nestedContentList": [)";
+        for (int i = 0; i < 4; ++i)
+            steps += std::string(i ? "," : "") + R"({"stepsInfo": )" +
+                     std::to_string(static_cast<int>(SequenceSteps::Screw2)) + "}";
+        steps += "]}";
+    }
+    return R"({"sequenceName": )" + std::to_string(static_cast<int>(name)) + extra + R"(, "contentList": [)" +
+           steps + "]}";
 }
 
 inline std::string ModuleScene(const std::vector<int>& ids, int variants) {
@@ -179,16 +193,11 @@ protected:
         PlayerPrefs::Close();
     }
 
-    // What showing the navigation panel does: the panel, the flows rebuilt with the choices, the
-    // current flow listed, then the load task, which completes at the end of the frame.
+    // Shows the navigation panel: the loader rebuilds the flows with the choices, lists the current
+    // flow and starts the panel's load, which completes at the end of the frame, as the landscape
+    // canvas comes on.
     void ShowNavigation() {
         panels->SwitchPanels(PanelNameEnum::NavigationPanel);
-        // The canvas of the panel's orientation, as the switch to landscape shows it.
-        panels->portraitCanvas->SetActive(false);
-        panels->landscapeCanvas->SetActive(true);
-        player->Update_currentProcedureData_For_OptionalSelection();
-        player->SetCurrentSequencList(player->isRemovalEnabled);
-        nav->StartCoroutine(nav->Load_ProcedurePreviewPanel());
         driver->Frames(1);
     }
     ::testing::AssertionResult Click(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
+#include "player/ControlFlowUI.h"
 #include "player/NestedButManager.h"
 #include "player/NestedButton.h"
 #include "ui/Image.h"
@@ -57,6 +58,49 @@ TEST_F(NestedButtons, AFamilyStepNumbersItsSubStepsInTheFamilyColourAndGreysTheF
 
     nested->ActiveStatus_NestedPanel(false);
     EXPECT_FALSE(nested->nestedParent->activeSelf());
+}
+
+TEST_F(NestedButtons, TheStepScreenMarksTheSubStepsOfTheStepOnShowAsTheRunWalksThem) {
+    // A fresh run of sequence 2 (plain step, then a Screw2 step of four sub-steps).
+    TearDown();
+    Open({kNestedSequence});
+    nested = panels->panelList[static_cast<int>(PanelNameEnum::SequenceContentPanel)]
+                 ->GetComponentInChildren<NestedButManager>(true);
+    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->nestedButManagerRef.get(), nested);
+    ShowNavigation();
+    ASSERT_TRUE(Click(kNav + "/Foot/RightArrowBut"));
+    driver->Frames(1);
+    ASSERT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::SequenceContentPanel));
+    const std::string forward = ui->content_FrwdButObj->Path();
+
+    // The step screen's load starts the sequence (run here when the panel loader does not).
+    if (!player->currentContentList) ui->Load_SequenceContentPanel();
+    ASSERT_NE(player->currentContentList, nullptr);
+    ASSERT_EQ(player->currentContentList->size(), 2u);
+    ASSERT_TRUE(Click(forward));  // onto the Screw2 step, its first sub-step
+    ASSERT_EQ(ui->currentContentIndex, 1);
+    ASSERT_TRUE(driver->IsShown(nested->nestedParent->Path()));
+    ASSERT_EQ(ShownCount(), 4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("marker " + std::to_string(i));
+        EXPECT_EQ(Marker(i)->butTxt->text, std::to_string(i + 1));
+        EXPECT_EQ(ColourOf(i), nested->colorList[1]);
+    }
+    // The row hangs under the button of the step on show.
+    EXPECT_EQ(nested->nestedParent->parent(), ui->currentStepsButList.at(1).butObj.get());
+
+    ASSERT_TRUE(Click(forward));
+    ASSERT_TRUE(Click(forward));  // the third sub-step
+    ASSERT_EQ(ui->nestedContentIndex, 2);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("marker " + std::to_string(i));
+        EXPECT_EQ(ColourOf(i), i < 2 ? nested->selecetedColor : nested->colorList[1]);
+    }
+    ASSERT_TRUE(Click(ui->content_BackwardButObj->Path()));
+    EXPECT_EQ(ColourOf(1), nested->colorList[1]) << "stepping back un-marks the sub-step left";
+    EXPECT_EQ(ColourOf(0), nested->selecetedColor);
 }
 
 TEST_F(NestedButtons, EveryStepKindTakesItsFamilyColourOrWhite) {

@@ -28,11 +28,7 @@ protected:
         ASSERT_TRUE(Click(Card(1)));
         ASSERT_TRUE(Click(kNav + "/Foot/RightArrowBut"));
         ASSERT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::ComponetSelectionPanel));
-        LoadOptionsIfTheLoaderDidNot();
         driver->Frames(1);
-    }
-    void LoadOptionsIfTheLoaderDidNot() {
-        if (options->sequenceName.empty()) options->ComponetchoosePanelUI();
     }
     std::string Box(int i) const { return kOptionRow + "/OptionBox_" + std::to_string(i); }
     bool Ticked(int i) const { return driver->Find(Box(i))->GetComponent<Toggle>()->isOn(); }
@@ -94,15 +90,14 @@ TEST_F(OptionPanel, TheChosenVariantIsPlayedAndSelectedInBothFlowsAndTickedAgain
                                           SequenceNames::InstallBattery, SequenceNames::InstallBaseCover}));
 
     // Back on the navigation panel (in the other flow too) the battery opens with SSD ticked.
-    panels->SwitchPanels(PanelNameEnum::NavigationPanel);
     ShowNavigation();
     ASSERT_TRUE(Click(kNav + "/Foot/ProcedureTypeChangeBut"));
     driver->Frames(1);
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{NameOf(17), NameOf(5), NameOf(kBattery), NameOf(1)}));
     ASSERT_TRUE(Click(Card(2)));
     ASSERT_TRUE(Click(kNav + "/Foot/RightArrowBut"));
-    options->sequenceName.clear();
-    LoadOptionsIfTheLoaderDidNot();
+    ASSERT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::ComponetSelectionPanel));
+    EXPECT_EQ(options->sequenceName, NameOf(kBattery));
     EXPECT_EQ(TickedBox(), 1);
     EXPECT_EQ(Choices().at(NameOf(kBattery)), 1) << "reloading keeps the choice";
 }
