@@ -268,7 +268,8 @@ void ControlFlowUI::EnsureStepButtons(const SequenceData& sequence) {
     if (!stepButtonBuilder) return;
     std::map<SequenceSteps, int> needed;
     for (const Content& step : sequence.contentList) ++needed[step.stepsInfo];
-    for (auto [kind, count] : needed) {
+    for (const auto& [stepKind, count] : needed) {
+        const SequenceSteps kind = stepKind;  // clang 14 cannot capture a structured binding
         int held =
             static_cast<int>(std::count_if(stepsButtonList.begin(), stepsButtonList.end(),
                                            [kind](const StepsButData& e) { return e.stepsInfo == kind; }));
