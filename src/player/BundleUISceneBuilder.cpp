@@ -91,6 +91,7 @@ void BuildBundleUIScene(Scene& scene) {
     VideoSurfaceBuilder::BuildSequenceVideo(scene, *player);
     BuildProcedurePanels(*pm, *ui);
     ControlFlowUI* stepScreen = BuildStepScreen(scene, *pm, *ui);
+    ConnectStepAndClosingPanels(*pm, *ui, stepScreen);
 
     GameObject* overlay = GameObject::Create("LoadingCanvas", scene);
     MakeCanvas(overlay, false, 10);

@@ -11,10 +11,14 @@
 #include "localisation/LanguageTextHolder.h"
 #include "player/ARControlPanelUI.h"
 #include "player/CheckListUI.h"
+#include "player/ControlFlowUI.h"
+#include "player/DiagnosticsPanelUI.h"
 #include "player/NavigationControlPanelUI.h"
 #include "player/PanelManager.h"
 #include "player/PartConfirmationPanelUI.h"
 #include "player/PositionSystemPanelUI.h"
+#include "player/ProcedureDiagontisticsPanelUI.h"
+#include "player/ProcedureEndPanelUI.h"
 #include "player/ProcedurePanelUI.h"
 #include "player/ProcedurePrefabCallBack.h"
 #include "player/SafetyPrecausionsPanelUI.h"
@@ -478,4 +482,14 @@ void BuildProcedurePanels(PanelManager& panels, UIManager& ui) {
             {{"\u25CE", "Point the camera at the system until the outline matches it."},
              {"\u2194", "Keep about an arm's length away and move slowly."},
              {"\u2193", "Lay the phone down to watch the clip of the step."}});
+}
+
+void ConnectStepAndClosingPanels(PanelManager& panels, UIManager& ui, ControlFlowUI* stepScreen) {
+    ui.controlFlowUI = stepScreen;
+    if (GameObject* p = PanelAt(panels, PanelNameEnum::DiagnosticPanel))
+        ui.DiagnosticsPanelUIRef = p->GetComponent<DiagnosticsPanelUI>();
+    if (GameObject* p = PanelAt(panels, PanelNameEnum::ProcedureDiagonsticPanel))
+        ui.procedureDiagontisticsPanelUIRef = p->GetComponent<ProcedureDiagontisticsPanelUI>();
+    if (GameObject* p = PanelAt(panels, PanelNameEnum::ProcedureEndPanel))
+        ui.procedureEndPanelUIRef = p->GetComponent<ProcedureEndPanelUI>();
 }

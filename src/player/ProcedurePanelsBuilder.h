@@ -13,3 +13,9 @@ class UIManager;
 // e.g. "BundleUIScene/Canvas/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_0".
 // Text blocks bind, in order: the header title, the body texts, then the button labels.
 void BuildProcedurePanels(PanelManager& panels, UIManager& ui);
+
+// Gives `ui` the controllers of the step screen and the closing panels built into `panels` (the
+// diagnostics, system-board diagnostics and procedure end panels), so their loads run when they
+// are shown.
+class ControlFlowUI;
+void ConnectStepAndClosingPanels(PanelManager& panels, UIManager& ui, ControlFlowUI* stepScreen);

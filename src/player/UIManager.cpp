@@ -27,15 +27,19 @@ void UIManager::LoadPanelUI(PanelNameEnum id) {
             PrepareNavigation();
             break;
         case PanelNameEnum::SequenceContentPanel:
+            if (auto* p = controlFlowUI.get()) p->Load_SequenceContentPanel();
             break;
         case PanelNameEnum::ProcedureEndPopUpPanel:
             break;
         case PanelNameEnum::DiagnosticPanel:
+            if (auto* p = DiagnosticsPanelUIRef.get()) p->LoadUI();
             break;
         case PanelNameEnum::ProcedureEndPanel:
             VideoOffAndUICamera();
+            if (auto* p = procedureEndPanelUIRef.get()) p->LoadProcedureEndPanelUI();
             break;
         case PanelNameEnum::ProcedureDiagonsticPanel:
+            if (auto* p = procedureDiagontisticsPanelUIRef.get()) p->LoadUI();
             break;
         case PanelNameEnum::ComponetSelectionPanel:
             VideoOffAndUICamera();
@@ -53,6 +57,7 @@ void UIManager::LoadPanelUI(PanelNameEnum id) {
 
 void UIManager::ResetFlow() {
     if (ControlFlowManager* player = ControlFlowManager::Instance.get()) player->isRemovalEnabled = true;
+    if (ControlFlowUI* steps = controlFlowUI.get()) steps->ResetAll();
 }
 
 void UIManager::VideoOffAndUICamera() {

@@ -3,11 +3,15 @@
 #include "engine/Component.h"
 #include "player/ARControlPanelUI.h"
 #include "player/ComponetChoosePanelUI.h"
+#include "player/ControlFlowUI.h"
+#include "player/DiagnosticsPanelUI.h"
 #include "player/NaviagtionPanelUI.h"
 #include "player/NavigationControlPanelUI.h"
 #include "player/PanelNameEnum.h"
 #include "player/PartConfirmationPanelUI.h"
 #include "player/PositionSystemPanelUI.h"
+#include "player/ProcedureDiagontisticsPanelUI.h"
+#include "player/ProcedureEndPanelUI.h"
 #include "player/ProcedurePanelUI.h"
 #include "player/SafetyPrecausionsPanelUI.h"
 #include "player/ToolsNeedPanelUI.h"
@@ -29,9 +33,13 @@ public:
     Ref<NaviagtionPanelUI> naviagationPanelUIRef;
     Ref<NavigationControlPanelUI> navigationControlPanelUIRef;
     Ref<ARControlPanelUI> arControlPanelUIRef;
+    Ref<ProcedureEndPanelUI> procedureEndPanelUIRef;
+    Ref<ControlFlowUI> controlFlowUI;
     Ref<RateUsPanelUI> rateUsPanelUIRef;
     Ref<SafetyPrecausionsPanelUI> safetyPrecausionsPanelUIRef;
     Ref<ComponetChoosePanelUI> componetchoosePanelUIRef;
+    Ref<DiagnosticsPanelUI> DiagnosticsPanelUIRef;
+    Ref<ProcedureDiagontisticsPanelUI> procedureDiagontisticsPanelUIRef;
 
     void LoadPanelUI(PanelNameEnum id);
 
@@ -44,9 +52,13 @@ public:
         v("naviagationPanelUIRef", naviagationPanelUIRef);
         v("navigationControlPanelUIRef", navigationControlPanelUIRef);
         v("arControlPanelUIRef", arControlPanelUIRef);
+        v("procedureEndPanelUIRef", procedureEndPanelUIRef);
+        v("controlFlowUI", controlFlowUI);
         v("rateUsPanelUIRef", rateUsPanelUIRef);
         v("safetyPrecausionsPanelUIRef", safetyPrecausionsPanelUIRef);
         v("componetchoosePanelUIRef", componetchoosePanelUIRef);
+        v("DiagnosticsPanelUIRef", DiagnosticsPanelUIRef);
+        v("procedureDiagontisticsPanelUIRef", procedureDiagontisticsPanelUIRef);
     }
 
 protected:
