@@ -252,6 +252,74 @@ seconds 3
     EXPECT_EQ(std::count(names.begin(), names.end(), "ProductOpen"), 1);
 }
 
+// The front hard drive of the CS 220 comes as a 3.5-inch drive or a 2.5-inch drive in an adapter:
+// the option panel opens in place of the sequence, and the variant chosen there is the one played,
+// in the removal and again, still ticked, in the installation.
+TEST_F(ProcedureWalk, TheFrontHardDriveRemovedAndInstalledWithTheAdapterChosen) {
+    std::string out;
+    const int rc = RunScript(std::string(e2e::kDownloadCs220) +
+                                 R"(wait shown @P/ProcedurePanel 120
+expect text @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_4/ProcedureTxt "Front Hard Drive"
+click @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_4
+click @P/ProcedurePanel/Body/ProceedBut
+wait shown @P/PartConfirmationPanel 5
+click @P/PartConfirmationPanel/Body/ProceedBut
+wait shown @P/ToolsyouWillNeedPanel 5
+click @P/ToolsyouWillNeedPanel/Body/ProceedBut
+wait shown @P/PositionSelectionPanel 5
+click @P/PositionSelectionPanel/Body/ProceedBut
+wait shown @P/SafetyPrecausionPanel 5
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_0 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_1 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_2 on
+click @P/SafetyPrecausionPanel/Body/ProceedBut
+wait shown @N/Foot 5
+seconds 0.5
+expect text @N/Strip/Viewport/NavigationContent/SequenceCard_0/SequenceNameTxt "FRONT HARD DRIVE"
+# the sequence has variants: the open control leads to the option panel
+click @N/Foot/RightArrowBut
+wait shown @L/ComponetSelectionPanel 5
+expect shown @L/ComponetSelectionPanel/Body/Options/OptionBox_0
+expect shown @L/ComponetSelectionPanel/Body/Options/OptionBox_1
+screenshot 01-options.png
+click @L/ComponetSelectionPanel/Body/Options/OptionBox_1
+click @L/ComponetSelectionPanel/Body/RightBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "REMOVE THE ADAPTER SCREWS"
+expect shown @S/StepsRow/StepBut_Screw/HighLight
+screenshot 02-adapter-removal.png
+click @S/Content_FrwdBut
+wait shown @L/ProcedureEndPanel 5
+expect text @L/ProcedureEndPanel/Body/MessageTxt "Removal of part is now complete"
+click @L/ProcedureEndPanel/Body/ButGroup/InstallBut
+wait shown @N/Foot 5
+seconds 0.5
+expect text @N/Foot/ProcedureTypeChangeBut/Label "Remove Part"
+click @N/Foot/RightArrowBut
+# the choice of the removal is ticked again
+wait shown @L/ComponetSelectionPanel 5
+screenshot 03-options-again.png
+click @L/ComponetSelectionPanel/Body/RightBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "FASTEN THE ADAPTER SCREWS"
+screenshot 04-adapter-installation.png
+click @S/Content_FrwdBut
+wait shown @L/DiagnosticPanel 5
+click @L/DiagnosticPanel/Body/Buttons/FrwdBut
+wait shown @L/ProcedureEndPanel 5
+expect shown @L/ProcedureEndPanel/Body/ButGroup/RateBut
+)",
+                             &out);
+    ASSERT_EQ(rc, 0) << out;
+    for (const char* file : {"01-options.png", "02-adapter-removal.png", "03-options-again.png",
+                             "04-adapter-installation.png"}) {
+        SCOPED_TRACE(file);
+        const e2e::Colours c = Shot(file);
+        EXPECT_TRUE(c.landscape()) << c.width << " x " << c.height;
+        EXPECT_GT(c.primary, 10000) << "the panel's header in the primary colour";
+    }
+}
+
 // Pixels within `radius` of (x, y) (from the top left) whose channels are each within `tolerance`
 // of `rgb`.
 long PixelsNear(const fs::path& png, int x, int y, int radius, unsigned rgb, int tolerance) {
