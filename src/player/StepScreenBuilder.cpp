@@ -6,6 +6,7 @@
 #include "app/UiKit.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageTextHolder.h"
+#include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/DiagnosticsPanelUI.h"
 #include "player/PanelManager.h"
@@ -116,12 +117,20 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
                                          [ui] { ui->ContentProcedurecloseBut(); });
     Place(close->gameObject(), {0, 0}, {0, 1}, {0, 0}, {kTopBarHeight, 0});
     if (Text* glyph = UiKit::ButtonLabel(close)) glyph->fontSize = UiKit::kTitleSize;
+    // Re-anchors the content when it drifts off the machine: the current target's data set is
+    // loaded again and its object shown.
+    Button* anchor = UiKit::PrimaryButton(bar, "ARBut", "AR", [] {
+        if (ControlFlowManager* player = ControlFlowManager::Instance.get()) player->ARBut();
+    });
+    Place(anchor->gameObject(), {1, 0}, {1, 1}, {-kTopBarHeight, 0}, {0, 0});
     Text* procedure = Label(bar, "CurrentProcedureTxt", UiKit::kHeaderSize, Color::white(), FontStyle::Bold,
                             TextAnchor::MiddleLeft);
-    Place(procedure->gameObject(), {0, 0.4f}, {1, 1}, {kTopBarHeight + 24, 0}, {-UiKit::kMargin, 0});
+    Place(procedure->gameObject(), {0, 0.4f}, {1, 1}, {kTopBarHeight + 24, 0},
+          {-kTopBarHeight - UiKit::kMargin, 0});
     Text* model = Label(bar, "ModelNameTxt", UiKit::kCaptionSize, Color::white(), FontStyle::Normal,
                         TextAnchor::MiddleLeft);
-    Place(model->gameObject(), {0, 0}, {1, 0.4f}, {kTopBarHeight + 24, 8}, {-UiKit::kMargin, 0});
+    Place(model->gameObject(), {0, 0}, {1, 0.4f}, {kTopBarHeight + 24, 8},
+          {-kTopBarHeight - UiKit::kMargin, 0});
     ui->currentProcedureTxt = procedure;
     ui->modelNameTxt = model;
 

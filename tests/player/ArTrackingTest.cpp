@@ -27,6 +27,7 @@
 #include "support/AnalyticsEvents.h"
 #include "support/AppClassState.h"
 #include "support/TestSupport.h"
+#include "ui/Button.h"
 
 namespace {
 
@@ -500,6 +501,21 @@ TEST_F(ArTracking, ArButReloadsTheCurrentTarget) {
     Frames(2);
     EXPECT_EQ(Count(log, "New Database Activated"), 1);
     EXPECT_EQ(Count(log, "Stop "), 1);
+    EXPECT_EQ(ActiveTargets(), std::vector<std::string>{"AB12_Chassis"});
+    EXPECT_TRUE(Object("AB12_Chassis")->activeSelf());
+}
+
+TEST_F(ArTracking, TheStepScreensArButtonReloadsTheCurrentTarget) {
+    player->ActivateCurrentViewCamera(true);
+    StartSequence(kCover);
+    ShowStep(0);
+    GameObject* button = Object("SequenceContentPanel/TopBar/ARBut");
+    ASSERT_NE(button, nullptr);
+    Object("AB12_Chassis")->SetActive(false);
+    LogCapture log;
+    button->GetComponent<Button>()->onClick.Invoke();
+    Frames(2);
+    EXPECT_EQ(Count(log, "New Database Activated"), 1);
     EXPECT_EQ(ActiveTargets(), std::vector<std::string>{"AB12_Chassis"});
     EXPECT_TRUE(Object("AB12_Chassis")->activeSelf());
 }
