@@ -66,19 +66,6 @@ Text* Label(GameObject* obj, std::string_view text, int size, Color color, FontS
     return t;
 }
 
-// The proceed control at the foot of a panel: a primary button whose image and label fade while
-// it is not ready (the button's own disabled tint is turned off, so the fade is applied once).
-ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label) {
-    Button* button = UiKit::PrimaryButton(parent, "ProceedBut", label);
-    button->colors.disabledColor = Color::white();
-    auto* box = button->gameObject()->AddComponent<ProceedBoxUI>();
-    box->proceedBut = button;
-    box->proceedImg = button->gameObject()->GetComponent<Image>();
-    box->proceedTxt = UiKit::ButtonLabel(button);
-    box->ChangeEnableState(false);
-    return box;
-}
-
 // A vertically scrolling grid filling what its column leaves; returns the grid's content.
 GameObject* ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize) {
     UiKit::ScrollList list = UiKit::MakeScrollList(parent, name);
@@ -442,6 +429,19 @@ Panel* BuildTypePanel(GameObject* panel) {
 }
 
 }  // namespace
+
+// The proceed control at the foot of a panel: a primary button whose image and label fade while
+// it is not ready (the button's own disabled tint is turned off, so the fade is applied once).
+ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label) {
+    Button* button = UiKit::PrimaryButton(parent, "ProceedBut", label);
+    button->colors.disabledColor = Color::white();
+    auto* box = button->gameObject()->AddComponent<ProceedBoxUI>();
+    box->proceedBut = button;
+    box->proceedImg = button->gameObject()->GetComponent<Image>();
+    box->proceedTxt = UiKit::ButtonLabel(button);
+    box->ChangeEnableState(false);
+    return box;
+}
 
 ProductPanelUI* BuildProductPanel(GameObject* panel) {
     auto* ui = panel->AddComponent<ProductPanelUI>();

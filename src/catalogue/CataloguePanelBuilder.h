@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 class GameObject;
 class JsonManager;
 class ProductPanelUI;
@@ -8,6 +10,7 @@ class ProductCategoryPanelUI;
 class ModelSelectionPanelUI;
 class ModelTypeSelectionPanelUI;
 class ModelTypeVaraintPanelUI;
+class ProceedBoxUI;
 
 // Builds the catalogue panels' widgets inside their (empty, full-screen) main-scene panel objects
 // and returns each panel's controller. Objects are named after the fields and handlers that use
@@ -39,3 +42,7 @@ void ConnectDownloadPopUp(UIManager_Main* ui);
 // Gives the scene's catalogue pictures (the app's assets) to the catalogue manager and the
 // product panel. Missing assets leave the placeholder pictures in place, with an error line.
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel);
+
+// The proceed control at the foot of a panel ("ProceedBut"): a primary button whose image and
+// label fade while it is not ready. The procedure scene's panels use it too.
+ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/UiKit.h"
+#include "catalogue/CataloguePanelBuilder.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "engine/GameObject.h"
 #include "localisation/LanguageEnum.h"
@@ -80,19 +81,6 @@ LanguageTextHolder* Holder(GameObject* panel, LanguageEnum block, const std::vec
 Text* Secondary(Text* t) {
     t->color = UiKit::kTextSecondary;
     return t;
-}
-
-// The proceed control at the foot of a panel: its image and label fade while it is not ready (the
-// button's own disabled tint is off, so the fade is applied once).
-ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label) {
-    Button* button = UiKit::PrimaryButton(parent, "ProceedBut", label);
-    button->colors.disabledColor = Color::white();
-    auto* box = button->gameObject()->AddComponent<ProceedBoxUI>();
-    box->proceedBut = button;
-    box->proceedImg = button->gameObject()->GetComponent<Image>();
-    box->proceedTxt = UiKit::ButtonLabel(button);
-    box->ChangeEnableState(false);
-    return box;
 }
 
 // A white rounded tile with a soft shadow.
