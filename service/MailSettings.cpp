@@ -1,9 +1,8 @@
 #include "service/MailSettings.h"
 
 #include <charconv>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "service/SettingsFile.h"
 
 namespace {
 
@@ -34,52 +33,37 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
     std::int64_t port = 0, perDevice = s.mailPerDevicePerHour, perHour = s.mailPerHour;
     std::int64_t maxBody = static_cast<std::int64_t>(s.mailMaxBodyBytes);
 
-    if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            Fail(error, "cannot read settings file " + file);
+    auto settingsFile = SettingsFile::Read(file);
+    if (!settingsFile) {
+        Fail(error, settingsFile.ErrorText());
+        return std::nullopt;
+    }
+    struct {
+        const char* key;
+        std::string* target;
+    } strings[] = {{"assistanceMailbox", &s.assistanceMailbox},
+                   {"smtpServer", &s.smtpServer},
+                   {"smtpSecurity", &security},
+                   {"smtpUser", &s.smtpUser},
+                   {"smtpPassword", &s.smtpPassword},
+                   {"smtpCaFile", &s.smtpCaFile}};
+    for (auto& e : strings) {
+        if (auto read = settingsFile->String(e.key, *e.target); !read) {
+            Fail(error, read.ErrorText());
             return std::nullopt;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            Fail(error, "settings file " + file + " is not a JSON object");
+    }
+    struct {
+        const char* key;
+        std::int64_t* target;
+    } ints[] = {{"smtpPort", &port},
+                {"mailPerDevicePerHour", &perDevice},
+                {"mailPerHour", &perHour},
+                {"mailMaxBodyBytes", &maxBody}};
+    for (auto& e : ints) {
+        if (auto read = settingsFile->Integer(e.key, *e.target); !read) {
+            Fail(error, read.ErrorText());
             return std::nullopt;
-        }
-        struct {
-            const char* key;
-            std::string* target;
-        } strings[] = {{"assistanceMailbox", &s.assistanceMailbox},
-                       {"smtpServer", &s.smtpServer},
-                       {"smtpSecurity", &security},
-                       {"smtpUser", &s.smtpUser},
-                       {"smtpPassword", &s.smtpPassword},
-                       {"smtpCaFile", &s.smtpCaFile}};
-        for (auto& e : strings) {
-            auto it = j.find(e.key);
-            if (it == j.end() || it->is_null()) continue;
-            if (!it->is_string()) {
-                Fail(error, std::string("settings file: \"") + e.key + "\" must be a string");
-                return std::nullopt;
-            }
-            *e.target = it->get<std::string>();
-        }
-        struct {
-            const char* key;
-            std::int64_t* target;
-        } ints[] = {{"smtpPort", &port},
-                    {"mailPerDevicePerHour", &perDevice},
-                    {"mailPerHour", &perHour},
-                    {"mailMaxBodyBytes", &maxBody}};
-        for (auto& e : ints) {
-            auto it = j.find(e.key);
-            if (it == j.end() || it->is_null()) continue;
-            if (!it->is_number_integer()) {
-                Fail(error, std::string("settings file: \"") + e.key + "\" must be an integer");
-                return std::nullopt;
-            }
-            *e.target = it->get<std::int64_t>();
         }
     }
     if (env) {

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
+#include <utility>
+
+#include "service/SettingsFile.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ bool ParseNumber(std::string_view text, double& out) {
 bool Fail(std::string* error, const std::string& message) {
     if (error) *error = message;
     return false;
-}
-
-bool ReadString(const nlohmann::json& j, const char* key, std::string& out, std::string* error) {
-    auto it = j.find(key);
-    if (it == j.end()) return true;
-    if (!it->is_string()) return Fail(error, std::string("settings file: \"") + key + "\" must be a string");
-    out = it->get<std::string>();
-    return true;
 }
 
 // A numeric setting: its key, its variable (if any), where it goes, and the values it may take.
@@ -65,35 +58,29 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
          true},
     };
     std::string database = s.database.string();
-    if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            Fail(error, "cannot read settings file " + file);
+    auto settingsFile = SettingsFile::Read(file);
+    if (!settingsFile) {
+        Fail(error, settingsFile.ErrorText());
+        return std::nullopt;
+    }
+    const SettingsFile& f = *settingsFile;
+    for (auto [key, target] :
+         {std::pair{"tokenSalt", &s.tokenSalt}, std::pair{"serviceSecret", &s.serviceSecret},
+          std::pair{"contentBaseUrl", &s.contentBaseUrl}, std::pair{"tlsCert", &s.tlsCert},
+          std::pair{"tlsKey", &s.tlsKey}, std::pair{"database", &database}}) {
+        if (auto read = f.String(key, *target); !read) {
+            Fail(error, read.ErrorText());
             return std::nullopt;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            Fail(error, "settings file " + file + " is not a JSON object");
+    }
+    for (auto& n : numbers) {
+        std::int64_t whole = static_cast<std::int64_t>(n.value);
+        auto read = n.integer ? f.Integer(n.key, whole) : f.Number(n.key, n.value);
+        if (!read) {
+            Fail(error, read.ErrorText());
             return std::nullopt;
         }
-        if (!ReadString(j, "tokenSalt", s.tokenSalt, error) ||
-            !ReadString(j, "serviceSecret", s.serviceSecret, error) ||
-            !ReadString(j, "contentBaseUrl", s.contentBaseUrl, error) ||
-            !ReadString(j, "tlsCert", s.tlsCert, error) || !ReadString(j, "tlsKey", s.tlsKey, error) ||
-            !ReadString(j, "database", database, error))
-            return std::nullopt;
-        for (auto& n : numbers) {
-            auto it = j.find(n.key);
-            if (it == j.end()) continue;
-            if (n.integer ? !it->is_number_integer() : !it->is_number()) {
-                Fail(error, std::string("settings file: \"") + n.key + "\" must be " +
-                                (n.integer ? "an integer" : "a number"));
-                return std::nullopt;
-            }
-            n.value = it->get<double>();
-        }
+        if (n.integer) n.value = static_cast<double>(whole);
     }
     if (env) {
         if (const char* v = env("FIXLANE_TOKEN_SALT")) s.tokenSalt = v;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/Result.h"
+
+// The service's settings file: one JSON object whose keys several parts of the service read (the
+// server and its limits, the mail relay). Every part reads it through this class, so a file is
+// refused for the same reasons and with the same words whichever part looks at it.
+//
+// A key that is absent, or whose value is null, leaves the caller's default alone; a key whose
+// value has another type is an error naming the key (never its value, which may be a secret).
+class SettingsFile {
+public:
+    // An empty path reads as a file with no keys.
+    static Result<SettingsFile> Read(const std::string& path);
+
+    Result<void> String(const char* key, std::string& out) const;
+    Result<void> Integer(const char* key, std::int64_t& out) const;
+    // Any JSON number, integer or not.
+    Result<void> Number(const char* key, double& out) const;
+
+private:
+    const nlohmann::json* Find(const char* key) const;
+
+    nlohmann::json json_ = nlohmann::json::object();
+};
