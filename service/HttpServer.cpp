@@ -92,6 +92,14 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
+// A read that ended because the client closed, reset or was cut (or our own cancel): there is
+// no one to answer.
+bool ClientWentAway(const ErrorCode& ec) {
+    return ec == asio::error::operation_aborted || ec == asio::error::eof ||
+           ec == http::error::end_of_stream || ec == http::error::partial_message ||
+           ec == asio::error::connection_reset || ec == asio::error::bad_descriptor;
+}
+
 enum class Phase { Idle, Head, Busy, Sending };
 
 struct Route {
@@ -346,33 +354,51 @@ private:
         }
     }
 
+    // What one request's head says, once the head passed its limits.
+    struct Incoming {
+        HttpRequest req;
+        HttpServer::Impl::Match match;
+        std::size_t bodyLimit = 0;
+        bool keepAlive = false;
+        bool http10 = false;
+        bool expectContinue = false;
+    };
+    using HeadParser = http::request_parser<http::empty_body>;
+
     // Reads, handles and answers one request; false when the connection is to close.
     asio::awaitable<bool> Exchange() {
-        const auto& o = server_.options;
         const auto start = Clock::now();
+        HeadParser parser;
+        Incoming in;
+        if (!co_await ReadHead(parser, in, start)) co_return false;
+        if (!co_await ReadBody(parser, in, start)) co_return false;
+        co_return co_await Dispatch(in, start);
+    }
+
+    // The request line and headers, within the head's size, count and time limits, into `in`;
+    // false (after answering what can be answered) when the connection is to close.
+    asio::awaitable<bool> ReadHead(HeadParser& parser, Incoming& in, Clock::time_point start) {
+        const auto& o = server_.options;
         phase_ = Phase::Head;
         // One deadline for the whole head, however the bytes trickle in.
         Arm(Seconds(o.requestHeadSeconds));
         ErrorCode ec;
-        http::request_parser<http::empty_body> head;
-        head.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(o.maxHeaderBytes, UINT32_MAX)));
-        co_await http::async_read_header(stream_, buffer_, head,
+        parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(o.maxHeaderBytes, UINT32_MAX)));
+        co_await http::async_read_header(stream_, buffer_, parser,
                                          asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             if (timedOut_) {
                 co_await Refuse(408, "request head took too long", start);
             } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
                 co_await Refuse(431, "request head too large", start);
-            } else if (ec != asio::error::operation_aborted && ec != asio::error::eof &&
-                       ec != http::error::end_of_stream && ec != http::error::partial_message &&
-                       ec != asio::error::connection_reset && ec != asio::error::bad_descriptor) {
+            } else if (!ClientWentAway(ec)) {
                 co_await Refuse(400, "malformed request", start);
             }
             co_return false;
         }
         phase_ = Phase::Busy;
-        const auto& h = head.get();
-        HttpRequest req;
+        const auto& h = parser.get();
+        HttpRequest& req = in.req;
         req.method = std::string(h.method_string());
         req.target = std::string(h.target());
         req.peerAddress = peer_;
@@ -394,69 +420,81 @@ private:
             co_await Refuse(400, "malformed request target", start, req.method);
             co_return false;
         }
-        bool keepAlive = h.keep_alive();
-        const bool http10 = h.version() < 11;
-        const bool expectContinue = SameName(std::string(h[http::field::expect]), "100-continue");
-        auto match = server_.Find(req.method, req.path);
-        const std::size_t limit = match.route && match.route->options.maxBodyBytes
-                                      ? match.route->options.maxBodyBytes
-                                      : o.maxBodyBytes;
+        in.keepAlive = h.keep_alive();
+        in.http10 = h.version() < 11;
+        in.expectContinue = SameName(std::string(h[http::field::expect]), "100-continue");
+        in.match = server_.Find(req.method, req.path);
+        in.bodyLimit = in.match.route && in.match.route->options.maxBodyBytes
+                           ? in.match.route->options.maxBodyBytes
+                           : o.maxBodyBytes;
+        co_return true;
+    }
 
-        const auto length = head.content_length();
-        const bool chunked = head.chunked();
+    // The body the head announced, within the route's size limit and the body's time limit, into
+    // `in.req.body`; false (after answering what can be answered) when the connection is to close.
+    asio::awaitable<bool> ReadBody(HeadParser& parser, Incoming& in, Clock::time_point start) {
+        const auto& o = server_.options;
+        const HttpRequest& req = in.req;
+        const auto length = parser.content_length();
+        const bool chunked = parser.chunked();
         if (IsBodyMethod(req.method) && !chunked && !length) {
             co_await Refuse(411, "a request body needs Content-Length", start, req.method, req.path);
             co_return false;
         }
-        if (length && *length > limit) {
+        if (length && *length > in.bodyLimit) {
             co_await Refuse(413, "request body too large", start, req.method, req.path);
             co_return false;
         }
-        if (chunked || (length && *length > 0)) {
-            if (!match.route) {
-                // Nothing would read this body; answer and close instead.
-                co_await Answer(NotRouted(match), start, req, false, false);
-                co_return false;
-            }
-            if (expectContinue && !http10) {
-                static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-                Arm(Seconds(o.sendStallSeconds));
-                co_await asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
-                                           asio::redirect_error(asio::use_awaitable, ec));
-                if (ec) co_return false;
-            }
-            http::request_parser<http::string_body> full(std::move(head));
-            full.body_limit(limit);
-            Arm(Seconds(o.requestBodySeconds));
-            co_await http::async_read(stream_, buffer_, full, asio::redirect_error(asio::use_awaitable, ec));
-            if (ec) {
-                if (timedOut_) {
-                    co_await Refuse(408, "request body took too long", start, req.method, req.path);
-                } else if (ec == http::error::body_limit) {
-                    co_await Refuse(413, "request body too large", start, req.method, req.path);
-                } else if (ec != asio::error::operation_aborted && ec != asio::error::eof &&
-                           ec != http::error::partial_message && ec != asio::error::connection_reset) {
-                    co_await Refuse(400, "malformed request body", start, req.method, req.path);
-                }
-                co_return false;
-            }
-            req.body = std::move(full.get().body());
+        if (!chunked && !(length && *length > 0)) co_return true;
+        if (!in.match.route) {
+            // Nothing would read this body; answer and close instead.
+            co_await Answer(NotRouted(in.match), start, req, false, false);
+            co_return false;
         }
-        watchdog_.cancel();
+        ErrorCode ec;
+        if (in.expectContinue && !in.http10) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            Arm(Seconds(o.sendStallSeconds));
+            co_await asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) co_return false;
+        }
+        http::request_parser<http::string_body> full(std::move(parser));
+        full.body_limit(in.bodyLimit);
+        Arm(Seconds(o.requestBodySeconds));
+        co_await http::async_read(stream_, buffer_, full, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) {
+            if (timedOut_) {
+                co_await Refuse(408, "request body took too long", start, req.method, req.path);
+            } else if (ec == http::error::body_limit) {
+                co_await Refuse(413, "request body too large", start, req.method, req.path);
+            } else if (!ClientWentAway(ec)) {
+                co_await Refuse(400, "malformed request body", start, req.method, req.path);
+            }
+            co_return false;
+        }
+        in.req.body = std::move(full.get().body());
+        co_return true;
+    }
 
+    // Runs the route (on the worker pool when it blocks) and answers; false when the connection
+    // is to close.
+    asio::awaitable<bool> Dispatch(Incoming& in, Clock::time_point start) {
+        watchdog_.cancel();
+        const HttpRequest& req = in.req;
         HttpResponse res;
-        if (!match.route) {
-            res = NotRouted(match);
-        } else if (match.route->options.blocking) {
-            const Route* route = match.route;
+        if (!in.match.route) {
+            res = NotRouted(in.match);
+        } else if (in.match.route->options.blocking) {
+            const Route* route = in.match.route;
             auto work = [route, &req]() -> asio::awaitable<HttpResponse> { co_return Call(*route, req); };
             res = co_await asio::co_spawn(server_.workers->get_executor(), work, asio::use_awaitable);
         } else {
-            res = Call(*match.route, req);
+            res = Call(*in.match.route, req);
         }
         if (closing_ && forced_) co_return false;
-        keepAlive = keepAlive && !draining_;
-        co_return co_await Answer(std::move(res), start, req, keepAlive, http10) && keepAlive;
+        const bool keepAlive = in.keepAlive && !draining_;
+        co_return co_await Answer(std::move(res), start, req, keepAlive, in.http10) && keepAlive;
     }
 
     static HttpResponse Call(const Route& route, const HttpRequest& req) {
