@@ -384,6 +384,9 @@ private:
         Arm(Seconds(o.requestHeadSeconds));
         ErrorCode ec;
         parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(o.maxHeaderBytes, UINT32_MAX)));
+        // The body's limit is the route's, known only once the head names the route (ReadBody);
+        // the parser's own default would refuse a longer Content-Length as a malformed head.
+        parser.body_limit(boost::none);
         co_await http::async_read_header(stream_, buffer_, parser,
                                          asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
