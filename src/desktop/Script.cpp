@@ -57,7 +57,7 @@ ScriptParseResult ParseScript(std::string_view source) {
         }
         if (words->empty()) continue;
         const ScriptVerb* verb = FindScriptVerb(*words);
-        if (!verb) {
+        if (!verb || static_cast<std::size_t>(verb->Words()) > words->size()) {
             fail("unknown action");
             return result;
         }

@@ -347,7 +347,12 @@ const ScriptVerb* FindScriptVerbNamed(std::string_view name) {
 
 const ScriptVerb* FindScriptVerb(const std::vector<std::string>& words) {
     if (words.empty()) return nullptr;
-    if (const ScriptVerb* one = FindScriptVerbNamed(words[0])) return one;
-    if (words.size() > 1) return FindScriptVerbNamed(words[0] + " " + words[1]);
+    // A name is matched word for word: a quoted "expect shown" is one word, and names no action
+    // whose arguments would then start past the end of the line.
+    const ScriptVerb* one = FindScriptVerbNamed(words[0]);
+    if (one && one->Words() == 1) return one;
+    if (words.size() < 2) return nullptr;
+    const ScriptVerb* two = FindScriptVerbNamed(words[0] + " " + words[1]);
+    if (two && two->Words() == 2) return two;
     return nullptr;
 }

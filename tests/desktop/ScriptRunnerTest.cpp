@@ -221,6 +221,21 @@ TEST(FixlaneProgram, ASettingsPathThatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
+// Found by the script reader's fuzz harness: one line that once aborted the program.
+TEST(FixlaneProgram, AMalformedScriptLineEndsWithStatusTwoAndItsLineNumber) {
+    testsupport::TempDir dir;
+    const auto fixture =
+        testsupport::SourceDir() / "fuzz/corpus/script/664b83aef8df3c1c201c801bb2ee3dd563a2b974";
+    ASSERT_EQ(testsupport::ReadFile(fixture), "\"expect shown\"\n");
+    std::string out;
+    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--headless", "--manual-clock", "--script", fixture.string(),
+                                "--data-dir", (dir / "data").string()},
+                               &out),
+              2)
+        << out;
+    EXPECT_NE(out.find("line 1: unknown action"), std::string::npos) << out;
+}
+
 TEST(FixlaneProgram, HeadlessScriptOverTheAppReportsTheFailedLine) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "settings.json", "{}");

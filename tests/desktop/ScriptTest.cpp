@@ -41,10 +41,19 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
         const char* fragment;
     };
     const Case cases[] = {
-        {"click a\njump b", "line 2: unknown action"},     {"click", "line 1: wrong number of arguments"},
-        {"frames many", "line 1: frames needs a number"},  {"toggle a maybe", "toggle needs on or off"},
-        {"type a \"open", "unterminated quote"},           {"accel 0 0", "wrong number of arguments"},
-        {"orientation sideways", "portrait or landscape"}, {"wait shown a soon", "time-out must be a number"},
+        {"click a\njump b", "line 2: unknown action"},
+        {"click", "line 1: wrong number of arguments"},
+        {"frames many", "line 1: frames needs a number"},
+        {"toggle a maybe", "toggle needs on or off"},
+        {"type a \"open", "unterminated quote"},
+        {"accel 0 0", "wrong number of arguments"},
+        {"orientation sideways", "portrait or landscape"},
+        {"wait shown a soon", "time-out must be a number"},
+        // A two-word action quoted into one word names no action (its arguments would start past
+        // the end of the line).
+        {"\"expect shown\"\n", "line 1: unknown action"},
+        {"\"wait shown\" a 5", "line 1: unknown action"},
+        {"frames 1\n\"target found\"", "line 2: unknown action"},
     };
     for (const auto& c : cases) {
         auto r = ParseScript(c.source);
