@@ -21,7 +21,6 @@
 
 #include "app/AppStartup.h"
 #include "desktop/FrontEnd.h"
-#include "desktop/Renderer.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -32,6 +31,7 @@
 #include "engine/Scene.h"
 #include "engine/Texture.h"
 #include "net/WebClient.h"
+#include "render/Renderer.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "ui/Driver.h"

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "core/Debug.h"
-#include "desktop/FontSystem.h"
-#include "desktop/RenderSurface.h"
-#include "desktop/Renderer.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
 #include "net/WebClient.h"
+#include "render/FontSystem.h"
+#include "render/RenderSurface.h"
+#include "render/Renderer.h"
 #include "ui/EventSystem.h"
 #include "ui/TextMeasurer.h"
 #include "ui/UILayout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/DrawCommand.h"
+#include "render/DrawCommand.h"
 #include "ui/TextMeasurer.h"
 
 const std::vector<HelpOverlay::Key>& HelpOverlay::Keys() {

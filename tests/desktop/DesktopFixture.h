@@ -13,52 +13,24 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
+#include "platform/render/RenderFixture.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 
 // Helpers of the front-end tests: a headless front end on a manual clock over a scene with one
-// portrait canvas (1080 x 1920 shown at 540 x 960, so one canvas unit is half a pixel), and pixel
-// probes on what it draws.
+// portrait canvas (1080 x 1920 shown at 540 x 960, so one canvas unit is half a pixel), and the
+// renderer tests' pixel probes on what it draws.
 namespace desktoptest {
 
-struct Rgba {
-    int r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Rgba&) const = default;
-};
-
-inline Rgba PixelAt(const Texture2D& t, int x, int y) {
-    std::size_t i =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x)) * 4;
-    const auto& p = t.pixels();
-    return {p[i], p[i + 1], p[i + 2], p[i + 3]};
-}
-
-inline bool IsRed(Rgba p) {
-    return p.r > 200 && p.g < 60 && p.b < 60;
-}
-inline bool Near(Rgba p, Rgba q, int tolerance = 6) {
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance &&
-           std::abs(p.b - q.b) <= tolerance;
-}
-inline Rgba ToRgba(Color c) {
-    return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
-            static_cast<int>(std::lround(c.b * 255)), static_cast<int>(std::lround(c.a * 255))};
-}
-
-// Pixels of `t` inside the pixel rect [x0, x1) x [y0, y1) for which `pred` holds.
-inline int Count(const Texture2D& t, int x0, int y0, int x1, int y1, const std::function<bool(Rgba)>& pred) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(t.height(), y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(t.width(), x1); ++x)
-            if (pred(PixelAt(t, x, y))) ++n;
-    return n;
-}
-// The same outside that rect.
-inline int CountOutside(const Texture2D& t, int x0, int y0, int x1, int y1,
-                        const std::function<bool(Rgba)>& pred) {
-    return Count(t, 0, 0, t.width(), t.height(), pred) - Count(t, x0, y0, x1, y1, pred);
-}
+// The renderer tests' pixel probes.
+using rendertest::Count;
+using rendertest::CountOutside;
+using rendertest::IsRed;
+using rendertest::Near;
+using rendertest::PixelAt;
+using rendertest::Rgba;
+using rendertest::ToRgba;
 
 class FrontEndTest : public ::testing::Test {
 protected:

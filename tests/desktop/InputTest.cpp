@@ -5,11 +5,11 @@
 
 #include "DesktopFixture.h"
 #include "desktop/HelpOverlay.h"
-#include "desktop/RenderSurface.h"
 #include "engine/Camera.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "render/RenderSurface.h"
 #include "ui/Button.h"
 #include "ui/EventSystem.h"
 #include "ui/InputField.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "DesktopFixture.h"
-#include "desktop/Renderer.h"
 #include "engine/Camera.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
@@ -18,6 +17,7 @@
 #include "player/TagArt.h"
 #include "player/TagManager.h"
 #include "player/TagTemplates.h"
+#include "render/Renderer.h"
 #include "ui/Text.h"
 
 // A tagged, flagged, outlined and masked step as the 3D view shows it, checked on pixels: the tag

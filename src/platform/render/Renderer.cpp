@@ -1,12 +1,12 @@
-#include "desktop/Renderer.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/FontSystem.h"
-#include "desktop/RenderSurface.h"
-#include "desktop/WidgetDrawer.h"
 #include "engine/Camera.h"
+#include "render/FontSystem.h"
+#include "render/RenderSurface.h"
+#include "render/WidgetDrawer.h"
 #include "ui/UILayout.h"
 
 Renderer::Renderer(RenderSurface& surface, std::shared_ptr<FontSystem> fonts)

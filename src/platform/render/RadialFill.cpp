@@ -1,4 +1,4 @@
-#include "desktop/RadialFill.h"
+#include "render/RadialFill.h"
 
 #include <algorithm>
 #include <cmath>

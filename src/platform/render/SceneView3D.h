@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "desktop/WorldLabels.h"
+#include "render/WorldLabels.h"
 
 class Camera;
 class FontSystem;

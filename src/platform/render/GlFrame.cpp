@@ -1,4 +1,4 @@
-#include "desktop/GlFrame.h"
+#include "render/GlFrame.h"
 
 #include <epoxy/gl.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "desktop/GlShader.h"
+#include "render/GlShader.h"
 
 namespace {
 

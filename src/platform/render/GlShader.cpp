@@ -1,4 +1,4 @@
-#include "desktop/GlShader.h"
+#include "render/GlShader.h"
 
 #include <epoxy/gl.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/RenderSurface.h"
+#include "render/RenderSurface.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>

@@ -1,4 +1,4 @@
-#include "desktop/FontSystem.h"
+#include "render/FontSystem.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

@@ -1,4 +1,4 @@
-#include "desktop/WorldLabels.h"
+#include "render/WorldLabels.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "desktop/FontSystem.h"
+#include "render/FontSystem.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "desktop/CairoPainter.h"
+#include "render/CairoPainter.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/FontSystem.h"
+#include "render/FontSystem.h"
 
 namespace {
 

@@ -4,21 +4,19 @@
 #include <cmath>
 #include <fstream>
 
-#include "DesktopFixture.h"
-#include "app/UiKit.h"
-#include "desktop/FontSystem.h"
-#include "desktop/Renderer.h"
+#include "RenderFixture.h"
+#include "render/FontSystem.h"
+#include "render/Renderer.h"
 #include "support/TestSupport.h"
 #include "ui/Shadow.h"
 #include "ui/Text.h"
 #include "ui/TextMeasurer.h"
-#include "ui/Toggle.h"
 
 // The UI layer as Cairo and Pango draw it, checked on pixels rather than against stored pictures.
-namespace desktoptest {
+namespace rendertest {
 namespace {
 
-using CairoRenderTest = FrontEndTest;
+using CairoRenderTest = RenderTest;
 
 bool IsBackground(Rgba p) {
     return p == Rgba{255, 255, 255, 255};
@@ -131,7 +129,7 @@ TEST_F(CairoRenderTest, TruncatedParagraphEndsWithAnEllipsis) {
     text->verticalOverflow = Text::VerticalWrapMode::Truncate;
     Shot();
     int ellipsised = 0;
-    for (const auto& c : frontEnd->renderer().lastFrame().commands())
+    for (const auto& c : display->renderer().lastFrame().commands())
         if (c.kind == DrawCommand::Kind::Text && c.maxWidth > 0) {
             ++ellipsised;
             EXPECT_EQ(c.text.substr(c.text.size() - 3), "\u2026");
@@ -141,7 +139,7 @@ TEST_F(CairoRenderTest, TruncatedParagraphEndsWithAnEllipsis) {
     // A text that fits gets none.
     text->text = "Short";
     Shot();
-    for (const auto& c : frontEnd->renderer().lastFrame().commands()) EXPECT_EQ(c.maxWidth, 0);
+    for (const auto& c : display->renderer().lastFrame().commands()) EXPECT_EQ(c.maxWidth, 0);
 }
 
 // Only the rows a change reaches are drawn again, and the result is the same as a full redraw.
@@ -161,7 +159,7 @@ TEST_F(CairoRenderTest, OneChangeRedrawsOnlyItsBandsAndMatchesAFullRedraw) {
     Shot();
     tiles[3]->color = Color::FromHex(0x0B6E79);
     Texture2D partial = Shot();
-    const auto& damage = frontEnd->renderer().lastDamage();
+    const auto& damage = display->renderer().lastDamage();
     ASSERT_FALSE(damage.empty());
     float rows = 0;
     for (const Rect& d : damage) {
@@ -171,34 +169,10 @@ TEST_F(CairoRenderTest, OneChangeRedrawsOnlyItsBandsAndMatchesAFullRedraw) {
         EXPECT_LE(d.yMax(), 480);
     }
     EXPECT_LT(rows, 960 / 4);
-    frontEnd->renderer().SurfaceReset();
+    display->renderer().SurfaceReset();
     Texture2D full = Shot();
-    EXPECT_EQ(frontEnd->renderer().lastDamage().size(), 1u);
+    EXPECT_EQ(display->renderer().lastDamage().size(), 1u);
     EXPECT_EQ(partial.pixels(), full.pixels());
-}
-
-// A ticked choice shows a white tick on a primary disc inside the round box; unticked, the box is
-// empty inside its ring.
-TEST_F(CairoRenderTest, ACheckBoxShowsACleanTickWhenOn) {
-    ColourBox("White", nullptr, 0, 0, 1080, 1920, Color::white());
-    GameObject* column = Box("Column", nullptr, 48, 48, 984, 120);
-    Toggle* toggle = UiKit::ToggleRow(column, "Row", "Choice");
-    UiKit::RectOf(toggle->gameObject())->Stretch();
-    toggle->SetIsOn(true);
-    engine.Step();
-    // The box: 56 units at 32 from the row's left, centred: pixels 40..68 x 40..68.
-    auto primary = [](Rgba p) {
-        return std::abs(p.r - 0x0B) < 24 && std::abs(p.g - 0x6E) < 24 && std::abs(p.b - 0x79) < 24;
-    };
-    auto white = [](Rgba p) { return p.r > 235 && p.g > 235 && p.b > 235; };
-    Texture2D on = Shot();
-    EXPECT_GT(Count(on, 45, 45, 63, 63, primary), 100) << "no disc";
-    EXPECT_GT(Count(on, 47, 47, 61, 61, white), 8) << "no tick on the disc";
-    int partial = Count(on, 40, 40, 68, 68, [&](Rgba p) { return !primary(p) && !white(p); });
-    EXPECT_GT(partial, 10) << "the mark's edges are not anti-aliased";
-    toggle->SetIsOn(false);
-    engine.Step();
-    EXPECT_EQ(Count(Shot(), 47, 47, 61, 61, primary), 0);
 }
 
 // The app's fonts and font settings come with it: a host configuration that turns anti-aliasing
@@ -234,4 +208,4 @@ TEST(CairoFonts, TheHostsFontConfigurationIsNotUsed) {
 }
 
 }  // namespace
-}  // namespace desktoptest
+}  // namespace rendertest

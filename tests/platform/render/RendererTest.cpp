@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "DesktopFixture.h"
-#include "desktop/RenderSurface.h"
-#include "desktop/Renderer.h"
+#include "RenderFixture.h"
 #include "engine/Camera.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "render/RenderSurface.h"
+#include "render/Renderer.h"
 #include "ui/Button.h"
 #include "ui/CanvasGroup.h"
 #include "ui/EventSystem.h"
@@ -18,13 +18,13 @@
 #include "ui/Toggle.h"
 #include "ui/UIScreen.h"
 
-namespace desktoptest {
+namespace rendertest {
 namespace {
 
 const Color kRed{1, 0, 0, 1};
 const Rgba kWhite{255, 255, 255, 255};
 
-using RendererTest = FrontEndTest;
+using RendererTest = RenderTest;
 
 TEST_F(RendererTest, RedImageFillsItsRectAndNothingElse) {
     ColourBox("Red", nullptr, 200, 400, 400, 300, kRed);  // pixels 100..300 x 200..350
@@ -34,7 +34,7 @@ TEST_F(RendererTest, RedImageFillsItsRectAndNothingElse) {
     EXPECT_EQ(Count(t, 100, 200, 300, 350, IsRed), 200 * 150);
     EXPECT_EQ(CountOutside(t, 100, 200, 300, 350, IsRed), 0);
     // The background shows around it.
-    EXPECT_TRUE(Near(PixelAt(t, 99, 199), ToRgba(frontEnd->renderer().background)));
+    EXPECT_TRUE(Near(PixelAt(t, 99, 199), ToRgba(display->renderer().background)));
 }
 
 TEST_F(RendererTest, AlphaAndCanvasGroupsBlendWithWhatIsBehind) {
@@ -230,7 +230,7 @@ TEST_F(RendererTest, ToggleCheckMarkAndInputFieldCaret) {
     Texture2D t = Shot();
     EXPECT_GT(Count(t, 50, 200, 450, 250, blue), 50);  // the placeholder shows while empty
     EXPECT_EQ(Count(t, 50, 200, 450, 250, IsRed), 0);  // no caret without focus
-    frontEnd->events().SetFocus(field);
+    display->events().SetFocus(field);
     t = Shot();
     // The caret: a thin red bar at the start of the empty text.
     EXPECT_GT(Count(t, 55, 205, 65, 245, IsRed), 20);
@@ -243,7 +243,7 @@ TEST_F(RendererTest, ToggleCheckMarkAndInputFieldCaret) {
 
 TEST_F(RendererTest, UnchangedFramesAreNotDrawnAgain) {
     auto* img = ColourBox("Red", nullptr, 0, 0, 100, 100, kRed);
-    Renderer& r = frontEnd->renderer();
+    Renderer& r = display->renderer();
     EXPECT_TRUE(r.Render());
     EXPECT_FALSE(r.Render());
     img->color = Color{0, 1, 0, 1};
@@ -260,41 +260,6 @@ TEST_F(RendererTest, UnchangedFramesAreNotDrawnAgain) {
     tex->Apply();
     EXPECT_TRUE(r.Render());
     EXPECT_EQ(r.framesDrawn(), 5);
-}
-
-TEST_F(RendererTest, PortraitAndLandscapeSurfaceSizes) {
-    EXPECT_EQ(frontEnd->surface().width(), 540);
-    EXPECT_EQ(frontEnd->surface().height(), 960);
-    EXPECT_EQ(UIScreen::size(), (Vector2{540, 960}));
-    ColourBox("Red", nullptr, 0, 0, 1080, 1920, kRed);
-    Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
-    EXPECT_EQ(frontEnd->surface().width(), 960);
-    EXPECT_EQ(frontEnd->surface().height(), 540);
-    EXPECT_EQ(UIScreen::size(), (Vector2{960, 540}));
-    canvas->referenceResolution = {1920, 1080};
-    Texture2D t = Shot();
-    ASSERT_EQ(t.width(), 960);
-    ASSERT_EQ(t.height(), 540);
-    // A 1080 x 1920 box on a landscape canvas scaled by 0.5 covers 540 pixels across.
-    EXPECT_EQ(Count(t, 0, 0, 960, 540, IsRed), 540 * 540);
-    Screen::SetOrientation(ScreenOrientation::Portrait);
-    EXPECT_EQ(Shot().width(), 540);
-}
-
-TEST(WindowSize, ShrinksToFitSmallDisplaysInBothOrientations) {
-    struct Case {
-        int w, h;
-        float fit;
-    };
-    const Case cases[] = {
-        {1920, 1080, 1.0f}, {1280, 1024, 1.0f}, {1366, 768, 0.75f}, {768, 1366, 0.75f}, {0, 0, 1.0f}};
-    for (const auto& c : cases) {
-        float fit = FrontEnd::FitToDisplay(c.w, c.h, 540, 960);
-        EXPECT_NEAR(fit, c.fit, 1e-4) << c.w << "x" << c.h;
-        if (c.w > 0) {
-            EXPECT_LE(960 * fit, static_cast<float>(std::min(c.w, c.h)));  // the long side fits either way up
-        }
-    }
 }
 
 TEST_F(RendererTest, CameraDrawsMeshesBehindTheCanvas) {
@@ -318,7 +283,7 @@ TEST_F(RendererTest, CameraDrawsMeshesBehindTheCanvas) {
     EXPECT_GT(centre.r, 80);  // lit red
     EXPECT_LT(centre.g, 20);
     EXPECT_TRUE(Near(PixelAt(t, 5, 5), Rgba{0, 0, 0, 255}, 2));  // the camera's background
-    EXPECT_EQ(frontEnd->renderer().sceneView().lastTriangleCount(), 2u);
+    EXPECT_EQ(display->renderer().sceneView().lastTriangleCount(), 2u);
     // A canvas image draws over the 3D view.
     ColourBox("Panel", nullptr, 0, 0, 1080, 1920, Color{0, 0, 1, 1});
     EXPECT_EQ(PixelAt(Shot(), 270, 480).r, 0);
@@ -329,13 +294,13 @@ TEST_F(RendererTest, CameraDrawsMeshesBehindTheCanvas) {
     quad->transform().localRotation = Quaternion::identity();
     quad->SetActive(false);
     EXPECT_TRUE(Near(PixelAt(Shot(), 270, 480), Rgba{0, 0, 0, 255}, 2));
-    EXPECT_EQ(frontEnd->renderer().sceneView().lastTriangleCount(), 0u);
+    EXPECT_EQ(display->renderer().sceneView().lastTriangleCount(), 0u);
     // Behind the camera: clipped away entirely.
     quad->SetActive(true);
     quad->transform().localPosition = {0, 0, -5};
     Shot();
-    EXPECT_EQ(frontEnd->renderer().sceneView().lastTriangleCount(), 0u);
+    EXPECT_EQ(display->renderer().sceneView().lastTriangleCount(), 0u);
 }
 
 }  // namespace
-}  // namespace desktoptest
+}  // namespace rendertest

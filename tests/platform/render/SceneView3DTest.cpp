@@ -4,20 +4,20 @@
 #include <filesystem>
 #include <iostream>
 
-#include "DesktopFixture.h"
-#include "desktop/RenderSurface.h"
-#include "desktop/Renderer.h"
+#include "RenderFixture.h"
 #include "engine/Camera.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "render/RenderSurface.h"
+#include "render/Renderer.h"
 #include "support/TestSupport.h"
 
 // The 3D view through OpenGL, checked on pixels: depth, masks, outlines, glow, transparency, the
 // asset caches, and the same frame from llvmpipe at any number of threads.
-namespace desktoptest {
+namespace rendertest {
 namespace {
 
 constexpr const char* kThreadsChildVariable = "FIXLANE_GL_THREADS_CHILD";
@@ -65,7 +65,7 @@ bool Accent(Rgba p) {
     return p.r > 200 && p.g > 130 && p.g < 200 && p.b < 60;
 }
 
-using SceneView3DTest = FrontEndTest;
+using SceneView3DTest = RenderTest;
 
 TEST_F(SceneView3DTest, NearerSurfacesHideFartherOnesWhateverTheOrder) {
     Scene3D s(*scene);
@@ -171,7 +171,7 @@ TEST_F(SceneView3DTest, TexturedMaterialsShowTheirPicture) {
 // Meshes and textures go to the GPU once, and leave it when their asset is gone (as when the
 // bundle that loaded them is unloaded).
 TEST_F(SceneView3DTest, AssetsAreUploadedOnceAndReleasedWithTheirOwner) {
-    SceneView3D& view = frontEnd->renderer().sceneView();
+    SceneView3D& view = display->renderer().sceneView();
     {
         Scene3D s(*scene);
         auto mesh = Quad(1);
@@ -204,11 +204,9 @@ public:
         int status = 1;
         {
             Engine engine{std::make_unique<ManualClock>()};
-            FrontEnd::Options o;
-            o.headless = true;
-            FrontEnd fe(engine, o);
+            HeadlessView fe;
             std::string error;
-            if (fe.Open(&error)) {
+            if (fe.Open(540, 960, &error)) {
                 Scene& scene = engine.CreateScene("Threads");
                 Scene3D s(scene);
                 auto sphere = std::make_shared<Mesh>();
@@ -308,4 +306,4 @@ TEST(SceneView3DGles, TheEsContextDrawsTheSameFrame) {
 }
 
 }  // namespace
-}  // namespace desktoptest
+}  // namespace rendertest

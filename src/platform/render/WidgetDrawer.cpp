@@ -1,12 +1,12 @@
-#include "desktop/WidgetDrawer.h"
+#include "render/WidgetDrawer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/DrawCommand.h"
-#include "desktop/FontSystem.h"
-#include "desktop/RadialFill.h"
 #include "engine/GameObject.h"
+#include "render/DrawCommand.h"
+#include "render/FontSystem.h"
+#include "render/RadialFill.h"
 #include "ui/EventSystem.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"

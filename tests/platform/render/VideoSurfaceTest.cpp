@@ -3,15 +3,15 @@
 #include <chrono>
 #include <thread>
 
-#include "DesktopFixture.h"
+#include "RenderFixture.h"
 #include "core/Debug.h"
-#include "desktop/Renderer.h"
+#include "render/Renderer.h"
 #include "support/TestSupport.h"
 #include "ui/RawImage.h"
 #include "video/MediaPlayer.h"
 #include "video/VideoPlayer.h"
 
-namespace desktoptest {
+namespace rendertest {
 namespace {
 
 // Half a second of red, then half a second of blue, at 10 frames a second.
@@ -28,7 +28,7 @@ std::filesystem::path RedThenBlue(const testsupport::TempDir& dir) {
     return out;
 }
 
-class VideoSurfaceTest : public FrontEndTest {
+class VideoSurfaceTest : public RenderTest {
 protected:
     // Frames of `dt` until the surface (pixels 50..250 x 50..250) mostly shows `pred`; the decoder
     // works in real time on its own thread, so the wait is bounded in real time.
@@ -62,9 +62,9 @@ TEST_F(VideoSurfaceTest, ARawImageShowsAMediaPlayersFrames) {
     ASSERT_TRUE(player->OpenMedia(clip.string(), true));
     ASSERT_TRUE(ShowsWithin(0, IsRed));
     // Time moves on: the second half of the clip shows, drawn again because the texture changed.
-    long drawn = frontEnd->renderer().framesDrawn();
+    long drawn = display->renderer().framesDrawn();
     ASSERT_TRUE(ShowsWithin(0.6, Blue));
-    EXPECT_GT(frontEnd->renderer().framesDrawn(), drawn);
+    EXPECT_GT(display->renderer().framesDrawn(), drawn);
 }
 
 TEST_F(VideoSurfaceTest, ARawImageShowsAVideoPlayersTargetTexture) {
@@ -99,4 +99,4 @@ TEST_F(VideoSurfaceTest, AMissingClipLeavesTheSurfaceBlankAndFramesRunOn) {
 }
 
 }  // namespace
-}  // namespace desktoptest
+}  // namespace rendertest

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "desktop/CairoPainter.h"
-#include "desktop/DrawCommand.h"
-#include "desktop/GlFrame.h"
-#include "desktop/SceneView3D.h"
+#include "render/CairoPainter.h"
+#include "render/DrawCommand.h"
+#include "render/GlFrame.h"
+#include "render/SceneView3D.h"
 
 class FontSystem;
 class RenderSurface;

@@ -1,4 +1,4 @@
-#include "desktop/SceneView3D.h"
+#include "render/SceneView3D.h"
 
 #include <epoxy/gl.h>
 
@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "desktop/GlFrame.h"
-#include "desktop/GlShader.h"
-#include "desktop/WorldLabels.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
@@ -18,6 +15,9 @@
 #include "engine/Outline.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
+#include "render/GlFrame.h"
+#include "render/GlShader.h"
+#include "render/WorldLabels.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 

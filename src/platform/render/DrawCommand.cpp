@@ -1,12 +1,12 @@
-#include "desktop/DrawCommand.h"
+#include "render/DrawCommand.h"
 
 #include <cstring>
 
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/CairoPainter.h"
-#include "desktop/FontSystem.h"
+#include "render/CairoPainter.h"
+#include "render/FontSystem.h"
 
 namespace {
 
