@@ -210,32 +210,39 @@ const AssetBundle::Kind* AssetBundle::KindOf(const std::string& path) const {
     return it == assetKinds_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::vector<std::shared_ptr<Mesh>>> AssetBundle::LoadMeshes(const std::string& path,
-                                                                          std::string* error) {
-    auto fail = [&](const std::string& message) -> std::optional<std::vector<std::shared_ptr<Mesh>>> {
+std::shared_ptr<const GltfDocument> AssetBundle::LoadGltf(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& message) -> std::shared_ptr<const GltfDocument> {
         if (error) *error = message;
-        return std::nullopt;
+        return nullptr;
     };
     if (!loaded_) return fail("the bundle is unloaded");
     const Kind* kind = KindOf(path);
     if (!kind || *kind != Kind::Mesh)
         return fail("'" + path + "' is not a mesh asset of bundle '" + name_ + "'");
-    if (auto it = meshes_.find(path); it != meshes_.end()) return it->second;
+    if (auto it = documents_.find(path); it != documents_.end()) return it->second;
     std::string why;
     auto bytes = ReadEntry(path, kMaxAssetBytes, &why);
     if (!bytes) return fail(why);
-    // Buffers come from the bundle only, and all of one document's together stay within one asset's
-    // bound (a document may name the same buffer many times).
+    // Buffers and images come from the bundle only, and all of one document's together stay within
+    // one asset's bound (a document may name the same buffer many times).
     std::uint64_t budget = kMaxAssetBytes;
     auto resolve = [this, &budget](const std::string& p) -> std::optional<std::string> {
         auto data = ReadEntry(p, budget, nullptr);
         if (data) budget -= std::min<std::uint64_t>(budget, data->size());
         return data;
     };
-    auto meshes = GltfLoader::Load(*bytes, path, resolve, &why);
-    if (!meshes) return fail(why);
-    meshes_[path] = *meshes;
-    return meshes;
+    auto doc = GltfLoader::LoadDocument(*bytes, path, resolve, &why);
+    if (!doc) return fail(why);
+    auto shared = std::make_shared<const GltfDocument>(std::move(*doc));
+    documents_[path] = shared;
+    return shared;
+}
+
+std::optional<std::vector<std::shared_ptr<Mesh>>> AssetBundle::LoadMeshes(const std::string& path,
+                                                                          std::string* error) {
+    auto doc = LoadGltf(path, error);
+    if (!doc) return std::nullopt;
+    return doc->meshes;
 }
 
 std::shared_ptr<Mesh> AssetBundle::LoadMesh(const std::string& path, std::string* error) {
@@ -244,20 +251,35 @@ std::shared_ptr<Mesh> AssetBundle::LoadMesh(const std::string& path, std::string
         file = path.substr(0, hash);
         fragment = path.substr(hash + 1);
     }
-    auto meshes = LoadMeshes(file, error);
-    if (!meshes) return nullptr;
-    if (fragment.empty()) return meshes->front();
+    auto doc = LoadGltf(file, error);
+    if (!doc) return nullptr;
+    if (auto it = placed_.find(path); it != placed_.end()) return it->second;
+    auto place = [&](std::shared_ptr<Mesh> mesh) {
+        placed_[path] = mesh;
+        return mesh;
+    };
+    if (fragment.empty()) {
+        if (doc->roots.empty()) return doc->meshes.front();
+        auto scene = doc->PlacedScene();
+        if (!scene) return Fail<Mesh>(error, "'" + file + "' has a scene without geometry");
+        return place(scene);
+    }
+    if (int node = doc->FindNode(fragment); node >= 0) {
+        auto mesh = doc->Placed(node);
+        if (!mesh) return Fail<Mesh>(error, "'" + file + "': node '" + fragment + "' holds no geometry");
+        return place(mesh);
+    }
     bool digits =
         std::all_of(fragment.begin(), fragment.end(), [](unsigned char c) { return std::isdigit(c); });
     if (digits && fragment.size() < 10) {
         std::size_t index = std::stoul(fragment);
-        if (index < meshes->size()) return (*meshes)[index];
-        return Fail<Mesh>(
-            error, "'" + file + "' has " + std::to_string(meshes->size()) + " meshes, no mesh " + fragment);
+        if (index < doc->meshes.size()) return doc->meshes[index];
+        return Fail<Mesh>(error, "'" + file + "' has " + std::to_string(doc->meshes.size()) +
+                                     " meshes, no mesh " + fragment);
     }
-    for (const auto& m : *meshes)
+    for (const auto& m : doc->meshes)
         if (m->name == fragment) return m;
-    return Fail<Mesh>(error, "'" + file + "' has no mesh named '" + fragment + "'");
+    return Fail<Mesh>(error, "'" + file + "' has no node and no mesh named '" + fragment + "'");
 }
 
 std::shared_ptr<Texture2D> AssetBundle::LoadTexture(const std::string& path, std::string* error) {
@@ -320,7 +342,8 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     }
     engine_ = nullptr;
     created_.clear();
-    meshes_.clear();
+    documents_.clear();
+    placed_.clear();
     textures_.clear();
     materials_.clear();
     scenePaths_.clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Object.h"
+#include "engine/GltfLoader.h"
 #include "engine/Material.h"
 #include "engine/Mesh.h"
 #include "engine/Scene.h"
@@ -93,13 +94,18 @@ public:
     // The same, with the reason for a refusal.
     bool TryBuildScene(const std::string& name, Scene& into, std::string* error = nullptr);
 
-    // SceneAssets. A mesh is "path#index" or "path#meshName" ("path" alone is mesh 0) of a mesh asset.
+    // SceneAssets. A mesh is "path#nodeName" (that node's subtree placed as authored, in the
+    // document's space), "path#meshName" or "path#index" (a glTF mesh in its own coordinates), or
+    // "path" alone (the document's scene placed as authored; mesh 0 for a document without nodes).
+    // A node name is looked up before a mesh name.
     std::shared_ptr<Mesh> LoadMesh(const std::string& path, std::string* error = nullptr) override;
     std::shared_ptr<Texture2D> LoadTexture(const std::string& path, std::string* error = nullptr) override;
     std::shared_ptr<Material> LoadMaterial(const std::string& path, std::string* error = nullptr) override;
     // Every mesh of a mesh asset, in the document's order.
     std::optional<std::vector<std::shared_ptr<Mesh>>> LoadMeshes(const std::string& path,
                                                                  std::string* error = nullptr);
+    // A mesh asset as authored: its meshes, nodes and their transforms.
+    std::shared_ptr<const GltfDocument> LoadGltf(const std::string& path, std::string* error = nullptr);
     // The bytes of a listed asset of any kind.
     std::optional<std::string> LoadBytes(const std::string& path, std::string* error = nullptr);
 
@@ -122,7 +128,9 @@ private:
     std::map<std::string, std::string> sceneByName_;  // name -> path
     std::vector<std::string> assetPaths_;
     std::map<std::string, Kind> assetKinds_;
-    std::map<std::string, std::vector<std::shared_ptr<Mesh>>> meshes_;
+    std::map<std::string, std::shared_ptr<const GltfDocument>> documents_;
+    // Placed node and scene meshes by their full "path#fragment", made once.
+    std::map<std::string, std::shared_ptr<Mesh>> placed_;
     std::map<std::string, std::shared_ptr<Texture2D>> textures_;
     std::map<std::string, std::shared_ptr<Material>> materials_;
     std::vector<Ref<GameObject>> created_;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Math.h"
+
+class Material;
 
 // An axis-aligned box: a centre and the half size in each axis.
 struct Bounds {
@@ -39,6 +42,9 @@ public:
     std::vector<int> triangles;
     // When empty, all of `triangles` is one sub-mesh.
     std::vector<SubMesh> subMeshes;
+    // The materials the mesh was authored with, one per sub-mesh (null where none was given), or
+    // empty. A renderer without a material of its own for a sub-mesh draws it with this one.
+    std::vector<std::shared_ptr<Material>> materials;
     Bounds bounds;
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }

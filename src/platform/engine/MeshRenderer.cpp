@@ -38,9 +38,15 @@ std::vector<std::shared_ptr<Material>> MeshRenderer::materials() {
 }
 
 std::shared_ptr<Material> MeshRenderer::MaterialForSubMesh(int index) const {
-    if (sharedMaterials.empty() || index < 0) return nullptr;
-    auto i = std::min(static_cast<std::size_t>(index), sharedMaterials.size() - 1);
-    return sharedMaterials[i];
+    if (index < 0) return nullptr;
+    if (!sharedMaterials.empty()) {
+        auto i = std::min(static_cast<std::size_t>(index), sharedMaterials.size() - 1);
+        if (sharedMaterials[i]) return sharedMaterials[i];
+    }
+    // The scene gives no material here: the one the mesh was authored with.
+    auto m = mesh();
+    if (!m || static_cast<std::size_t>(index) >= m->materials.size()) return nullptr;
+    return m->materials[static_cast<std::size_t>(index)];
 }
 
 std::shared_ptr<Mesh> MeshRenderer::mesh() const {

@@ -8,7 +8,8 @@
 #include "engine/Mesh.h"
 
 // Draws the mesh of its object's MeshFilter with one material per sub-mesh (the last material is
-// used again for sub-meshes past the end of the list). Nothing is drawn while it is disabled or
+// used again for sub-meshes past the end of the list; with no list, or a null entry, the mesh's
+// authored material draws that sub-mesh). Nothing is drawn while it is disabled or
 // its object is inactive.
 //
 // `sharedMaterials` are the materials as given (shared with other renderers). material() and
@@ -33,7 +34,8 @@ public:
     // Every material as this renderer's own instance.
     std::vector<std::shared_ptr<Material>> materials();
 
-    // The material that draws sub-mesh `index`, or null.
+    // The material that draws sub-mesh `index` (the renderer's, else the mesh's authored one), or
+    // null.
     std::shared_ptr<Material> MaterialForSubMesh(int index) const;
 
     // The mesh of the object's MeshFilter, or null.
