@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libzip-dev libssl-dev
   libstb-dev libtinygltf-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev
+  # the AR data set descriptions (XML)
+  libexpat1-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-dejavu-extra
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   xvfb xauth openssl curl nginx-light xdg-utils

@@ -17,7 +17,6 @@
 #include "support/TestSupport.h"
 #include "tools/pack/CatalogueModels.h"
 #include "tools/pack/ContentPacker.h"
-#include "tools/pack/StoredZip.h"
 
 namespace {
 
@@ -254,16 +253,31 @@ TEST_F(PackedPackages, ADataSetIsTrackedByItsOwnPartsOrTheWholeStandingModel) {
     EXPECT_FALSE(chassis.count("PsuArrow")) << "a marker outside the model is not tracked";
 }
 
-TEST(StoredZipTest, ArchivesReadBackAndAreTheSameBytesEveryTime) {
+TEST(PackageZipTest, ArchivesReadBackAndAreTheSameBytesEveryTime) {
+    constexpr std::uint16_t kDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
     auto build = [] {
-        StoredZip zip;
-        zip.Add("Base/");
+        ZipWriter zip;
+        zip.SetFixedTime(kDate, 0);
+        zip.AddDirectory("Base/");
         zip.Add("Base/a.xml", "<x/>");
         zip.Add("Base/b.dat", std::string(70000, '\x7f'));
-        return zip.Finish();
+        return zip.Finish().value_or("");
     };
     const std::string bytes = build();
     EXPECT_EQ(bytes, build());
+    // Every local header carries the fixed date and time, not the time of writing.
+    int headers = 0;
+    for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos;
+         at = bytes.find("PK\x03\x04", at + 4)) {
+        ++headers;
+        auto u16 = [&](std::size_t o) {
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at + o]) |
+                                              static_cast<unsigned char>(bytes[at + o + 1]) << 8);
+        };
+        EXPECT_EQ(u16(10), 0) << "time of entry " << headers;
+        EXPECT_EQ(u16(12), kDate) << "date of entry " << headers;
+    }
+    EXPECT_EQ(headers, 3);
     std::string error;
     auto zip = ZipReader::Open(bytes, &error);
     ASSERT_TRUE(zip) << error;

@@ -15,13 +15,13 @@
 
 #include "app/Extensions.h"
 #include "codec/Json.h"
+#include "codec/Zip.h"
 #include "player/ModelSourceData.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
 #include "tools/pack/PackageSource.h"
 #include "tools/pack/StepMarkers.h"
-#include "tools/pack/StoredZip.h"
 
 namespace {
 
@@ -161,6 +161,21 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
     return block;
 }
 
+// Package archives through the project's zip writer, every entry dated 2020-01-01 00:00 so that
+// packing the same sources again gives the same bytes.
+ZipWriter PackageZip() {
+    ZipWriter zip;
+    zip.SetFixedTime(((2020 - 1980) << 9) | (1 << 5) | 1, 0);
+    return zip;
+}
+
+std::string Finish(const ZipWriter& zip) {
+    std::string why;
+    auto bytes = zip.Finish(&why);
+    if (!bytes) throw std::runtime_error(why);
+    return *bytes;
+}
+
 // --- the bundle's meshes: boxes with flat normals, one glTF mesh per part ---
 
 void Append(std::string& bin, const void* data, std::size_t n) {
@@ -238,12 +253,12 @@ std::string Bundle(const std::string& base, const Json& kind, const std::string&
     Json manifest = {{"name", base},
                      {"scenes", {"scenes/" + base + ".scene.json"}},
                      {"assets", {{{"path", "meshes/" + base + ".gltf"}, {"kind", "mesh"}}}}};
-    StoredZip zip;
+    ZipWriter zip = PackageZip();
     zip.Add("manifest.json", manifest.dump());
     zip.Add("scenes/" + base + ".scene.json", scene.dump());
     zip.Add("meshes/" + base + ".gltf", gltf);
     zip.Add("meshes/" + base + ".bin", bin);
-    return zip.Finish();
+    return Finish(zip);
 }
 
 // One AR data set of a kind: its name and the parts its target is tracked by (none listed: every
@@ -287,8 +302,8 @@ std::string ClipFolder(const CatalogueModel& m) {
 // bounds of the parts it is tracked by.
 std::string Archive(const std::string& base, const std::vector<DataSet>& dataSets,
                     const std::vector<MeshPart>& parts) {
-    StoredZip zip;
-    zip.Add(base + "/");
+    ZipWriter zip = PackageZip();
+    zip.AddDirectory(base + "/");
     for (const DataSet& set : dataSets) {
         const std::string name = base + "_" + set.name;
         zip.Add(base + "/" + name + ".xml",
@@ -303,7 +318,7 @@ std::string Archive(const std::string& base, const std::vector<DataSet>& dataSet
                                            {"size", {p.size[0], p.size[1], p.size[2]}}});
         zip.Add(base + "/" + name + ".dat", target.dump());
     }
-    return zip.Finish();
+    return Finish(zip);
 }
 
 struct ClipJob {

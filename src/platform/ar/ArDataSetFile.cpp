@@ -1,9 +1,14 @@
 #include "ar/ArDataSetFile.h"
 
+#include <expat.h>
+
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <type_traits>
 
 #include "storage/FileSystem.h"
 
@@ -16,98 +21,65 @@ bool Fail(std::string* error, std::string reason) {
     return false;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+// The description is read with expat. Data sets come from outside, so a document type declaration
+// may declare no entity at all (no internal expansion, nothing external is ever fetched: expat
+// reads only the bytes it is given, and parameter entities are never parsed); a document that
+// tries is refused as a whole.
+struct TargetReader {
+    XML_Parser parser = nullptr;
+    std::vector<std::string>* targets = nullptr;
+    std::set<std::string> seen;
+    std::string failure;
+
+    void Stop(std::string reason) {
+        if (failure.empty()) failure = std::move(reason);
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+    auto* r = static_cast<TargetReader*>(user);
+    if (!r->failure.empty() || std::strcmp(name, "ModelTarget") != 0) return;
+    std::string target;
+    for (const XML_Char** a = attributes; a && a[0]; a += 2)
+        if (std::strcmp(a[0], "name") == 0) target = a[1];
+    if (target.empty()) return r->Stop("a ModelTarget element of the description has no name");
+    if (!r->seen.insert(target).second) return r->Stop("the description names target " + target + " twice");
+    r->targets->push_back(std::move(target));
 }
 
-// Decodes the predefined entities of an attribute value; false on any other '&'.
-bool DecodeEntities(std::string_view raw, std::string& out) {
-    static const std::pair<std::string_view, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    out.clear();
-    for (std::size_t i = 0; i < raw.size();) {
-        if (raw[i] != '&') {
-            out.push_back(raw[i++]);
-            continue;
-        }
-        bool known = false;
-        for (const auto& [entity, c] : kEntities)
-            if (raw.substr(i, entity.size()) == entity) {
-                out.push_back(c);
-                i += entity.size();
-                known = true;
-                break;
-            }
-        if (!known) return false;
-    }
-    return true;
+void OnEntityDeclaration(void* user, const XML_Char* name, int, const XML_Char*, int, const XML_Char*,
+                         const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<TargetReader*>(user)->Stop(std::string("the description declares entity ") + name +
+                                           ", which data sets may not");
 }
 
-// The value of attribute `name` inside one start tag's text (after the element name), or none.
-std::optional<std::string_view> Attribute(std::string_view tag, std::string_view name) {
-    std::size_t i = 0;
-    while (i < tag.size()) {
-        while (i < tag.size() && (IsSpace(tag[i]) || tag[i] == '/')) ++i;
-        std::size_t start = i;
-        while (i < tag.size() && !IsSpace(tag[i]) && tag[i] != '=' && tag[i] != '/') ++i;
-        std::string_view key = tag.substr(start, i - start);
-        while (i < tag.size() && IsSpace(tag[i])) ++i;
-        if (i >= tag.size() || tag[i] != '=') {
-            if (key.empty()) return std::nullopt;
-            continue;  // an attribute without a value: not XML, but nothing of ours
-        }
-        ++i;
-        while (i < tag.size() && IsSpace(tag[i])) ++i;
-        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
-        char quote = tag[i++];
-        std::size_t end = tag.find(quote, i);
-        if (end == std::string_view::npos) return std::nullopt;
-        if (key == name) return tag.substr(i, end - i);
-        i = end + 1;
-    }
-    return std::nullopt;
+// Expat would otherwise report an undeclared reference in an internal subset as merely skipped.
+void OnSkippedEntity(void* user, const XML_Char* name, int) {
+    static_cast<TargetReader*>(user)->Stop(std::string("the description refers to entity ") + name +
+                                           ", which is not one of XML's own");
 }
 
 bool ParseTargets(const std::string& xml, std::vector<std::string>& targets, std::string* error) {
-    static constexpr std::string_view kElement = "ModelTarget";
-    std::set<std::string> seen;
-    bool anyElement = false;
-    for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at)) {
-        std::string_view rest = std::string_view(xml).substr(at);
-        // Comments, declarations and processing instructions hold no targets.
-        const char* close = nullptr;
-        if (rest.starts_with("<!--"))
-            close = "-->";
-        else if (rest.starts_with("<![CDATA["))
-            close = "]]>";
-        else if (rest.starts_with("<?"))
-            close = "?>";
-        else if (rest.starts_with("<!"))
-            close = ">";
-        if (close) {
-            std::size_t end = xml.find(close, at);
-            if (end == std::string::npos)
-                return Fail(error, "the description ends inside a comment or declaration");
-            at = end + std::strlen(close);
-            continue;
-        }
-        std::size_t end = xml.find('>', at);
-        if (end == std::string::npos) return Fail(error, "the description ends inside a tag");
-        std::string_view tag = std::string_view(xml).substr(at + 1, end - at - 1);
-        at = end + 1;
-        if (tag.empty() || tag[0] == '/') continue;
-        anyElement = true;
-        if (!tag.starts_with(kElement)) continue;
-        std::string_view after = tag.substr(kElement.size());
-        if (!after.empty() && !IsSpace(after[0]) && after[0] != '/') continue;  // <ModelTargetX>
-        auto raw = Attribute(after, "name");
-        std::string name;
-        if (!raw || !DecodeEntities(*raw, name) || name.empty())
-            return Fail(error, "a ModelTarget element of the description has no name");
-        if (!seen.insert(name).second) return Fail(error, "the description names target " + name + " twice");
-        targets.push_back(std::move(name));
-    }
-    if (!anyElement) return Fail(error, "the description is not an XML document");
+    if (xml.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return Fail(error, "the description is too large");
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreate(nullptr), &XML_ParserFree);
+    if (!parser) return Fail(error, "no memory to read the description");
+    TargetReader reader;
+    reader.parser = parser.get();
+    reader.targets = &targets;
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetStartElementHandler(parser.get(), &OnStart);
+    XML_SetEntityDeclHandler(parser.get(), &OnEntityDeclaration);
+    XML_SetSkippedEntityHandler(parser.get(), &OnSkippedEntity);
+    const XML_Status status = XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+    if (!reader.failure.empty()) return Fail(error, reader.failure);
+    if (status != XML_STATUS_OK)
+        return Fail(error, "the description is not an XML document: " +
+                               std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                               std::to_string(XML_GetCurrentLineNumber(parser.get())));
     if (targets.empty()) return Fail(error, "the description names no ModelTarget");
     return true;
 }

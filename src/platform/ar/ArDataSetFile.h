@@ -12,8 +12,9 @@
 //
 //   <stem>.xml   the description: an XML document whose <ModelTarget name="..."/> elements (at any
 //                depth, usually <QCARConfig><Tracking>) name the model targets of the data set.
-//                Other elements and attributes are ignored. Names are non-empty; the five
-//                predefined entities (&amp; &lt; &gt; &quot; &apos;) are decoded.
+//                Other elements and attributes are ignored. Names are non-empty; XML's own
+//                entities and character references are decoded, and a document that declares
+//                entities of its own is refused (nothing is expanded or fetched).
 //
 //                <?xml version="1.0" encoding="UTF-8"?>
 //                <QCARConfig>

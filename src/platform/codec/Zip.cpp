@@ -238,6 +238,10 @@ void ZipWriter::Add(std::string name, std::string bytes, bool compress) {
     items_.push_back({Kind::File, std::move(name), std::move(bytes), compress});
 }
 
+void ZipWriter::SetFixedTime(std::uint16_t dosDate, std::uint16_t dosTime) {
+    fixedTime_ = {dosDate, dosTime};
+}
+
 void ZipWriter::AddDirectory(std::string name) {
     items_.push_back({Kind::Directory, std::move(name), {}, false});
 }
@@ -280,6 +284,9 @@ std::optional<std::string> ZipWriter::Finish(std::string* error) const {
         if (item.kind == Kind::Directory) {
             idx = zip_dir_add(za, item.name.c_str(), ZIP_FL_ENC_UTF_8);
             if (idx < 0) return fail("adding '" + item.name + "'");
+            if (fixedTime_ && zip_file_set_dostime(za, static_cast<zip_uint64_t>(idx), fixedTime_->second,
+                                                   fixedTime_->first, 0) != 0)
+                return fail("time for '" + item.name + "'");
             continue;
         }
         zip_source_t* data = zip_source_buffer(za, item.bytes.data(), item.bytes.size(), 0);
@@ -292,6 +299,8 @@ std::optional<std::string> ZipWriter::Finish(std::string* error) const {
         const auto u = static_cast<zip_uint64_t>(idx);
         if (zip_set_file_compression(za, u, item.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0)
             return fail("compression for '" + item.name + "'");
+        if (fixedTime_ && zip_file_set_dostime(za, u, fixedTime_->second, fixedTime_->first, 0) != 0)
+            return fail("time for '" + item.name + "'");
         if (item.kind == Kind::Symlink &&
             zip_file_set_external_attributes(za, u, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16) !=
                 0)

@@ -86,9 +86,13 @@ std::optional<std::uint64_t> ZipReader::Stream(std::size_t index, std::uint64_t 
 }
 
 // Builds an archive in memory. Names are stored as given (so tests can build hostile archives).
+// With SetFixedTime every entry carries that time instead of the time of writing, so the same
+// entries always give the same bytes (packed content stays unchanged when its sources do).
 class ZipWriter {
 public:
     void Add(std::string name, std::string bytes, bool compress = true);
+    // DOS date and time (two-second steps, no time zone) for every entry.
+    void SetFixedTime(std::uint16_t dosDate, std::uint16_t dosTime);
     void AddDirectory(std::string name);
     // An entry marked as a Unix symbolic link pointing at `target`.
     void AddSymlink(std::string name, std::string target);
@@ -104,6 +108,7 @@ private:
         bool compress;
     };
     std::vector<Item> items_;
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> fixedTime_;
 };
 
 struct ZipExtractResult {
