@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../platform/engine/BundleTestContent.h"
-#include "DesktopFixture.h"
+#include "RenderFixture.h"
 #include "codec/Crypto.h"
 #include "engine/Camera.h"
 #include "engine/GltfLoader.h"
@@ -9,10 +8,11 @@
 #include "engine/Material.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "platform/engine/BundleTestContent.h"
 
 // An authored glTF model drawn by the 3D view: its node transforms place it, its materials colour
 // it, and a scene material still overrides them. Checked on pixels.
-namespace desktoptest {
+namespace rendertest {
 namespace {
 
 using bundletest::MakeGltf;
@@ -71,7 +71,7 @@ bool Blue(Rgba p) {
     return p.b > 150 && p.r < 60 && p.g < 60;
 }
 
-using GltfRenderTest = FrontEndTest;
+using GltfRenderTest = RenderTest;
 
 TEST_F(GltfRenderTest, AnAuthoredModelShowsWhereAndInTheColoursItWasAuthored) {
     auto* cam = GameObject::Create("Camera", *scene)->AddComponent<Camera>();
@@ -118,4 +118,4 @@ TEST_F(GltfRenderTest, AnAuthoredModelShowsWhereAndInTheColoursItWasAuthored) {
 }
 
 }  // namespace
-}  // namespace desktoptest
+}  // namespace rendertest
