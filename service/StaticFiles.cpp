@@ -16,7 +16,9 @@
 
 namespace {
 
-// Whether every segment of a request path is a plain name.
+// Whether every segment of a request path is a plain name. Names that start with a dot are
+// never content: they are an editor's, a version control's or a sync tool's own files
+// (".git/config", ".env", ".DS_Store"), which a copied folder brings along.
 bool PlainSegments(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return false;
     std::size_t start = 0;
@@ -24,7 +26,7 @@ bool PlainSegments(std::string_view relative) {
         std::size_t end = relative.find('/', start);
         if (end == std::string_view::npos) end = relative.size();
         std::string_view seg = relative.substr(start, end - start);
-        if (seg.empty() || seg == "." || seg == ".." || seg.find('\\') != std::string_view::npos ||
+        if (seg.empty() || seg.front() == '.' || seg.find('\\') != std::string_view::npos ||
             seg.find('\0') != std::string_view::npos)
             return false;
         start = end + 1;

@@ -22,9 +22,9 @@ public:
     const std::filesystem::path& base() const { return base_; }
 
     // The regular file that the request path `relative` ("ProductImgage/a.png", already
-    // percent-decoded) names under the base, or none when the path is empty, absolute, has empty,
-    // "." or ".." segments, backslashes or NUL bytes, leaves the base (symbolic links included), or
-    // names no regular file.
+    // percent-decoded) names under the base, or none when the path is empty, absolute, has empty
+    // segments or segments that start with a dot ("..", ".git", ".env"), backslashes or NUL bytes,
+    // leaves the base (symbolic links included), or names no regular file.
     std::optional<std::filesystem::path> Resolve(std::string_view relative) const;
     // The same file opened for reading, judged by the same rules; none when Resolve would refuse.
     // Cheaper than Resolve and then opening: the kernel confines the lookup in one call.

@@ -145,6 +145,30 @@ TEST_F(ContentServiceTest, NoRequestPathLeavesTheRoot) {
     }
 }
 
+// A content folder copied with its hidden files (a checkout, an editor's, a sync tool's) must not
+// hand them out.
+TEST_F(ContentServiceTest, FilesAndFoldersWhoseNamesStartWithADotAreNotServed) {
+    const auto bucket = service->root() / "bucket";
+    testsupport::WriteFile(bucket / ".env", "SECRET=1");
+    testsupport::WriteFile(bucket / ".git" / "config", "[remote]");
+    testsupport::WriteFile(bucket / "ProductImgage" / ".hidden.png", "png");
+    testsupport::WriteFile(service->root() / "lang" / ".VornFixlane_3.json.swp", "swap");
+    testsupport::WriteFile(bucket / "ProductImgage" / "visible.png", "png");
+    const char* refused[] = {"/bucket/.env", "/bucket/.git/config", "/bucket/%2Egit/config",
+                             "/bucket/ProductImgage/.hidden.png", "/lang/.VornFixlane_3.json.swp"};
+    for (const char* path : refused) {
+        SCOPED_TRACE(path);
+        auto r = Client().Get(path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404);
+        EXPECT_EQ(r->body.find("SECRET"), std::string::npos);
+    }
+    // A dot inside a name is fine.
+    auto shown = Client().Get("/bucket/ProductImgage/visible.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+}
+
 TEST_F(ContentServiceTest, ServesSingleByteRanges) {
     const std::string file = ReadFile(service->root() / "welcome" / "WelcomeAssistantOverView.mp4");
     const std::size_t n = file.size();
