@@ -2,6 +2,9 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/asn1.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +101,32 @@ bool ClientWentAway(const ErrorCode& ec) {
     return ec == asio::error::operation_aborted || ec == asio::error::eof ||
            ec == http::error::end_of_stream || ec == http::error::partial_message ||
            ec == asio::error::connection_reset || ec == asio::error::bad_descriptor;
+}
+
+// An ASN.1 time as "2027-01-04 20:41:23 UTC".
+std::string CertificateTime(const ASN1_TIME* t) {
+    std::tm tm{};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return "an unreadable date";
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+// Why the context's certificate is not valid now ("has expired: valid from .. until .."), or empty.
+std::string CertificateOutOfDate(SSL_CTX* ctx) {
+    X509* cert = SSL_CTX_get0_certificate(ctx);
+    if (!cert) return {};
+    const ASN1_TIME* from = X509_get0_notBefore(cert);
+    const ASN1_TIME* until = X509_get0_notAfter(cert);
+    std::string state;
+    if (X509_cmp_current_time(until) <= 0) {
+        state = "has expired";
+    } else if (X509_cmp_current_time(from) >= 0) {
+        state = "is not valid yet";
+    } else {
+        return {};
+    }
+    return state + ": valid from " + CertificateTime(from) + " until " + CertificateTime(until);
 }
 
 enum class Phase { Idle, Head, Busy, Sending };
@@ -873,6 +902,9 @@ bool HttpServer::Bind(std::string* error) {
         if (ec) return fail("cannot load the TLS certificate " + o.tlsCertFile + ": " + ec.message());
         ctx->use_private_key_file(o.tlsKeyFile, asio::ssl::context::pem, ec);
         if (ec) return fail("cannot load the TLS key " + o.tlsKeyFile + ": " + ec.message());
+        // Serving goes on (an operator may be replacing it), but every client will refuse it.
+        if (auto why = CertificateOutOfDate(ctx->native_handle()); !why.empty())
+            Debug::LogError("warning: the TLS certificate " + o.tlsCertFile + " " + why);
         impl_->tls = std::move(ctx);
     }
     ErrorCode ec;

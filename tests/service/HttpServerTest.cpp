@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
 #include "RawHttpClient.h"
+#include "core/Debug.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -144,6 +153,77 @@ TEST(HttpServerTest, BlockingHandlersLeaveTheIoThreadsFreeAndLimitsArePerRoute) 
     auto tooBig = s.Ask("POST /small HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n" + body);
     ASSERT_TRUE(tooBig);
     EXPECT_EQ(tooBig->status, 413);
+}
+
+// A self-signed certificate for 127.0.0.1, valid from `fromDays` until `untilDays` days from now,
+// and its key, as PEM files.
+bool WriteCertificate(const std::filesystem::path& certFile, const std::filesystem::path& keyFile,
+                      long fromDays, long untilDays) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) return false;
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), fromDays * 86400L);
+    X509_gmtime_adj(X509_getm_notAfter(cert), untilDays * 86400L);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
+    if (std::FILE* f = std::fopen(certFile.c_str(), "wb")) {
+        ok = PEM_write_X509(f, cert) == 1 && ok;
+        std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen(keyFile.c_str(), "wb")) {
+        ok = PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1 && ok;
+        std::fclose(f);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+// An operator who starts the service with a certificate every client will refuse is told so, with
+// the dates, and the service still starts (the certificate may be about to be replaced).
+TEST(HttpServerTest, ACertificateOutsideItsValidityIsReportedWithItsDates) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        long fromDays, untilDays;
+        const char* warning;  // null: none
+    };
+    const Case cases[] = {
+        {"expired", -30, -1, "has expired"},
+        {"not yet valid", 2, 30, "is not valid yet"},
+        {"valid", -1, 30, nullptr},
+    };
+    const std::regex dates(
+        "valid from \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC until \\d{4}-\\d\\d-\\d\\d");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto cert = dir / (std::string(c.what) + ".crt"), key = dir / (std::string(c.what) + ".key");
+        ASSERT_TRUE(WriteCertificate(cert, key, c.fromDays, c.untilDays));
+        HttpServer::Options o;
+        o.tlsCertFile = cert.string();
+        o.tlsKeyFile = key.string();
+        HttpServer server(o);
+        LogCapture log;
+        std::string error;
+        ASSERT_TRUE(server.Bind(&error)) << error;
+        EXPECT_TRUE(server.secure());
+        const auto errors = log.Errors();
+        if (!c.warning) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("warning: the TLS certificate " + cert.string() + " " + c.warning),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_TRUE(std::regex_search(errors[0], dates)) << errors[0];
+    }
 }
 
 TEST(HttpServerTest, AHandlerThatThrowsGets500AndTheServerGoesOn) {
