@@ -76,7 +76,7 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logFile,
-                           const std::vector<std::string>& extraEnv) {
+                           const std::vector<std::string>& extraEnv, int passFd) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -84,6 +84,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         posix_spawn_file_actions_addopen(&fa, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
     }
+    // A copy above the standard descriptors, so dup2 never maps a descriptor onto itself (which
+    // would keep its close-on-exec flag).
+    const int passed = passFd >= 0 ? ::fcntl(passFd, F_DUPFD_CLOEXEC, 10) : -1;
+    if (passed >= 0) posix_spawn_file_actions_adddup2(&fa, passed, 3);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const auto& e : extraEnv) env.push_back(e);
@@ -92,6 +96,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     pid_t pid = -1;
     if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), envp.data()) == 0) pid_ = pid;
     posix_spawn_file_actions_destroy(&fa);
+    if (passed >= 0) ::close(passed);
 }
 
 ChildProcess::~ChildProcess() {

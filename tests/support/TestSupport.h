@@ -32,8 +32,9 @@ std::string ReadFile(const std::filesystem::path& p);
 // Runs argv with posix_spawn (no shell); stdout and stderr go to `logFile` when given.
 class ChildProcess {
 public:
+    // `passFd`, when given, is the child's descriptor 3 (a listening socket the test made).
     ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = "",
-                 const std::vector<std::string>& extraEnv = {});
+                 const std::vector<std::string>& extraEnv = {}, int passFd = -1);
     ~ChildProcess();  // SIGTERM, then waits
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

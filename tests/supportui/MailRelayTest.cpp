@@ -1,7 +1,12 @@
 // The content service's assistance-mail relay against a real SMTP server on loopback (aiosmtpd):
 // what arrives in the mailbox, TLS and login, refusals, repeats, rate limits and bad input.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -339,3 +344,39 @@ TEST(MailSettingsTest, SettingsFileAndEnvironmentWithUnsafeCombinationsRefused) 
 }
 
 }  // namespace
+
+// A test that stops the mail server and starts it again must find it at the same port, and in
+// between the port must neither hang a client nor be free for another test to take.
+TEST(SmtpServerTest, AStoppedServerKeepsItsPortAndResetsConnections) {
+    SmtpServer smtp;
+    ASSERT_TRUE(smtp.Start());
+    const int port = smtp.port();
+    smtp.Stop();
+
+    int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0)
+        << "the port was free to take";
+    ::close(other);
+
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    pollfd p{client, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 5000), 1) << "a connection to the stopped server hung";
+    char byte;
+    EXPECT_LE(::recv(client, &byte, 1, 0), 0);
+    ::close(client);
+
+    ASSERT_TRUE(smtp.Start());
+    EXPECT_EQ(smtp.port(), port);
+    testsupport::TempDir dir;
+    auto db = ServiceDatabase::Open(dir.path() / "service.db", nullptr);
+    ASSERT_TRUE(db);
+    MailRelay relay(SettingsFor(smtp), *db);
+    ASSERT_TRUE(relay.Open(nullptr));
+    EXPECT_EQ(relay.Handle({RequestJson("restart-0001", "Need Assistance", "again")}).status, 200);
+    EXPECT_EQ(smtp.Messages().size(), 1u);
+}
