@@ -9,6 +9,7 @@
 #include "core/Debug.h"
 #include "engine/Engine.h"
 #include "net/WebRequest.h"
+#include "net/WebTransfer.h"
 
 namespace {
 // Clients nest like engines: the newest live one is current.
@@ -19,6 +20,21 @@ std::vector<WebClient*>& Clients() {
 
 CURLM* Multi(void* m) {
     return static_cast<CURLM*>(m);
+}
+
+CURL* Easy(void* e) {
+    return static_cast<CURL*>(e);
+}
+
+// The longest the I/O thread sleeps when nothing happens; requests and cancels wake it at once.
+constexpr int kIdlePollMs = 1000;
+
+template <class T>
+bool EraseOne(std::vector<T>& items, const T& item) {
+    auto it = std::find(items.begin(), items.end(), item);
+    if (it == items.end()) return false;
+    items.erase(it);
+    return true;
 }
 }  // namespace
 
@@ -35,6 +51,7 @@ WebClient::WebClient(Engine& engine) : engine_(engine) {
                           static_cast<long>(kMaxConnectionsPerHost));
         // Idle connections kept for reuse once their transfers are done (several hosts' worth).
         curl_multi_setopt(Multi(multi_), CURLMOPT_MAXCONNECTS, static_cast<long>(kIdleConnectionsKept));
+        thread_ = std::thread([this] { Run(); });
     }
     hookId_ = engine_.AddHook(Engine::Phase::Poll, [this] { Poll(); });
     Clients().push_back(this);
@@ -46,11 +63,28 @@ WebClient::~WebClient() {
     clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
     engine_.RemoveHook(hookId_);
 
+    if (thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        curl_multi_wakeup(Multi(multi_));
+        thread_.join();
+    }
+    // The I/O thread is gone: what it held is this thread's now.
+    for (auto& [transfer, owned] : running_) {
+        curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
+        transfer->inMulti = false;
+    }
+    running_.clear();
+    toStart_.clear();
+    toCancel_.clear();
+    finished_.clear();
+
     // Detach everything before any completion callback runs, so a callback that drops or sends
     // requests never reaches this half-destroyed client.
     std::vector<std::weak_ptr<WebRequest>> pending;
-    for (auto& [easy, request] : active_) {
-        curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(easy));
+    for (auto& [transfer, request] : active_) {
         request->client_ = nullptr;
         pending.push_back(request->weak_from_this());
     }
@@ -70,65 +104,142 @@ void WebClient::SetCaFile(std::string path) {
     caFile_ = std::move(path);
 }
 
+void WebClient::SetWakeHandler(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
 bool WebClient::Start(WebRequest& request) {
     if (!multi_) {
         request.Finish(WebRequest::Result::ConnectionError, "Web client unavailable");
         return false;
     }
-    if (auto error = request.Prepare(caFile_)) {
+    TransferPtr transfer = request.MakeTransfer();
+    if (auto error = transfer->Prepare(caFile_)) {
         Debug::LogError(request.LogPrefix() + " not sent: " + *error);
         request.Finish(WebRequest::Result::ConnectionError, *error);
         return false;
     }
-    if (CURLMcode rc = curl_multi_add_handle(Multi(multi_), static_cast<CURL*>(request.easy_));
-        rc != CURLM_OK) {
-        std::string error = curl_multi_strerror(rc);
-        Debug::LogError(request.LogPrefix() + " not sent: " + error);
-        request.Finish(WebRequest::Result::ConnectionError, error);
-        return false;
-    }
+    request.transfer_ = transfer;
     request.client_ = this;
-    active_[request.easy_] = &request;
+    active_[transfer.get()] = &request;
+    {
+        std::lock_guard lock(mutex_);
+        toStart_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(Multi(multi_));
     return true;
 }
 
 void WebClient::Detach(WebRequest& request) {
     if (request.client_ != this) return;
-    curl_multi_remove_handle(Multi(multi_), static_cast<CURL*>(request.easy_));
-    active_.erase(request.easy_);
+    TransferPtr transfer = request.transfer_;
+    active_.erase(transfer.get());
     request.client_ = nullptr;
+
+    std::unique_lock lock(mutex_);
+    // Not started yet, or over and not yet delivered: the I/O thread no longer looks at it.
+    if (EraseOne(toStart_, transfer) || EraseOne(finished_, transfer)) return;
+    toCancel_.push_back(std::move(transfer));
+    unsigned long ticket = ++cancelsAsked_;
+    curl_multi_wakeup(Multi(multi_));
+    cancelled_.wait(lock, [&] { return cancelsDone_ >= ticket; });
+}
+
+void WebClient::Run() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        TakeIncoming(lock);
+        lock.unlock();
+        if (!running_.empty()) {
+            int running = 0;
+            curl_multi_perform(Multi(multi_), &running);
+            CollectFinished();
+        }
+        // Returns when a socket is ready, curl's own timers are due, or the main thread wakes it.
+        curl_multi_poll(Multi(multi_), nullptr, 0, kIdlePollMs, nullptr);
+        lock.lock();
+    }
+}
+
+void WebClient::TakeIncoming(std::unique_lock<std::mutex>&) {
+    for (TransferPtr& transfer : toStart_) {
+        if (CURLMcode rc = curl_multi_add_handle(Multi(multi_), Easy(transfer->easy)); rc != CURLM_OK) {
+            transfer->error = std::string("Not sent: ") + curl_multi_strerror(rc);
+            finished_.push_back(std::move(transfer));
+            continue;
+        }
+        transfer->inMulti = true;
+        WebTransfer* key = transfer.get();
+        running_[key] = std::move(transfer);
+    }
+    toStart_.clear();
+    if (toCancel_.empty()) return;
+    for (TransferPtr& transfer : toCancel_) {
+        if (transfer->inMulti) curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
+        transfer->inMulti = false;
+        running_.erase(transfer.get());
+    }
+    // Dropped while locked, so the last reference (and the temporary file) stays with the canceller.
+    toCancel_.clear();
+    cancelsDone_ = cancelsAsked_;
+    cancelled_.notify_all();
+}
+
+void WebClient::CollectFinished() {
+    std::vector<TransferPtr> done;
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        CURLcode code = msg->data.result;
+        void* priv = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+        auto it = running_.find(static_cast<WebTransfer*>(priv));
+        curl_multi_remove_handle(Multi(multi_), easy);
+        if (it == running_.end()) continue;
+        WebTransfer& transfer = *it->second;
+        transfer.inMulti = false;
+        if (code == CURLE_OK && transfer.FollowRedirect()) {
+            if (curl_multi_add_handle(Multi(multi_), easy) == CURLM_OK) {
+                transfer.inMulti = true;
+                continue;
+            }
+            transfer.error = "Cannot follow the redirect";
+        }
+        transfer.Finish(static_cast<int>(code));
+        done.push_back(std::move(it->second));
+        running_.erase(it);
+    }
+    if (done.empty()) return;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        for (TransferPtr& transfer : done) finished_.push_back(std::move(transfer));
+        wake = wake_;
+    }
+    if (wake) wake();
 }
 
 void WebClient::Poll() {
     if (active_.empty()) return;
+    std::vector<TransferPtr> done;
+    {
+        std::lock_guard lock(mutex_);
+        done.swap(finished_);
+    }
+    for (auto& [transfer, request] : active_) request->SyncProgress(*transfer);
     auto alive = alive_;
-    // Never waits: each round only moves the data that is ready now. A round that completes
-    // transfers is followed by another, so requests waiting for a connection start on the one just
-    // freed in this frame rather than the next.
-    for (int round = 0; round < kPollRounds && !active_.empty(); ++round) {
-        int running = 0;
-        curl_multi_perform(Multi(multi_), &running);
-        int completed = 0;
-        int queued = 0;
-        // One message at a time: a completion callback may drop other requests (which removes
-        // their messages from curl's queue) or destroy this client.
-        while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            CURL* easy = msg->easy_handle;
-            CURLcode code = msg->data.result;
-            curl_multi_remove_handle(Multi(multi_), easy);
-            auto it = active_.find(easy);
-            if (it == active_.end()) continue;
-            WebRequest* request = it->second;
-            active_.erase(it);
-            request->client_ = nullptr;
-            ++completed;
-            // Held so the request outlives its own completion callbacks even if they drop it.
-            auto keep = request->shared_from_this();
-            request->OnTransferDone(static_cast<int>(code));
-            keep.reset();
-            if (!*alive) return;
-        }
-        if (completed == 0) break;
+    for (TransferPtr& transfer : done) {
+        auto it = active_.find(transfer.get());
+        if (it == active_.end()) continue;
+        WebRequest* request = it->second;
+        active_.erase(it);
+        request->client_ = nullptr;
+        // Held so the request outlives its own completion callbacks even if they drop it.
+        auto keep = request->shared_from_this();
+        request->OnTransferDone(*transfer);
+        keep.reset();
+        if (!*alive) return;
     }
 }

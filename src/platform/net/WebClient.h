@@ -1,18 +1,29 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 class Engine;
 class WebRequest;
+struct WebTransfer;
 
 // The run's HTTP machinery: one curl multi handle (so connections and TLS sessions are reused across
-// requests, at most kMaxConnectionsPerHost at once to a host) driven by a poll hook on the engine
-// it is given. Each frame's poll phase advances every
-// transfer without waiting and completes the finished ones, so request completions (and the tasks
-// awaiting them) land on the engine's main thread.
+// requests, at most kMaxConnectionsPerHost at once to a host) driven by curl_multi_poll on an I/O
+// thread of its own, so transfers move at wire speed whatever the frame rate and however long a
+// frame takes. Bodies are stored (in memory, or streamed to their file and renamed into place) on
+// that thread.
+//
+// The main thread hands requests over (WebRequest::SendWebRequest) and takes completions and
+// progress in the engine's poll phase, so request completions (and the tasks awaiting them) land on
+// the engine's main thread only. Cancelling (Abort, or dropping a request) takes the transfer off the
+// I/O thread before it returns.
 //
 // The newest live WebClient is current; WebRequest::SendWebRequest uses it. Destroy it before its
 // engine. Destroying it completes the requests still in flight as ConnectionErrors.
@@ -37,23 +48,46 @@ public:
     void SetCaFile(std::string path);
     const std::string& caFile() const { return caFile_; }
 
+    // Called on the I/O thread whenever a completion waits for the main thread, so a window that
+    // sleeps between frames can wake up for it. Must be cheap and must not call back into the client.
+    void SetWakeHandler(std::function<void()> wake);
+
     // Transfers in flight, those waiting for a connection included.
     std::size_t activeRequests() const { return active_.size(); }
 
-    // Advances all transfers and completes those that ended. The engine's poll hook calls it.
+    // Delivers the completions and progress the I/O thread has for the main thread. The engine's
+    // poll hook calls it.
     void Poll();
 
 private:
     friend class WebRequest;
-    // Passes over the transfers in one poll at most (further passes only follow completions).
-    static constexpr int kPollRounds = 4;
+    using TransferPtr = std::shared_ptr<WebTransfer>;
+
     bool Start(WebRequest& request);
+    // Takes the request's transfer off the I/O thread; returns once the thread has let go of it.
     void Detach(WebRequest& request);
+
+    void Run();  // the I/O thread
+    void TakeIncoming(std::unique_lock<std::mutex>& lock);
+    void CollectFinished();
 
     Engine& engine_;
     int hookId_ = 0;
     void* multi_ = nullptr;  // CURLM*
     std::string caFile_;
-    std::unordered_map<void*, WebRequest*> active_;  // easy handle -> request
+    // Main thread: the transfers handed over and not yet delivered, with their requests.
+    std::unordered_map<WebTransfer*, WebRequest*> active_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Shared with the I/O thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable cancelled_;
+    std::vector<TransferPtr> toStart_, toCancel_, finished_;
+    std::function<void()> wake_;
+    unsigned long cancelsAsked_ = 0, cancelsDone_ = 0;
+    bool quit_ = false;
+
+    // I/O thread only: the transfers in the multi handle.
+    std::unordered_map<WebTransfer*, TransferPtr> running_;
+    std::thread thread_;
 };

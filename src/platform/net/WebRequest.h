@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "engine/AsyncOperation.h"
 
 class WebClient;
+struct WebTransfer;
 
 // One HTTP(S) request, driven by the current WebClient on the engine's frame loop.
 //
@@ -21,15 +21,21 @@ class WebClient;
 //   co_await req->SendWebRequest();
 //   if (req->result() == WebRequest::Result::Success) Use(req->text());
 //
-// - Completion is detected in the engine's poll phase; a task awaiting the request resumes in the
-//   task phase of that frame or a later one. Sending never blocks a frame (the one pause is the
-//   flush of a downloaded file to disk when it is complete).
+// - The transfer runs on the web client's I/O thread at wire speed, whatever the frame rate; its
+//   completion (and its progress) reach the request on the main thread in the engine's poll phase,
+//   and a task awaiting the request resumes in the task phase of that frame or a later one. Nothing
+//   a transfer does, writing and flushing a downloaded file included, waits for a frame or blocks
+//   one.
 // - Result: Success for a 2xx status; ProtocolError for any other status (responseCode() holds it,
 //   text() the body the server sent); ConnectionError when no response was completed (refused,
 //   resolve or TLS failure, aborted, unsupported protocol, the file could not be written, no
 //   WebClient). error() explains any failure; text() is empty after a ConnectionError.
 // - Only http and https are spoken, redirects are followed (at most 5) within those two, and TLS
 //   peers are verified against the system store or the WebClient's CA file.
+// - Headers set with SetRequestHeader (other than Content-Type, Accept and Accept-Language) may
+//   carry credentials: they go only to the origin (scheme, host and port) of the URL the request
+//   was made for. Once a redirect leaves that origin (another host or port, https to http) they are
+//   no longer sent, on that hop or any later one.
 // - There is no time-out: callers decide how long to wait, and Abort() when they stop waiting.
 // - Dropping the last shared_ptr of a request in flight cancels its transfer quietly (no completion
 //   callbacks); Abort() cancels it and completes it as a ConnectionError "Request aborted".
@@ -93,23 +99,17 @@ public:
 private:
     friend class WebClient;
     enum class State { NotSent, InFlight, Done };
-    enum class BodyMode { Undecided, Memory, File };
 
     WebRequest(std::string method, std::string url);
 
-    // Builds the curl handle; on failure returns the error text.
-    std::optional<std::string> Prepare(const std::string& caFile);
-    void OnTransferDone(int curlCode);
+    // The I/O thread's side of the transfer, built from what the caller set.
+    std::shared_ptr<WebTransfer> MakeTransfer();
+    // The transfer is back from the client's I/O thread: turns its outcome into this request's.
+    void OnTransferDone(WebTransfer& transfer);
+    // Copies the bytes and progress the I/O thread has reached so far (main thread, each poll).
+    void SyncProgress(const WebTransfer& transfer);
     void Finish(Result result, std::string error, bool logOutcome = true);
-    void ReleaseHandle();
-    void DiscardTempFile();
-    bool OpenTempFile();
-    std::optional<std::string> CommitTempFile();
     std::string LogPrefix() const;
-
-    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
-    static int OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t, std::int64_t);
 
     std::string method_, url_, postBody_;
     std::vector<std::pair<std::string, std::string>> headers_;
@@ -119,16 +119,9 @@ private:
     State state_ = State::NotSent;
     Result result_ = Result::InProgress;
     long responseCode_ = 0;
-    std::string error_, response_, statusLine_;
+    std::string error_, response_;
     std::uint64_t received_ = 0;
 
-    WebClient* client_ = nullptr;  // set while the transfer is in the client's multi handle
-    void* easy_ = nullptr;         // CURL*
-    void* headerList_ = nullptr;   // curl_slist*
-    std::array<char, 256> errorBuffer_{};
-
-    BodyMode bodyMode_ = BodyMode::Undecided;
-    std::filesystem::path tempPath_;
-    int fd_ = -1;
-    std::string writeError_;  // why the body could not be stored, when it could not
+    WebClient* client_ = nullptr;            // set while the transfer is with the client
+    std::shared_ptr<WebTransfer> transfer_;  // the I/O thread's side, while in flight
 };
