@@ -236,5 +236,16 @@ int main(int argc, char** argv) {
     show("          curl --parallel, all at once", curlAll, curlCap);
     show("app WebClient, frames back to back", appFast, curlCap);
     show("app WebClient, 60 frames a second", appPaced, curlCap);
+    auto goal = [](const char* name, double seconds, double baseline, double target) {
+        if (seconds < 0 || baseline <= 0) {
+            std::printf("goal %s: failed vs baseline (target %.2f) missed\n", name, target);
+            return;
+        }
+        const double ratio = seconds / baseline;
+        std::printf("goal %s: %.3f s vs %.3f s = %.2f (target %.2f) %s\n", name, seconds, baseline, ratio,
+                    target, ratio <= target ? "met" : "missed");
+    };
+    goal("pictures-at-60fps", appPaced, curlCap, 1.2);
+    goal("pictures-frames-back-to-back", appFast, curlCap, 1.2);
     return appFast < 0 || appPaced < 0 ? 1 : 0;
 }

@@ -62,18 +62,28 @@ bool WriteAll(int fd, const char* data, std::size_t n) {
 // ZipReader
 
 std::unique_ptr<ZipReader> ZipReader::Open(std::string_view bytes, std::string* error) {
+    if (bytes.empty()) return OpenInPlace(bytes, nullptr, error);
+    // libzip reads the buffer in place for the archive's whole life; keep a copy that never moves.
+    auto copy = std::make_unique<char[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    std::shared_ptr<const char[]> owner(copy.release(), std::default_delete<const char[]>());
+    std::string_view view(owner.get(), bytes.size());
+    return OpenInPlace(view, std::move(owner), error);
+}
+
+std::unique_ptr<ZipReader> ZipReader::OpenInPlace(std::string_view bytes, std::shared_ptr<const void> owner,
+                                                  std::string* error) {
     // libzip takes zero bytes for an empty archive; from outside, zero bytes is no archive at all.
     if (bytes.empty()) {
         SetError(error, "zip: not a zip archive (no bytes)");
         return nullptr;
     }
     std::unique_ptr<ZipReader> r(new ZipReader());
-    // libzip reads the buffer in place for the archive's whole life; keep a copy that never moves.
-    r->buffer_ = std::make_unique<char[]>(bytes.size());
-    std::memcpy(r->buffer_.get(), bytes.data(), bytes.size());
+    r->owner_ = std::move(owner);
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(r->buffer_.get(), bytes.size(), 0, &ze);
+    // Read-only use: libzip never writes through the pointer of a buffer source opened ZIP_RDONLY.
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
     if (!src) {
         SetError(error, "zip: " + ZipErrorText(&ze));
         zip_error_fini(&ze);
@@ -351,7 +361,8 @@ std::string ZipExtract::CheckEntryName(std::string_view name) {
 ZipExtractResult ZipExtract::ExtractTo(std::string_view zipBytes, const fs::path& targetDir,
                                        const ZipLimits& limits) {
     ZipExtractResult result;
-    auto reader = ZipReader::Open(zipBytes, &result.error);
+    // The bytes outlive the call, so the reader works on them where they are.
+    auto reader = ZipReader::OpenInPlace(zipBytes, nullptr, &result.error);
     if (!reader) return result;
     return ExtractFrom(*reader, targetDir, limits);
 }

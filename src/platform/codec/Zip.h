@@ -39,6 +39,12 @@ public:
     // Opens an archive held in memory (the reader keeps its own copy). Null with `error` set when the
     // bytes are not a readable zip.
     static std::unique_ptr<ZipReader> Open(std::string_view bytes, std::string* error = nullptr);
+    // Opens an archive over the caller's bytes without copying them: the bytes must stay where they
+    // are, unchanged, as long as the reader lives. `owner` (may be null) is kept alive with the
+    // reader for that purpose: a mapped file, or the string holding the bytes. Entries are read
+    // from the bytes as they are asked for.
+    static std::unique_ptr<ZipReader> OpenInPlace(std::string_view bytes, std::shared_ptr<const void> owner,
+                                                  std::string* error = nullptr);
     static std::unique_ptr<ZipReader> OpenFile(const std::filesystem::path& file,
                                                std::string* error = nullptr);
     ~ZipReader();
@@ -70,7 +76,7 @@ private:
                                             std::uint64_t ratioFloor, ChunkFn fn, void* ctx,
                                             std::string* error) const;
 
-    std::unique_ptr<char[]> buffer_;
+    std::shared_ptr<const void> owner_;
     zip* archive_ = nullptr;
     std::vector<ZipEntryInfo> entries_;
 };

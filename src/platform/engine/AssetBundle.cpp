@@ -6,6 +6,7 @@
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "core/Debug.h"
+#include "core/MappedFile.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -25,12 +26,28 @@ std::shared_ptr<T> Fail(std::string* error, const std::string& message) {
 
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std::string* error,
                                                          const ComponentRegistry* registry) {
+    auto image = std::make_shared<const std::string>(std::move(bytes));
+    std::string_view view = *image;
+    return Load(view, std::move(image), error, registry);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& path, std::string* error,
+                                                       const ComponentRegistry* registry) {
+    auto file = MappedFile::Open(path);
+    if (!file) {
+        if (error) *error = "not a bundle: " + file.ErrorText();
+        return nullptr;
+    }
+    std::string_view view = file.Value()->bytes();
+    return Load(view, std::move(file).Value(), error, registry);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::Load(std::string_view image, std::shared_ptr<const void> owner,
+                                               std::string* error, const ComponentRegistry* registry) {
     std::unique_ptr<AssetBundle> bundle(new AssetBundle());
     bundle->registry_ = registry ? registry : &ComponentRegistry::Default();
     std::string why;
-    bundle->zip_ = ZipReader::Open(bytes, &why);
-    bytes.clear();
-    bytes.shrink_to_fit();
+    bundle->zip_ = ZipReader::OpenInPlace(image, std::move(owner), &why);
     if (!bundle->zip_) {
         if (error) *error = "not a bundle: the bytes are not a zip container (" + why + ")";
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +22,8 @@ class Engine;
 class GameObject;
 class ZipReader;
 
-// A content bundle: a zip container, held in memory, with a manifest listing its scenes and assets.
+// A content bundle: a zip container, held in memory (or mapped from its file), with a manifest listing its
+// scenes and assets.
 //
 // manifest.json, at the container's root:
 //
@@ -67,8 +69,14 @@ public:
     // a missing or malformed manifest, or a manifest naming entries that are not there. Scene files
     // are read with `registry` (ComponentRegistry::Default() when null), which must outlive the
     // bundle.
+    // The bundle keeps `bytes` (moved, never copied) as its memory image.
     static std::unique_ptr<AssetBundle> LoadFromMemory(std::string bytes, std::string* error = nullptr,
                                                        const ComponentRegistry* registry = nullptr);
+    // The same for a container file: its memory image is the file mapped read-only (see
+    // MappedFile), so opening costs no copy, and entries are read from the file's pages when used.
+    static std::unique_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path,
+                                                     std::string* error = nullptr,
+                                                     const ComponentRegistry* registry = nullptr);
     ~AssetBundle() override;
     AssetBundle(const AssetBundle&) = delete;
     AssetBundle& operator=(const AssetBundle&) = delete;
@@ -114,6 +122,8 @@ public:
 private:
     enum class Kind { Mesh, Texture, Material, Data };
     AssetBundle() = default;
+    static std::unique_ptr<AssetBundle> Load(std::string_view image, std::shared_ptr<const void> owner,
+                                             std::string* error, const ComponentRegistry* registry);
     bool ReadManifest(std::string* error);
     std::optional<std::string> ReadEntry(const std::string& path, std::uint64_t maxBytes,
                                          std::string* error) const;

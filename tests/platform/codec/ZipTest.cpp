@@ -408,3 +408,57 @@ TEST(ZipTest, ASuccessfulExtractionReplacesWhatItNamesAndKeepsTheRest) {
 }
 
 }  // namespace
+
+// OpenInPlace reads the caller's bytes where they are; Open works on its own copy. A stored entry's
+// bytes changed after opening show which one each reader reads from.
+TEST(ZipTest, InPlaceReaderReadsTheCallersBytesAndTheCopyingOneDoesNot) {
+    ZipWriter w;
+    w.Add("stored.txt", "original", /*compress=*/false);
+    w.Add("packed.bin", Binary(200000, 3));
+    std::string bytes = Build(w);
+    auto inPlace = ZipReader::OpenInPlace(bytes, nullptr);
+    auto copying = ZipReader::Open(bytes);
+    ASSERT_TRUE(inPlace && copying);
+    const std::size_t at = bytes.find("original");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "replaced");
+    struct Case {
+        const char* name;
+        const ZipReader* reader;
+        const char* text;
+    };
+    for (const Case& c : {Case{"in place", inPlace.get(), "replaced"}, Case{"copy", copying.get(), "original"}}) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        // The CRC is the archive's own; only the copy's still matches it.
+        auto text = c.reader->Read("stored.txt", 100, &error);
+        if (std::string(c.text) == "original") {
+            ASSERT_TRUE(text) << error;
+            EXPECT_EQ(*text, c.text);
+        } else {
+            EXPECT_FALSE(text) << "read the bytes as they were at opening";
+        }
+        auto packed = c.reader->Read("packed.bin", 1 << 20, &error);
+        ASSERT_TRUE(packed) << error;
+        EXPECT_EQ(*packed, Binary(200000, 3));
+    }
+}
+
+TEST(ZipTest, InPlaceReaderKeepsItsOwnerAlive) {
+    ZipWriter w;
+    w.Add("a.txt", "alpha");
+    auto owned = std::make_shared<std::string>(Build(w));
+    std::weak_ptr<std::string> watch = owned;
+    std::string_view view = *owned;
+    auto reader = ZipReader::OpenInPlace(view, std::move(owned));
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(watch.expired());
+    auto text = reader->Read("a.txt", 100);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "alpha");
+    reader.reset();
+    EXPECT_TRUE(watch.expired());
+    std::string error;
+    EXPECT_EQ(ZipReader::OpenInPlace({}, nullptr, &error), nullptr);
+    EXPECT_NE(error.find("no bytes"), std::string::npos) << error;
+}
