@@ -222,7 +222,6 @@ void WebClient::CollectFinished() {
 }
 
 void WebClient::Poll() {
-    if (active_.empty()) return;
     std::vector<TransferPtr> done;
     {
         std::lock_guard lock(mutex_);
