@@ -103,6 +103,9 @@ app_s=$(awk -v a="$dl_s" -v b="$idle_s" 'BEGIN { printf "%.2f", a - b }')
 echo "package: bundle ${mib} MiB, archive $(( $(stat -c %s "$work/root/content/CS220_1.zip") >> 20 )) MiB"
 echo "app: download + extract + open ${app_s} s (whole run ${dl_s} s less a start-to-home run ${idle_s} s)"
 echo "curl of the three files + unzip: ${base_s} s"
-awk -v a="$app_s" -v b="$base_s" 'BEGIN { printf "ratio: %.2f (goal: at most 1.1)\n", a / b }'
-echo "peak memory: download $((dl_kib / 1024)) MiB, start to home $((idle_kib / 1024)) MiB," \
-  "difference $(((dl_kib - idle_kib) / 1024)) MiB (goal: at most 64)"
+echo "peak memory: download $((dl_kib / 1024)) MiB, start to home $((idle_kib / 1024)) MiB"
+awk -v a="$app_s" -v b="$base_s" 'BEGIN { r = a / b;
+  printf "goal download-unpack-open: %.2f s vs %.2f s = %.2f (target 1.1) %s\n", a, b, r, r <= 1.1 ? "met" : "missed" }'
+awk -v d="$dl_kib" -v i="$idle_kib" 'BEGIN { g = (d - i) / 1024;
+  printf "goal download-peak-memory: %d MiB vs %d MiB = +%d MiB (target +64 MiB) %s\n", d / 1024, i / 1024, g,
+    g <= 64 ? "met" : "missed" }'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process time from launch to the home panel shown, headless, against the local content
 # service with a catalogue of 2,000 models and a language file of 10 languages, printed beside the
-# time curl takes to fetch the same two files in the same run. Goal: within 150 ms of curl.
+# time curl takes to fetch the same two files in the same run. Goal: within 80 ms of curl.
 #   bench/startup_bench.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -80,4 +80,5 @@ size=$(stat -c %s "$work/root/bucket/ProductsData_v1.5.4.json")
 echo "catalogue: 2000 models ($size bytes), language file: 10 languages; $runs runs"
 echo "launch to home panel (headless): ${app_ms} ms"
 echo "curl fetching the same two files: ${curl_ms} ms"
-echo "difference: $((app_ms - curl_ms)) ms (goal: within 150 ms)"
+d=$((app_ms - curl_ms))
+echo "goal start-to-home: ${app_ms} ms vs ${curl_ms} ms = +${d} ms (target +80 ms) $([ "$d" -le 80 ] && echo met || echo missed)"
