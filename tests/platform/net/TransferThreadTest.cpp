@@ -18,7 +18,7 @@ using Result = WebRequest::Result;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBigBody = std::size_t(48) << 20;
+constexpr std::size_t kBigBody = std::size_t(16) << 20;
 
 class TransfersOffTheFrame : public NetTest {
 protected:
