@@ -10,89 +10,50 @@
 #include <utility>
 
 #include "app/UiKit.h"
+#include "render/ShapeField.h"
 
 namespace {
 
 constexpr float kN = static_cast<float>(StepIcons::kSize);
 
-// Shapes are signed distances in pixels (negative inside) over a 0..1 design box.
-using Shape = std::function<float(Vector2)>;
+// Shapes are laid out over a 0..1 design box and drawn at kSize pixels.
+using ShapeField::Coverage;
+using ShapeField::Cut;
+using ShapeField::Over;
+using ShapeField::Shape;
+using ShapeField::Union;
 
 Vector2 Px(float x, float y) {
     return Vector2{x * kN, y * kN};
 }
 
-float Length(Vector2 v) {
-    return std::hypot(v.x, v.y);
-}
-
 Shape Disc(float cx, float cy, float r) {
-    Vector2 c = Px(cx, cy);
-    float radius = r * kN;
-    return [=](Vector2 p) { return Length({p.x - c.x, p.y - c.y}) - radius; };
+    return ShapeField::Disc(Px(cx, cy), r * kN);
 }
 
 Shape Ring(float cx, float cy, float r, float width) {
-    Vector2 c = Px(cx, cy);
-    float radius = r * kN, half = width * kN / 2;
-    return [=](Vector2 p) { return std::fabs(Length({p.x - c.x, p.y - c.y}) - radius) - half; };
+    return ShapeField::Ring(Px(cx, cy), r * kN, width * kN);
 }
 
 // A stroke from a to b with round ends.
 Shape Line(float ax, float ay, float bx, float by, float width) {
-    Vector2 a = Px(ax, ay), b = Px(bx, by);
-    float half = width * kN / 2;
-    return [=](Vector2 p) {
-        Vector2 d{b.x - a.x, b.y - a.y}, q{p.x - a.x, p.y - a.y};
-        float t = std::clamp((q.x * d.x + q.y * d.y) / (d.x * d.x + d.y * d.y), 0.0f, 1.0f);
-        return Length({q.x - t * d.x, q.y - t * d.y}) - half;
-    };
+    return ShapeField::Line(Px(ax, ay), Px(bx, by), width * kN);
 }
 
 // A filled convex polygon, corners in clockwise order on screen (y down).
 Shape Polygon(std::initializer_list<std::pair<float, float>> corners) {
     std::vector<Vector2> pts;
     for (auto [x, y] : corners) pts.push_back(Px(x, y));
-    return [pts](Vector2 p) {
-        float d = -1e9f;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            Vector2 a = pts[i], b = pts[(i + 1) % pts.size()];
-            Vector2 e{b.x - a.x, b.y - a.y};
-            float len = Length(e);
-            // Distance to the edge's line, negative on the inner side of a clockwise (on screen) polygon.
-            float side = ((p.x - a.x) * e.y - (p.y - a.y) * e.x) / len;
-            d = std::max(d, side);
-        }
-        return d;
-    };
+    return ShapeField::Polygon(std::move(pts));
 }
 
 Shape Box(float x0, float y0, float x1, float y1, float radius) {
-    Vector2 c = Px((x0 + x1) / 2, (y0 + y1) / 2), h = Px((x1 - x0) / 2, (y1 - y0) / 2);
-    float r = radius * kN;
-    return [=](Vector2 p) {
-        float qx = std::fabs(p.x - c.x) - h.x + r, qy = std::fabs(p.y - c.y) - h.y + r;
-        return Length({std::max(qx, 0.0f), std::max(qy, 0.0f)}) + std::min(std::max(qx, qy), 0.0f) - r;
-    };
+    return ShapeField::Box(Px((x0 + x1) / 2, (y0 + y1) / 2), Px((x1 - x0) / 2, (y1 - y0) / 2), radius * kN);
 }
 
 // The upper half of a ring (an arch), for the padlock's shackle and the clip's hook.
 Shape Arch(float cx, float cy, float r, float width) {
-    Shape ring = Ring(cx, cy, r, width);
-    float cyPx = cy * kN;
-    return [=](Vector2 p) { return p.y > cyPx ? 1e9f : ring(p); };
-}
-
-Shape Union(std::vector<Shape> parts) {
-    return [parts](Vector2 p) {
-        float d = 1e9f;
-        for (const Shape& s : parts) d = std::min(d, s(p));
-        return d;
-    };
-}
-
-Shape Cut(Shape base, Shape hole) {
-    return [=](Vector2 p) { return std::max(base(p), -hole(p)); };
+    return ShapeField::Arch(Px(cx, cy), r * kN, width * kN);
 }
 
 enum class Family { Initial, Latch, Screw, Cable, Pull, Play, Cause, Lock, Video, Tape };
@@ -208,28 +169,8 @@ Shape MemberDots(int member) {
     return Union({Disc(0.44f, 0.86f, 0.035f), Disc(0.56f, 0.86f, 0.035f)});
 }
 
-float Coverage(float d) {
-    return std::clamp(0.5f - d, 0.0f, 1.0f);
-}
-
-Color Over(Color top, Color bottom, float a) {
-    return Color{bottom.r + (top.r - bottom.r) * a, bottom.g + (top.g - bottom.g) * a,
-                 bottom.b + (top.b - bottom.b) * a, bottom.a};
-}
-
 std::shared_ptr<Sprite> Paint(const std::function<Color(Vector2)>& colourAt) {
-    auto tex = std::make_shared<Texture2D>(StepIcons::kSize, StepIcons::kSize);
-    auto& px = tex->mutablePixels();
-    for (int y = 0; y < StepIcons::kSize; ++y)
-        for (int x = 0; x < StepIcons::kSize; ++x) {
-            Color c = colourAt(Vector2{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
-            auto* o = &px[static_cast<std::size_t>((y * StepIcons::kSize + x) * 4)];
-            o[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
-            o[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
-            o[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
-            o[3] = static_cast<std::uint8_t>(std::lround(c.a * 255));
-        }
-    tex->Apply();
+    auto tex = ShapeField::Paint(StepIcons::kSize, StepIcons::kSize, colourAt);
     return Sprite::Create(tex, {0, 0, kN, kN}, {0.5f, 0.5f});
 }
 

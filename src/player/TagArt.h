@@ -7,7 +7,8 @@
 #include "engine/Texture.h"
 #include "player/StepType.h"
 
-// The pictures of the step markers, drawn from code with Cairo (anti-aliased, straight-alpha RGBA):
+// The pictures of the step markers, drawn from code with the platform's path painter (anti-aliased,
+// straight-alpha RGBA):
 //
 // - a tag is a round pin in its kind's colour with a white rim and a white icon, and a point below
 //   that touches the thing it marks: a cross-head screw, a latch (a shackle over its body), a cable
