@@ -57,7 +57,7 @@ public:
         Json children = Json::array();
         for (const MeshPart& p : parts)
             if (p.inModel) {
-                Json o = PartObject(p, Standard(p.name, p.color));
+                Json o = PartObject(p, p.ownColor ? Standard(p.name, p.color) : Json());
                 o["id"] = Id("part:" + p.name);
                 children.push_back(std::move(o));
             }
@@ -209,12 +209,15 @@ private:
         return m;
     }
 
+    // A part object; with a null material its mesh's authored materials draw it.
     Json PartObject(const MeshPart& p, Json material) const {
+        Json renderer = {{"type", "MeshRenderer"}};
+        renderer["fields"] = material.is_null() ? Json::object() : Json{{"materials", {std::move(material)}}};
         return {{"name", p.name},
                 {"transform", {{"position", {p.position[0], p.position[1], p.position[2]}}}},
                 {"components",
                  {{{"type", "MeshFilter"}, {"fields", {{"mesh", "meshes/" + base_ + ".gltf#" + p.name}}}},
-                  {{"type", "MeshRenderer"}, {"fields", {{"materials", {std::move(material)}}}}}}}};
+                  renderer}}};
     }
 
     // An object holding copies of the parts listed under "parts" of `spec`, in `material` (or
@@ -322,9 +325,23 @@ std::vector<MeshPart> ModuleScene::Parts(const Json& kind, const std::string& at
                 if (positive && !(out[k] > 0)) throw SourceFault(pat + "." + key + " must be positive");
             }
         };
-        triple("size", part.size, true);
-        triple("position", part.position, false);
-        HexColor(p, "color", pat, part.color);
+        const bool authored = kind.contains("model") && !p.contains("size");
+        if (authored) {
+            part.node = p.contains("node") ? Plain(p, "node", pat) : part.name;
+            if (part.node.empty()) throw SourceFault(pat + ".node must name a node of the model");
+            // Until the model is read: a unit box at the origin.
+            for (int k = 0; k < 3; ++k) part.size[k] = 1, part.position[k] = 0;
+        } else {
+            triple("size", part.size, true);
+            triple("position", part.position, false);
+        }
+        part.ownColor = !authored || p.contains("color");
+        if (part.ownColor) {
+            HexColor(p, "color", pat, part.color);
+        } else {
+            // Highlights of an authored part are drawn in the locating amber.
+            part.color[0] = 1.0f, part.color[1] = 0.76f, part.color[2] = 0.03f;
+        }
         part.inModel = p.contains("model") ? Flag(p, "model", pat) : true;
         parts.push_back(part);
     }

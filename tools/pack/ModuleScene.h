@@ -1,18 +1,26 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Mesh.h"
+
 #include "tools/pack/PackageSource.h"
 
-// One box-shaped part of a model (metres): the cover, a screw, the system board.
+// One part of a model (metres): the cover, a screw, the system board. A box of `size` at
+// `position`, or, in a kind with an authored model, the geometry of a node of that model: `node`
+// names it, `mesh` holds it centred on `position` (the centre of its bounds, `size` their extent).
 struct MeshPart {
     std::string name;
     float size[3];
     float position[3];
     float color[3];
-    bool inModel = true;  // placed in the standing model; false for markers used only by steps
+    bool inModel = true;   // placed in the standing model; false for markers used only by steps
+    std::string node;      // empty for a box
+    bool ownColor = true;  // false: the standing model shows the node's authored materials
+    std::shared_ptr<Mesh> mesh;
 };
 
 // A clip the module data names, with what it shows.
@@ -30,6 +38,8 @@ struct ClipNeed {
 // package_source::SourceFault with its place.
 class ModuleScene {
 public:
+    // The kind's parts. In a kind with a "model", a part without a "size" is the model's node of its
+    // "node" (its own name when none is given), placed later (AuthoredModel::Place).
     static std::vector<MeshPart> Parts(const package_source::Json& kind, const std::string& at);
 
     // The scene file's document. `dataSets` are the kind's set names, in order.

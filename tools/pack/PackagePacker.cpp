@@ -16,7 +16,10 @@
 #include "app/Extensions.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
+#include "engine/ImageConversion.h"
+#include "engine/Material.h"
 #include "player/ModelSourceData.h"
+#include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
@@ -183,23 +186,27 @@ void Append(std::string& bin, const void* data, std::size_t n) {
     while (bin.size() % 4) bin.push_back('\0');
 }
 
-std::string Gltf(const std::vector<MeshPart>& parts, const std::string& binName, std::string& bin) {
-    Json accessors = Json::array(), views = Json::array(), meshes = Json::array();
-    // The six faces of a unit box centred on the origin: normal, then two axes spanning the face.
-    static const float kFaces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
-                                       {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
-                                       {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
-    auto view = [&](const void* data, std::size_t bytes, int target) {
-        const std::size_t offset = bin.size();
-        Append(bin, data, bytes);
-        views.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
-        return views.size() - 1;
-    };
-    for (const MeshPart& part : parts) {
+// Display colour components to glTF's linear ones.
+double ToLinear(float c) {
+    const double v = std::clamp(static_cast<double>(c), 0.0, 1.0);
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// The bundle's glTF document: one mesh per part, a box or the part's authored geometry (with its
+// materials and their pictures, which go into `pictures` by bundle path).
+class GltfWriter {
+public:
+    GltfWriter(std::string base, std::string& bin) : base_(std::move(base)), bin_(bin) {}
+
+    void Box(const MeshPart& part) {
         std::vector<float> positions, normals;
-        std::vector<std::uint16_t> indices;
+        std::vector<std::uint32_t> indices;
+        // The six faces of a unit box centred on the origin: normal, then two axes spanning the face.
+        static const float kFaces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
+                                           {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                                           {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
         for (const auto& f : kFaces) {
-            const auto base = static_cast<std::uint16_t>(positions.size() / 3);
+            const auto base = static_cast<std::uint32_t>(positions.size() / 3);
             const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             for (const auto& c : corners)
                 for (int axis = 0; axis < 3; ++axis) {
@@ -207,47 +214,134 @@ std::string Gltf(const std::vector<MeshPart>& parts, const std::string& binName,
                     positions.push_back(v * part.size[axis]);
                     normals.push_back(f[axis]);
                 }
-            for (std::uint16_t i : {0, 1, 2, 0, 2, 3})
-                indices.push_back(static_cast<std::uint16_t>(base + i));
+            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
         }
-        float mins[3], maxs[3];
-        for (int a = 0; a < 3; ++a) {
-            mins[a] = -0.5f * part.size[a];
-            maxs[a] = 0.5f * part.size[a];
-        }
-        const auto pv = view(positions.data(), positions.size() * 4, 34962);
-        const auto nv = view(normals.data(), normals.size() * 4, 34962);
-        const auto iv = view(indices.data(), indices.size() * 2, 34963);
-        const std::size_t count = positions.size() / 3;
-        accessors.push_back({{"bufferView", pv},
-                             {"componentType", 5126},
-                             {"count", count},
-                             {"type", "VEC3"},
-                             {"min", {mins[0], mins[1], mins[2]}},
-                             {"max", {maxs[0], maxs[1], maxs[2]}}});
-        accessors.push_back(
-            {{"bufferView", nv}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}});
-        accessors.push_back(
-            {{"bufferView", iv}, {"componentType", 5123}, {"count", indices.size()}, {"type", "SCALAR"}});
-        const std::size_t a = accessors.size();
-        meshes.push_back({{"name", part.name},
-                          {"primitives",
-                           {{{"attributes", {{"POSITION", a - 3}, {"NORMAL", a - 2}}},
-                             {"indices", a - 1},
-                             {"mode", 4}}}}});
+        const int pa = Floats(positions, "VEC3", true), na = Floats(normals, "VEC3", false);
+        Json prim = {
+            {"attributes", {{"POSITION", pa}, {"NORMAL", na}}}, {"indices", Indices(indices)}, {"mode", 4}};
+        meshes_.push_back({{"name", part.name}, {"primitives", Json::array({prim})}});
     }
-    Json doc = {{"asset", {{"version", "2.0"}, {"generator", "fixlane-pack"}}},
-                {"buffers", {{{"uri", binName}, {"byteLength", bin.size()}}}},
-                {"bufferViews", views},
-                {"accessors", accessors},
-                {"meshes", meshes}};
-    return doc.dump();
-}
+
+    // The part's mesh is in the engine's axes; glTF's are mirrored in x, with the winding turned.
+    void Authored(const MeshPart& part) {
+        const Mesh& m = *part.mesh;
+        std::vector<float> positions, normals, uvs;
+        for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+            positions.insert(positions.end(), {-m.vertices[i].x, m.vertices[i].y, m.vertices[i].z});
+            const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3{0, 1, 0};
+            normals.insert(normals.end(), {-n.x, n.y, n.z});
+            if (!m.uv.empty()) uvs.insert(uvs.end(), {m.uv[i].x, 1.0f - m.uv[i].y});
+        }
+        Json attributes = {{"POSITION", Floats(positions, "VEC3", true)},
+                           {"NORMAL", Floats(normals, "VEC3", false)}};
+        if (!uvs.empty()) attributes["TEXCOORD_0"] = Floats(uvs, "VEC2", false);
+        Json prims = Json::array();
+        for (int s = 0; s < m.subMeshCount(); ++s) {
+            const std::vector<int> tris = m.GetTriangles(s);
+            std::vector<std::uint32_t> indices;
+            for (std::size_t t = 0; t + 2 < tris.size(); t += 3)
+                for (std::size_t k : {t, t + 2, t + 1})
+                    indices.push_back(static_cast<std::uint32_t>(tris[k]));
+            Json prim = {{"attributes", attributes}, {"indices", Indices(indices)}, {"mode", 4}};
+            const auto si = static_cast<std::size_t>(s);
+            if (si < m.materials.size() && m.materials[si]) prim["material"] = Material(*m.materials[si]);
+            prims.push_back(std::move(prim));
+        }
+        meshes_.push_back({{"name", part.name}, {"primitives", prims}});
+    }
+
+    std::string Finish(const std::string& binName) const {
+        Json doc = {{"asset", {{"version", "2.0"}, {"generator", "fixlane-pack"}}},
+                    {"buffers", {{{"uri", binName}, {"byteLength", bin_.size()}}}},
+                    {"bufferViews", views_},
+                    {"accessors", accessors_},
+                    {"meshes", meshes_}};
+        if (!materials_.empty()) doc["materials"] = materials_;
+        if (!images_.empty()) {
+            doc["images"] = images_;
+            doc["textures"] = textures_;
+        }
+        return doc.dump();
+    }
+
+    const std::vector<std::pair<std::string, std::string>>& pictures() const { return pictures_; }
+
+private:
+    int View(const void* data, std::size_t bytes, int target) {
+        const std::size_t offset = bin_.size();
+        Append(bin_, data, bytes);
+        views_.push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}, {"target", target}});
+        return static_cast<int>(views_.size() - 1);
+    }
+    int Floats(const std::vector<float>& values, const char* type, bool bounds) {
+        const std::size_t width = std::string(type) == "VEC3" ? 3 : 2;
+        const std::size_t count = values.size() / width;
+        Json acc = {{"bufferView", View(values.data(), values.size() * 4, 34962)},
+                    {"componentType", 5126},
+                    {"count", count},
+                    {"type", type}};
+        if (bounds && count) {
+            Json lo = Json::array(), hi = Json::array();
+            for (std::size_t k = 0; k < width; ++k) {
+                float a = values[k], b = values[k];
+                for (std::size_t i = 1; i < count; ++i) {
+                    a = std::min(a, values[i * width + k]);
+                    b = std::max(b, values[i * width + k]);
+                }
+                lo.push_back(a);
+                hi.push_back(b);
+            }
+            acc["min"] = lo;
+            acc["max"] = hi;
+        }
+        accessors_.push_back(std::move(acc));
+        return static_cast<int>(accessors_.size() - 1);
+    }
+    int Indices(const std::vector<std::uint32_t>& indices) {
+        accessors_.push_back({{"bufferView", View(indices.data(), indices.size() * 4, 34963)},
+                              {"componentType", 5125},
+                              {"count", indices.size()},
+                              {"type", "SCALAR"}});
+        return static_cast<int>(accessors_.size() - 1);
+    }
+    int Material(const ::Material& m) {
+        if (auto it = materialIndex_.find(&m); it != materialIndex_.end()) return it->second;
+        const Color c = m.HasProperty(::Material::kColor) ? m.color() : Color::white();
+        Json pbr = {
+            {"baseColorFactor", {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), std::clamp(c.a, 0.0f, 1.0f)}},
+            {"metallicFactor", 0.0}};
+        if (auto tex = m.mainTexture()) {
+            const std::string name = base_ + "_" + std::to_string(pictures_.size()) + ".png";
+            pictures_.emplace_back("meshes/" + name, ImageConversion::EncodeToPNG(*tex));
+            images_.push_back({{"uri", name}});
+            textures_.push_back({{"source", images_.size() - 1}});
+            pbr["baseColorTexture"] = {{"index", textures_.size() - 1}};
+        }
+        materials_.push_back({{"name", m.name}, {"pbrMetallicRoughness", pbr}});
+        const int index = static_cast<int>(materials_.size() - 1);
+        materialIndex_[&m] = index;
+        return index;
+    }
+
+    std::string base_;
+    std::string& bin_;
+    Json accessors_ = Json::array(), views_ = Json::array(), meshes_ = Json::array();
+    Json materials_ = Json::array(), images_ = Json::array(), textures_ = Json::array();
+    std::map<const ::Material*, int> materialIndex_;
+    std::vector<std::pair<std::string, std::string>> pictures_;
+};
 
 std::string Bundle(const std::string& base, const Json& kind, const std::string& at,
                    const std::vector<MeshPart>& parts, const std::vector<std::string>& dataSets) {
     std::string bin;
-    const std::string gltf = Gltf(parts, base + ".bin", bin);
+    GltfWriter writer(base, bin);
+    for (const MeshPart& part : parts) {
+        if (part.mesh)
+            writer.Authored(part);
+        else
+            writer.Box(part);
+    }
+    const std::string gltf = writer.Finish(base + ".bin");
     Json scene = ModuleScene::Build(kind, at, base, parts, dataSets);
     StepMarkers::Add(scene, parts);
     Json manifest = {{"name", base},
@@ -258,6 +352,7 @@ std::string Bundle(const std::string& base, const Json& kind, const std::string&
     zip.Add("scenes/" + base + ".scene.json", scene.dump());
     zip.Add("meshes/" + base + ".gltf", gltf);
     zip.Add("meshes/" + base + ".bin", bin);
+    for (const auto& [path, png] : writer.pictures()) zip.Add(path, png, false);
     return Finish(zip);
 }
 
@@ -397,6 +492,7 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
         }
 
         std::map<std::string, std::map<std::string, ClipNeed>> clipsByKind;
+        std::map<std::string, std::vector<MeshPart>> partsByKind;
         std::map<std::string, std::string> clipPrints;  // clip path -> recipe fingerprint
         std::map<std::string, ClipJob> toDraw;          // by fingerprint: clips not in the cache yet
         for (const CatalogueModel& m : ctx.models) {
@@ -419,7 +515,15 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
             for (int id : m.model->languageAvailableIDList)
                 if (languageNames.count(id)) blocks.insert(id);
             for (int id : blocks) data.languageList.push_back(LanguageBlock(kind, at, id, languageNames[id]));
-            const std::vector<MeshPart> parts = ModuleScene::Parts(kind, at);
+            // A kind's parts (and its authored model, read once) serve every model of the kind.
+            if (!partsByKind.count(kindName)) {
+                std::vector<MeshPart> kindParts = ModuleScene::Parts(kind, at);
+                std::vector<std::string> problems;
+                AuthoredModel::Place(kind, at, ctx.source, kindParts, problems);
+                if (!problems.empty()) throw SourceFault(problems.front());
+                partsByKind[kindName] = std::move(kindParts);
+            }
+            const std::vector<MeshPart>& parts = partsByKind[kindName];
             const std::vector<DataSet> dataSets = DataSets(kind, at, parts);
             std::vector<std::string> setNames;
             for (const DataSet& d : dataSets) setNames.push_back(d.name);
