@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libzip-dev libssl-dev
+  nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev libzip-dev libssl-dev
+  # a second JSON reader, a baseline of the records benchmark
+  rapidjson-dev
   libstb-dev libtinygltf-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev
   # the AR data set descriptions (XML)
   libexpat1-dev

@@ -48,6 +48,11 @@
 // and one warning naming the path is given back. Only a document that is not of the top-level type
 // (not an object for a record) or nests past kMaxDepth is refused.
 //
+// Records are read from text without a document: the text is indexed by simdjson and walked straight
+// into the fields (JsonStream.h), falling back to the document reader below for anything unusual,
+// so both give the same records, warnings and errors. The rest of this paragraph is the document
+// reader's, and holds for both.
+//
 // Parsing takes time and memory linear in the text: objects are built in one pass (keys looked up
 // through a hash index while the object is open), a repeated key keeps its first position and its
 // last value, and an object with more than kMaxObjectKeys keys is refused, as is any byte but white
@@ -442,6 +447,13 @@ concept JsonDocument = std::is_same_v<J, nlohmann::json> || std::is_same_v<J, nl
 
 }  // namespace json_detail
 
+#include "codec/JsonStream.h"
+
+using JsonKind = json_detail::JsonKind;
+// The kind of a document and of the members of its top-level object, for a caller's rule on what a
+// file must hold before its record counts as read.
+using JsonTopLevel = json_detail::TopLevelMembers;
+
 class JsonUtility {
 public:
     // Far more keys than any record declares or any file of ours holds in one object.
@@ -456,6 +468,14 @@ public:
     // A fresh T read from `text`; none (and `error` set) on malformed text or a wrongly typed value.
     template <class T>
     static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        {
+            json_detail::StreamDocument doc(text);
+            T value{};
+            if (json_detail::StreamRead(doc, value, true, nullptr, kMaxObjectKeys) ==
+                json_detail::StreamOutcome::Read)
+                return value;
+        }
         auto j = Parse(text, error);
         if (!j) return std::nullopt;
         return FromJsonValue<T>(*j, error);
@@ -465,6 +485,17 @@ public:
     // On failure `into` is left exactly as it was (every value is checked before any is written).
     template <class T>
     static bool FromJsonOverwrite(std::string_view text, T& into, std::string* error = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        {
+            json_detail::StreamDocument doc(text);
+            if (json_detail::StreamRead(doc, into, false, nullptr, kMaxObjectKeys) ==
+                json_detail::StreamOutcome::Read) {
+                doc.Rewind();
+                if (json_detail::StreamRead(doc, into, true, nullptr, kMaxObjectKeys) ==
+                    json_detail::StreamOutcome::Read)
+                    return true;
+            }
+        }
         auto j = Parse(text, error);
         if (!j) return false;
         return FromJsonValueOverwrite(*j, into, error);
@@ -483,11 +514,44 @@ public:
     // A fresh T read tolerantly (see the top of this file): values of the wrong type keep their
     // defaults and are listed in `warnings` by path. None only when the text is malformed, the
     // document is not of T's kind or nests too deep.
-    template <class T>
+    //
+    // With a `rule`, the document must also pass it (the kinds of the document and of its top-level
+    // members, e.g. "has a list under this key"); failing it refuses the read with the rule's text,
+    // ahead of any complaint about the values.
+    // The rule is called with a const JsonTopLevel& and returns a Result<void>.
+    template <class T, class Rule = std::nullptr_t>
     static std::optional<T> FromJsonTolerant(std::string_view text, std::vector<std::string>& warnings,
-                                             std::string* error = nullptr) {
+                                             std::string* error = nullptr, const Rule& rule = nullptr) {
+        static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        constexpr bool kRule = !std::is_null_pointer_v<Rule>;
+        const std::size_t warningsBefore = warnings.size();
+        {
+            json_detail::StreamDocument doc(text);
+            T value{};
+            json_detail::TopLevelMembers top;
+            if (json_detail::StreamRead(doc, value, true, &warnings, kMaxObjectKeys, kRule ? &top : nullptr) ==
+                json_detail::StreamOutcome::Read) {
+                if constexpr (kRule) {
+                    auto verdict = rule(static_cast<const JsonTopLevel&>(top));
+                    if (!verdict) {
+                        warnings.resize(warningsBefore);
+                        if (error) *error = verdict.ErrorText();
+                        return std::nullopt;
+                    }
+                }
+                return value;
+            }
+        }
         auto j = Parse(text, error);
         if (!j) return std::nullopt;
+        if constexpr (kRule) {
+            const JsonTopLevel top = json_detail::TopLevelOf(*j);
+            auto verdict = rule(top);
+            if (!verdict) {
+                if (error) *error = verdict.ErrorText();
+                return std::nullopt;
+            }
+        }
         return FromJsonValueTolerant<T>(*j, warnings, error);
     }
 

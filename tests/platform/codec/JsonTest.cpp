@@ -16,6 +16,7 @@
 #include "core/Event.h"
 #include "core/Math.h"
 #include "core/Object.h"
+#include "core/Result.h"
 
 namespace {
 
@@ -668,6 +669,166 @@ TEST(JsonTest, TolerantReadBoundsItsWarnings) {
     ASSERT_EQ(warnings.size(), 21u);
     EXPECT_EQ(warnings[19], "ints[19]: expected integer, found string; ignored");
     EXPECT_EQ(warnings[20], "and 80 more values of the wrong type ignored");
+}
+
+// Records are read from text by walking it (simdjson) and, for whatever the walk leaves, through a
+// document. Both must give the same record and the same warnings; the walk must really take the
+// ordinary files, and leave the oddities whose verdict is the document reader's.
+struct ReadBy {
+    bool ok = false;
+    std::string record;  // the record as written back
+    std::vector<std::string> warnings;
+    std::string error;
+};
+
+template <class T>
+ReadBy ReadThroughDocument(const std::string& text, bool tolerant) {
+    ReadBy r;
+    auto j = JsonUtility::Parse(text, &r.error);
+    if (!j) return r;
+    std::optional<T> value = tolerant ? JsonUtility::FromJsonValueTolerant<T>(*j, r.warnings, &r.error)
+                                      : JsonUtility::FromJsonValue<T>(*j, &r.error);
+    r.ok = value.has_value();
+    if (value) r.record = JsonUtility::ToJson(*value);
+    return r;
+}
+
+template <class T>
+ReadBy ReadThroughPublicApi(const std::string& text, bool tolerant) {
+    ReadBy r;
+    std::optional<T> value = tolerant ? JsonUtility::FromJsonTolerant<T>(text, r.warnings, &r.error)
+                                      : JsonUtility::FromJson<T>(text, &r.error);
+    r.ok = value.has_value();
+    if (value) r.record = JsonUtility::ToJson(*value);
+    return r;
+}
+
+template <class T>
+std::optional<ReadBy> ReadByWalking(const std::string& text, bool tolerant) {
+    ReadBy r;
+    json_detail::StreamDocument doc(text);
+    T value{};
+    if (json_detail::StreamRead(doc, value, true, tolerant ? &r.warnings : nullptr,
+                                JsonUtility::kMaxObjectKeys) != json_detail::StreamOutcome::Read)
+        return std::nullopt;
+    r.ok = true;
+    r.record = JsonUtility::ToJson(value);
+    return r;
+}
+
+TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
+    using namespace std::string_literals;
+    std::string deepUnknown = R"({"zeta":"z2","x":)";
+    for (int i = 0; i < 2000; ++i) deepUnknown += "[";
+    for (int i = 0; i < 2000; ++i) deepUnknown += "]";
+    deepUnknown += "}";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool tolerant;
+        bool walked;  // the walk reads it itself, rather than leaving it to the document reader
+    };
+    const std::vector<Case> cases = {
+        {"every type",
+         R"({"zeta":"last","flag":true,"i8":-128,"u8":255,"i16":-32768,"i32":2147483647,)"
+         R"("i64":-9223372036854775808,"u64":18446744073709551615,"f":0.1,"d":1e-300,"kind":5,)"
+         R"("ints":[1,2,3],"grid":[["a","b"],[],["c"]],"maybe":7,"maybeModel":{"modelName":"M","modelId":4},)"
+         R"("position":{"x":1.0,"y":2.5,"z":-3.0},"tint":{"r":0.5,"g":0.25,"b":1.0,"a":1.0}})",
+         false, true},
+        {"white space everywhere", " \n{ \"zeta\" :\t\"a\" , \"ints\" : [ 1 , 2 ] }\r\n ", false, true},
+        {"negative zero and integers for floats", R"({"i32":-0,"f":-0,"d":12345678901234567890,"kind":0})",
+         false, true},
+        {"escapes in keys and strings", R"({"\u007aeta":"\u00e9\ud83d\ude00\n\"\\\/\u0000x","flag":false})",
+         false, true},
+        {"unknown keys of every kind",
+         R"({"a":{"b":[1,-2.5e-3,"s",true,false,null,{}]},"c":[],"zeta":"kept","e":"\u0041"})", false, true},
+        {"skipped field names are unknown keys", R"({"target":{"$ref":"x"},"changed":[1],"resource":null})",
+         false, true},
+        {"a repeated unknown key", R"({"u":1,"u":"two","zeta":"z"})", false, true},
+        {"nulls where they are allowed", R"({"maybe":null,"maybeModel":null,"f":null,"d":null})", false,
+         true},
+        {"wrong types, tolerant",
+         R"({"zeta":{"deep":[1,{"x":"y"}]},"flag":"yes","u8":300,"i32":null,"i64":2.5,"f":1e39,"kind":"Second",)"
+         R"("ints":[1,"two",3,null],"grid":[["a"],7,["b",false]],"maybe":"x",)"
+         R"("maybeModel":{"modelName":"m","modelId":"x"},"position":[1,2,3],"tint":{"r":0.5,"g":"x"}})",
+         true, true},
+        // The document reader lists warnings in the order fields are declared.
+        {"wrong types out of declared order, tolerant", R"({"i32":null,"flag":"yes","zeta":7})", true, false},
+        {"keys out of declared order, nothing wrong", R"({"i32":1,"flag":true,"zeta":"z"})", true, true},
+        {"many warnings, tolerant",
+         R"({"ints":[)" + std::string(R"("x",)") +
+             R"("x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x","x"]})",
+         true, true},
+        {"wrong type, strict", R"({"u8":300})", false, false},
+        {"a repeated declared key", R"({"zeta":"first","i32":1,"zeta":"second"})", false, false},
+        {"a repeated declared key, tolerant", R"({"i32":1,"i32":"x"})", true, false},
+        {"an integer past 64 bits", R"({"u64":18446744073709551616})", true, false},
+        {"an unknown integer past 64 bits", R"({"x":-9223372036854775809,"zeta":"a"})", false, false},
+        {"trailing bytes", R"({"zeta":"a"} x)", false, false},
+        {"a second document", R"({"zeta":"a"}{})", false, false},
+        {"a NUL after the value", "{\"zeta\":\"a\"}\0"s, false, false},
+        {"a byte order mark", "\xEF\xBB\xBF{\"zeta\":\"a\"}", false, false},
+        {"malformed inside an unknown value", R"({"x":[tru],"zeta":"a"})", false, false},
+        {"a bad escape inside an unknown value", R"({"x":"\q","zeta":"a"})", false, false},
+        {"a lone surrogate", R"({"zeta":"\ud800"})", true, false},
+        {"cut off", R"({"zeta":"a","ints":[1,2)", false, false},
+        {"nesting past the walk's bound inside an unknown value", deepUnknown, false, false},
+        {"not an object", "[1,2]", true, false},
+        {"a scalar document", "7", true, false},
+        {"empty", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadBy document = ReadThroughDocument<AllTypes>(c.text, c.tolerant);
+        const ReadBy api = ReadThroughPublicApi<AllTypes>(c.text, c.tolerant);
+        EXPECT_EQ(api.ok, document.ok) << api.error << " / " << document.error;
+        EXPECT_EQ(api.record, document.record);
+        EXPECT_EQ(api.warnings, document.warnings);
+        EXPECT_EQ(api.error, document.error);
+        const std::optional<ReadBy> walked = ReadByWalking<AllTypes>(c.text, c.tolerant);
+        EXPECT_EQ(walked.has_value(), c.walked);
+        if (walked) {
+            EXPECT_TRUE(document.ok) << document.error;
+            EXPECT_EQ(walked->record, document.record);
+            EXPECT_EQ(walked->warnings, document.warnings);
+        }
+    }
+}
+
+// A caller may require a shape of the document before its record counts as read; both readers
+// check it alike, and it comes ahead of any complaint about values.
+TEST(JsonTest, TopLevelRuleRefusesDocumentsWithoutTheListAskedFor) {
+    const auto needsList = [](const JsonTopLevel& top) -> Result<void> {
+        if (top.document != JsonKind::Object || top.Member("productList") != JsonKind::Array)
+            return Fail("no productList at the top level");
+        return Result<void>::Ok();
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: read
+    };
+    const std::vector<Case> cases = {
+        {"the list", R"({"productList":[{"productName":"p"}]})", ""},
+        {"no list", R"({"other":[]})", "no productList at the top level"},
+        {"not a list", R"({"productList":{"productName":"p"}})", "no productList at the top level"},
+        {"the last value counts", R"({"productList":[],"productList":7})", "no productList at the top level"},
+        {"an array document", R"([{"productList":[]}])", "no productList at the top level"},
+        {"malformed", R"({"productList":[)", "parse error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        std::string error;
+        auto read = JsonUtility::FromJsonTolerant<Catalogue>(c.text, warnings, &error, needsList);
+        EXPECT_EQ(read.has_value(), c.error.empty()) << error;
+        if (!c.error.empty()) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+        if (!read) {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
 }
 
 TEST(JsonTest, CopyFieldsCopiesDeclaredFieldsButNoListeners) {

@@ -1,0 +1,221 @@
+#include "codec/Json.h"
+
+namespace json_detail {
+
+const char* KindName(JsonKind kind) {
+    switch (kind) {
+        case JsonKind::Absent:
+            return "nothing";
+        case JsonKind::Null:
+            return "null";
+        case JsonKind::Boolean:
+            return "boolean";
+        case JsonKind::Number:
+            return "number";
+        case JsonKind::String:
+            return "string";
+        case JsonKind::Array:
+            return "array";
+        case JsonKind::Object:
+            return "object";
+    }
+    return "nothing";
+}
+
+std::string DescribeDouble(double value) {
+    return Describe(JsonValue(value));
+}
+
+JsonKind TopLevelMembers::Member(std::string_view key) const {
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->first == key) return it->second;
+    return JsonKind::Absent;
+}
+
+JsonKind KindOfValue(const JsonValue& j) {
+    if (j.is_null()) return JsonKind::Null;
+    if (j.is_boolean()) return JsonKind::Boolean;
+    if (j.is_number()) return JsonKind::Number;
+    if (j.is_string()) return JsonKind::String;
+    if (j.is_array()) return JsonKind::Array;
+    if (j.is_object()) return JsonKind::Object;
+    return JsonKind::Absent;
+}
+
+TopLevelMembers TopLevelOf(const JsonValue& j) {
+    TopLevelMembers top;
+    top.document = KindOfValue(j);
+    if (j.is_object())
+        for (auto it = j.begin(); it != j.end(); ++it)
+            top.members.emplace_back(it.key(), KindOfValue(it.value()));
+    return top;
+}
+
+namespace {
+JsonKind KindFrom(simdjson::ondemand::json_type t) {
+    using simdjson::ondemand::json_type;
+    switch (t) {
+        case json_type::array:
+            return JsonKind::Array;
+        case json_type::object:
+            return JsonKind::Object;
+        case json_type::number:
+            return JsonKind::Number;
+        case json_type::string:
+            return JsonKind::String;
+        case json_type::boolean:
+            return JsonKind::Boolean;
+        case json_type::null:
+            return JsonKind::Null;
+    }
+    return JsonKind::Absent;
+}
+}  // namespace
+
+JsonKind StreamReader::KindOf(Value_t& v) {
+    simdjson::ondemand::json_type t;
+    if (v.type().get(t)) {
+        Decline();
+        return JsonKind::Absent;
+    }
+    return KindFrom(t);
+}
+
+bool StreamReader::Null(Value_t& v) {
+    bool isNull = false;
+    if (v.is_null().get(isNull) || !isNull) return Decline();
+    return true;
+}
+
+bool StreamReader::Number(Value_t& v, double& out) {
+    simdjson::ondemand::number n;
+    if (v.get_number().get(n)) return Decline();
+    // Integers convert as the document reader converts them (-0 is the integer 0, not -0.0).
+    switch (n.get_number_type()) {
+        case simdjson::ondemand::number_type::floating_point_number:
+            out = n.get_double();
+            break;
+        case simdjson::ondemand::number_type::unsigned_integer:
+            out = static_cast<double>(n.get_uint64());
+            break;
+        default:
+            out = static_cast<double>(n.get_int64());
+            break;
+    }
+    return true;
+}
+
+bool StreamReader::Fields(Value_t& v, const StreamTable& table, char* record, const PathNode* path) {
+    simdjson::ondemand::object object;
+    if (v.get_object().get(object)) return Decline();
+    // Which declared fields this object has given already: a second value for one is left to the
+    // document reader, whose rule is the last value wins.
+    std::uint64_t seenInline[4] = {};
+    std::vector<std::uint64_t> seenHeap;
+    std::uint64_t* seen = seenInline;
+    if (table.fields.size() > 64 * 4) {
+        seenHeap.assign((table.fields.size() + 63) / 64, 0);
+        seen = seenHeap.data();
+    }
+    const bool topLevel = topLevel_ && !path && depth_ == 1;
+    std::size_t keys = 0;
+    int lastField = -1;
+    for (auto member : object) {
+        simdjson::ondemand::field field;
+        if (std::move(member).get(field)) return Decline();
+        if (++keys > maxObjectKeys_) return Decline();
+        std::string_view key;
+        if (field.unescaped_key().get(key)) return Decline();
+        Value_t& value = field.value();
+        if (topLevel) {
+            const JsonKind kind = KindOf(value);
+            if (declined_) return false;
+            topLevel_->members.emplace_back(std::string(key), kind);
+        }
+        const int i = table.Find(key);
+        if (i < 0) {
+            if (!Consume(value)) return false;
+            continue;
+        }
+        std::uint64_t& word = seen[i / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (word & bit) return Decline();
+        word |= bit;
+        if (i < lastField) outOfOrder_ = true;
+        lastField = i;
+        const StreamField& f = table.fields[static_cast<std::size_t>(i)];
+        PathNode node{path, f.cname, 0};
+        f.read(*this, value, record + f.offset, &node);
+        if (declined_) return false;
+    }
+    return true;
+}
+
+bool StreamReader::Consume(Value_t& v) {
+    switch (KindOf(v)) {
+        case JsonKind::Object: {
+            simdjson::ondemand::object object;
+            if (!Enter() || v.get_object().get(object)) return Decline();
+            std::size_t keys = 0;
+            for (auto member : object) {
+                simdjson::ondemand::field field;
+                if (std::move(member).get(field)) return Decline();
+                if (++keys > maxObjectKeys_) return Decline();
+                std::string_view key;
+                if (field.unescaped_key().get(key)) return Decline();
+                if (!Consume(field.value())) return false;
+            }
+            --nesting_;
+            return true;
+        }
+        case JsonKind::Array: {
+            simdjson::ondemand::array array;
+            if (!Enter() || v.get_array().get(array)) return Decline();
+            for (auto element : array) {
+                Value_t e;
+                if (std::move(element).get(e)) return Decline();
+                if (!Consume(e)) return false;
+            }
+            --nesting_;
+            return true;
+        }
+        case JsonKind::String: {
+            std::string_view s;
+            if (v.get_string().get(s)) return Decline();
+            return true;
+        }
+        case JsonKind::Number: {
+            simdjson::ondemand::number n;
+            if (v.get_number().get(n)) return Decline();
+            return true;
+        }
+        case JsonKind::Boolean: {
+            bool b = false;
+            if (v.get_bool().get(b)) return Decline();
+            return true;
+        }
+        case JsonKind::Null:
+            return Null(v);
+        case JsonKind::Absent:
+            break;
+    }
+    return Decline();
+}
+
+StreamDocument::StreamDocument(std::string_view text) : text_(text.data(), text.size()) {
+    ok_ = !parser_.iterate(text_).get(doc_);
+}
+
+bool StreamDocument::Root(simdjson::ondemand::value& out, JsonKind& kind) {
+    simdjson::ondemand::json_type t;
+    if (doc_.type().get(t)) return false;
+    kind = KindFrom(t);
+    // A scalar document has no value handle; the document reader takes those.
+    return !doc_.get_value().get(out);
+}
+
+bool StreamDocument::AtEnd() {
+    return doc_.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+}  // namespace json_detail
