@@ -192,6 +192,30 @@ ContentPacker::Result ContentPacker::Pack(const fs::path& source, const fs::path
     return result;
 }
 
+std::vector<PackError> ContentPacker::Check(const fs::path& source) {
+    std::vector<PackError> problems;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return {{source.string(), "is not a folder"}};
+    PackContext ctx;
+    ctx.source = source;
+    for (PackStep step : {PackStep(&PackCatalogue), PackStep(&PackLanguage), PackStep(&PackVersions)}) {
+        PackError error;
+        if (!step(ctx, &error)) {
+            problems.push_back(error);
+            if (!ctx.catalogue) break;  // the other files are read against the catalogue
+        }
+    }
+    for (const auto& m : ctx.models) {
+        if (!m.product->IsActive || !m.model->IsActive) continue;
+        const ModelType& entry = m.type ? *m.type : *m.model;
+        if (entry.ModelImageName.empty())
+            problems.push_back(
+                {kCatalogueSource, m.where + " has no ModelImageName: its tile would have no picture"});
+    }
+    for (PackError& p : PackagePacker::Check(ctx)) problems.push_back(std::move(p));
+    return problems;
+}
+
 bool ContentPacker::PackCatalogue(PackContext& ctx, PackError* error) {
     fs::path p = ctx.source / kCatalogueSource;
     auto text = ReadWholeFile(p);

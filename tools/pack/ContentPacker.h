@@ -59,6 +59,12 @@ public:
     };
     Result Pack(const std::filesystem::path& source, const std::filesystem::path& root) const;
 
+    // Every problem of a source folder at once, each with its file and path, without drawing or
+    // writing anything: the catalogue, language and versions files as packing reads them (the
+    // first fault of each), catalogue models that would have no picture, and every problem of
+    // packages.json (PackagePacker::Check). Empty for a source that packs.
+    static std::vector<PackError> Check(const std::filesystem::path& source);
+
     static bool PackCatalogue(PackContext& ctx, PackError* error);
     static bool PackLanguage(PackContext& ctx, PackError* error);
     static bool PackPictures(PackContext& ctx, PackError* error);

@@ -577,3 +577,293 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
     }
     return true;
 }
+
+namespace {
+
+// The problems of one kind, each "path: what is wrong".
+class KindCheck {
+public:
+    KindCheck(const Json& kind, std::string at, std::map<int, std::string> languages, PackContext& ctx)
+        : kind_(kind), at_(std::move(at)), languages_(std::move(languages)), ctx_(ctx) {}
+
+    std::vector<std::string> Run(const std::vector<const CatalogueModel*>& models) {
+        Guard([&] { Sequences(); });
+        Guard([&] { Procedures(); });
+        Guard([&] { Reach(); });
+        Guard([&] { Texts(models); });
+        Guard(
+            [&] {
+                std::vector<MeshPart> parts = ModuleScene::Parts(kind_, at_);
+                AuthoredModel::Place(kind_, at_, ctx_.source, parts, problems_);
+                // Whatever else the package build refuses (one fault: the first it meets).
+                const std::vector<DataSet> dataSets = DataSets(kind_, at_, parts);
+                std::vector<std::string> names;
+                for (const DataSet& d : dataSets) names.push_back(d.name);
+                Json scene = ModuleScene::Build(kind_, at_, "Check", parts, names);
+                StepMarkers::Add(scene, parts);
+                ModuleScene::Clips(kind_, at_);
+                for (const auto& [id, name] : languages_) LanguageBlock(kind_, at_, id, name);
+            },
+            true);
+        return std::move(problems_);
+    }
+
+private:
+    template <class F>
+    void Guard(F&& f, bool build = false) {
+        try {
+            f();
+        } catch (const SourceFault& fault) {
+            if (build)
+                AddBuildFault(fault.what());
+            else
+                Add(fault.what());
+        } catch (const std::exception& e) {
+            Add(at_ + ": " + e.what());
+        }
+    }
+    // The build's first fault, unless an explicit check already reported a problem at its path.
+    void AddBuildFault(const std::string& fault) {
+        const std::string path = fault.substr(0, fault.find(' '));
+        for (const std::string& p : problems_)
+            if (p.substr(0, p.find(' ')) == path) return;
+        Add(fault);
+    }
+    void Add(std::string problem) {
+        // The build's own check may meet a fault an explicit check already reported.
+        for (const std::string& p : problems_)
+            if (p == problem || (problem.find(p) != std::string::npos && !p.empty())) return;
+        problems_.push_back(std::move(problem));
+    }
+
+    void Sequences() {
+        const Json& sequences = Array(kind_, "sequences", at_, true);
+        for (std::size_t i = 0; i < sequences.size(); ++i) {
+            const std::string sat = at_ + ".sequences[" + std::to_string(i) + "]";
+            const Json& s = sequences[i];
+            if (!s.is_object() || !s.contains("sequenceId") || !s["sequenceId"].is_number_integer()) continue;
+            ids_[s["sequenceId"].get<int>()] = i;
+        }
+        for (std::size_t i = 0; i < sequences.size(); ++i) {
+            const Json& s = sequences[i];
+            const std::string sat = at_ + ".sequences[" + std::to_string(i) + "]";
+            if (!s.is_object()) continue;
+            Guard([&] {
+                const Json& variants = Array(s, "variants", sat);
+                for (std::size_t v = 0; v < variants.size(); ++v) {
+                    const std::string vat = sat + ".variants[" + std::to_string(v) + "]";
+                    if (!variants[v].is_object() || !variants[v].contains("sequenceId")) continue;
+                    Known(variants[v]["sequenceId"], vat + ".sequenceId");
+                }
+            });
+            for (const char* key : {"removeClip", "installClip"})
+                Guard([&] {
+                    if (Plain(s, key, sat).empty())
+                        Add(sat + "." + key + " is missing: the sequence would have no clip to play");
+                });
+        }
+    }
+
+    // False (and a problem) when `id` names no sequence of the kind.
+    bool Known(const Json& id, const std::string& where) {
+        if (id.is_number_integer() && ids_.count(id.get<int>())) return true;
+        Add(where + " names sequence " + id.dump() + ", which the kind does not have");
+        return false;
+    }
+
+    void Procedures() {
+        const Json& procedures = Array(kind_, "procedures", at_, true);
+        for (std::size_t p = 0; p < procedures.size(); ++p) {
+            const std::string pat = at_ + ".procedures[" + std::to_string(p) + "]";
+            if (!procedures[p].is_object()) continue;
+            Guard([&] {
+                const Json& entries = Array(procedures[p], "sequences", pat, true);
+                if (entries.empty())
+                    Add(pat + ".sequences names no sequence: the procedure has nothing to do");
+                for (std::size_t e = 0; e < entries.size(); ++e)
+                    Entry(entries[e], pat + ".sequences[" + std::to_string(e) + "]");
+            });
+        }
+    }
+
+    void Entry(const Json& entry, const std::string& eat) {
+        const Json id = entry.is_object() ? entry.value("sequenceId", Json()) : entry;
+        if (Known(id, eat)) reached_.insert(id.get<int>());
+        if (!entry.is_object()) return;
+        const Json& options = Array(entry, "options", eat);
+        std::map<std::string, std::string> optionIds;
+        std::map<std::vector<int>, std::string> choices;
+        for (std::size_t o = 0; o < options.size(); ++o) {
+            const std::string oat = eat + ".options[" + std::to_string(o) + "]";
+            if (!options[o].is_object()) continue;
+            Guard([&] {
+                const std::string optionId = Plain(options[o], "optionId", oat);
+                if (auto [it, fresh] = optionIds.emplace(optionId, oat); !fresh)
+                    Add(oat + ".optionId \"" + optionId + "\" is " + it->second +
+                        "'s as well: only the first can be chosen");
+                const Json& follow = Array(options[o], "sequences", oat);
+                if (follow.empty())
+                    Add(oat + ".sequences names no sequence: choosing the option does nothing");
+                std::vector<int> chosen;
+                for (std::size_t f = 0; f < follow.size(); ++f)
+                    if (Known(follow[f], oat + ".sequences[" + std::to_string(f) + "]")) {
+                        reached_.insert(follow[f].get<int>());
+                        chosen.push_back(follow[f].get<int>());
+                    }
+                if (!chosen.empty())
+                    if (auto [it, fresh] = choices.emplace(chosen, oat); !fresh)
+                        Add(oat + " plays the same sequences as " + it->second);
+            });
+        }
+    }
+
+    // Variants of a reached sequence are reached too.
+    void Reach() {
+        const Json& sequences = Array(kind_, "sequences", at_, true);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int id : std::set<int>(reached_)) {
+                auto it = ids_.find(id);
+                if (it == ids_.end()) continue;
+                for (const Json& v : Array(sequences[it->second], "variants", at_))
+                    if (v.is_object() && v.contains("sequenceId") && v["sequenceId"].is_number_integer() &&
+                        ids_.count(v["sequenceId"].get<int>()))
+                        grew |= reached_.insert(v["sequenceId"].get<int>()).second;
+            }
+        }
+        for (const auto& [id, index] : ids_)
+            if (!reached_.count(id))
+                Add(at_ + ".sequences[" + std::to_string(index) + "] (sequence " + std::to_string(id) +
+                    ") is reached by no procedure, option or variant");
+    }
+
+    // Every step of a sequence written in a language some model of the kind claims has its title
+    // and text in that language.
+    void Texts(const std::vector<const CatalogueModel*>& models) {
+        std::map<int, std::string> claimed;  // language -> the first model claiming it
+        for (const CatalogueModel* m : models)
+            for (int id : m->model->languageAvailableIDList)
+                if (languages_.count(id) && !claimed.count(id)) claimed[id] = m->key;
+        claimed.emplace(0, models.empty() ? std::string("every model") : models.front()->key);
+        const Json& sequences = Array(kind_, "sequences", at_, true);
+        for (std::size_t i = 0; i < sequences.size(); ++i) {
+            const Json& s = sequences[i];
+            const std::string sat = at_ + ".sequences[" + std::to_string(i) + "]";
+            if (!s.is_object()) continue;
+            std::set<int> written;
+            if (s.contains("languages") && s["languages"].is_array()) {
+                for (const Json& l : s["languages"])
+                    if (l.is_number_integer()) written.insert(l.get<int>());
+            } else {
+                for (const auto& [id, name] : languages_) written.insert(id);
+            }
+            for (const char* key : {"remove", "install"})
+                Steps(Array(s, key, sat), sat + "." + key, claimed, written);
+        }
+    }
+
+    void Steps(const Json& steps, const std::string& where, const std::map<int, std::string>& claimed,
+               const std::set<int>& written) {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const std::string kat = where + "[" + std::to_string(k) + "]";
+            const Json& step = steps[k];
+            if (!step.is_object()) continue;
+            for (const char* key : {"title", "text"}) {
+                auto it = step.find(key);
+                if (it == step.end() || (it->is_string() && it->get<std::string>().empty())) {
+                    Add(kat + "." + key + " is missing: the step would show no " + key);
+                    continue;
+                }
+                if (!it->is_object()) continue;  // one text for every language, or a type fault
+                for (const auto& [language, model] : claimed) {
+                    if (!written.count(language)) continue;
+                    auto text = it->find(std::to_string(language));
+                    if (text == it->end() || !text->is_string() || text->get<std::string>().empty())
+                        Add(kat + "." + key + " has no text in " + languages_[language] + " (" +
+                            std::to_string(language) + "), which " + model + " claims");
+                }
+            }
+            Guard([&] { Steps(Array(step, "nested", kat), kat + ".nested", claimed, written); });
+        }
+    }
+
+    const Json& kind_;
+    std::string at_;
+    std::map<int, std::string> languages_;
+    PackContext& ctx_;
+    std::map<int, std::size_t> ids_;  // sequence id -> index in the kind's list
+    std::set<int> reached_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<PackError> PackagePacker::Check(PackContext& ctx) {
+    std::vector<PackError> problems;
+    auto add = [&](std::string reason) { problems.push_back({kSource, std::move(reason)}); };
+    const std::filesystem::path path = ctx.source / kSource;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return problems;
+    auto text = ReadWholeFile(path);
+    if (!text) {
+        add("cannot be read");
+        return problems;
+    }
+    Json source = Json::parse(*text, nullptr, false);
+    if (source.is_discarded() || !source.is_object()) {
+        add("must hold a JSON object");
+        return problems;
+    }
+    std::map<int, std::string> languageNames;
+    std::map<std::string, std::vector<const CatalogueModel*>> modelsByKind;
+    const Json* kinds = nullptr;
+    try {
+        const Json& languages = Array(source, "languages", "", true);
+        for (std::size_t i = 0; i < languages.size(); ++i) {
+            const std::string at = "languages[" + std::to_string(i) + "]";
+            if (!languages[i].is_object()) throw SourceFault(at + " must be an object");
+            Member(languages[i], "languageId", at);
+            languageNames[Integer(languages[i], "languageId", at)] = Plain(languages[i], "languageName", at);
+        }
+        if (!languageNames.count(0)) throw SourceFault("languages must include English (languageId 0)");
+        kinds = &Member(source, "kinds", "");
+        if (!kinds->is_object() || kinds->empty())
+            throw SourceFault("kinds must be an object of package kinds");
+        const Json& models = Member(source, "models", "");
+        const std::string fallback = Plain(models, "default", "models");
+        if (!kinds->contains(fallback)) throw SourceFault("models.default must name a kind");
+        std::map<std::string, std::string> byKey;
+        if (auto it = models.find("byKey"); it != models.end() && it->is_object())
+            for (const auto& [key, kind] : it->items()) {
+                if (!kind.is_string() || !kinds->contains(kind.get<std::string>())) {
+                    add("models.byKey.\"" + key + "\" must name a kind");
+                    continue;
+                }
+                if (!ctx.catalogue) {
+                    byKey[key] = kind.get<std::string>();
+                    continue;
+                }
+                bool known = false;
+                for (const CatalogueModel& m : ctx.models) known |= m.key == key;
+                if (!known) add("models.byKey.\"" + key + "\" names no model key of the catalogue");
+                byKey[key] = kind.get<std::string>();
+            }
+        for (const CatalogueModel& m : ctx.models) {
+            if (!m.product->IsActive || !m.model->IsActive) continue;
+            if (m.model->IsTypeAvaiable && !m.type) continue;
+            modelsByKind[byKey.count(m.key) ? byKey[m.key] : fallback].push_back(&m);
+        }
+    } catch (const SourceFault& fault) {
+        add(fault.what());
+    }
+    if (!kinds || !kinds->is_object()) return problems;
+    for (const auto& [name, kind] : kinds->items()) {
+        if (!kind.is_object()) {
+            add("kinds." + name + " must be an object");
+            continue;
+        }
+        KindCheck check(kind, "kinds." + name, languageNames, ctx);
+        for (std::string& p : check.Run(modelsByKind[name])) add(std::move(p));
+    }
+    return problems;
+}

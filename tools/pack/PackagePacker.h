@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "tools/pack/ContentPacker.h"
 
 // Builds the content package of every downloadable model (a model without types, or each type of
@@ -16,4 +18,12 @@ class PackagePacker {
 public:
     static constexpr const char* kSource = "packages.json";
     static bool Pack(PackContext& ctx, PackError* error);
+
+    // Every problem of packages.json at once, each with its path: a procedure, option or variant
+    // naming a sequence the kind lacks, a sequence no procedure reaches (with its variants), an
+    // option without sequences or choosing what another option of its entry chooses, a step
+    // without text in a language its model claims, a sequence without its clips, a part mapped to
+    // no node of the kind's model, and whatever else packing would refuse. Needs the catalogue in
+    // `ctx` (an empty list when it is missing) and writes nothing.
+    static std::vector<PackError> Check(PackContext& ctx);
 };
