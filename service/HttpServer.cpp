@@ -21,6 +21,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -131,12 +132,23 @@ std::string CertificateOutOfDate(SSL_CTX* ctx) {
 
 enum class Phase { Idle, Head, Busy, Sending };
 
+// Threads of their own for blocking routes that wait on something elsewhere.
+struct WorkerPool {
+    WorkerPool(int threads, int queue)
+        : pool(static_cast<std::size_t>(std::max(1, threads))),
+          capacity(static_cast<std::size_t>(std::max(1, threads) + std::max(0, queue))) {}
+    asio::thread_pool pool;
+    const std::size_t capacity;         // running and waiting together
+    std::atomic<std::size_t> taken{0};  // requests running or waiting now
+};
+
 struct Route {
     std::string method;
     std::string path;
     bool prefix = false;
     HttpServer::Handler handler;
     HttpServer::RouteOptions options;
+    WorkerPool* pool = nullptr;  // options.pool, resolved
 };
 
 // What the server needs to reach a connection during a drain, whatever its transport.
@@ -159,8 +171,9 @@ struct HttpServer::Impl {
     // One event loop per I/O thread; connections are spread over them.
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-    // Declared after the loops so it stops first: its completions are posted to them.
+    // Declared after the loops so they stop first: their completions are posted to them.
     std::unique_ptr<asio::thread_pool> workers;
+    std::unordered_map<std::string, std::unique_ptr<WorkerPool>> pools;
     std::unique_ptr<asio::ssl::context> tls;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> drainTimer;
@@ -190,6 +203,10 @@ struct HttpServer::Impl {
     ~Impl() {
         workers->stop();
         workers->join();
+        for (auto& [name, p] : pools) {
+            p->pool.stop();
+            p->pool.join();
+        }
     }
 
     asio::io_context& NextLoop() { return *loops[nextLoop++ % loops.size()]; }
@@ -517,6 +534,17 @@ private:
         HttpResponse res;
         if (!in.match.route) {
             res = NotRouted(in.match);
+        } else if (WorkerPool* pool = in.match.route->pool) {
+            if (pool->taken.fetch_add(1) >= pool->capacity) {
+                --pool->taken;
+                res = HttpResponse::Text(503, "busy, try again shortly");
+                res.SetHeader("Retry-After", "5");
+            } else {
+                const Route* route = in.match.route;
+                auto work = [route, &req]() -> asio::awaitable<HttpResponse> { co_return Call(*route, req); };
+                res = co_await asio::co_spawn(pool->pool.get_executor(), work, asio::use_awaitable);
+                --pool->taken;
+            }
         } else if (in.match.route->options.blocking) {
             const Route* route = in.match.route;
             auto work = [route, &req]() -> asio::awaitable<HttpResponse> { co_return Call(*route, req); };
@@ -863,13 +891,32 @@ HttpServer::HttpServer(Options options) : impl_(std::make_unique<Impl>(std::move
 
 HttpServer::~HttpServer() = default;
 
+void HttpServer::AddWorkerPool(const std::string& name, int threads, int queue) {
+    // Routes hold on to a pool once added; a second pool of the same name would strand them.
+    if (!impl_->pools.count(name)) impl_->pools[name] = std::make_unique<WorkerPool>(threads, queue);
+}
+
+namespace {
+
+WorkerPool* PoolOf(HttpServer::Impl& impl, const HttpServer::RouteOptions& options) {
+    if (options.pool.empty()) return nullptr;
+    auto it = impl.pools.find(options.pool);
+    if (it == impl.pools.end())
+        throw std::logic_error("route names the worker pool \"" + options.pool + "\", which was not added");
+    return it->second.get();
+}
+
+}  // namespace
+
 void HttpServer::AddRoute(std::string method, std::string path, Handler handler, RouteOptions options) {
-    impl_->routes.push_back({std::move(method), std::move(path), false, std::move(handler), options});
+    WorkerPool* pool = PoolOf(*impl_, options);
+    impl_->routes.push_back({std::move(method), std::move(path), false, std::move(handler), options, pool});
 }
 
 void HttpServer::AddPrefixRoute(std::string method, std::string prefix, Handler handler,
                                 RouteOptions options) {
-    impl_->routes.push_back({std::move(method), std::move(prefix), true, std::move(handler), options});
+    WorkerPool* pool = PoolOf(*impl_, options);
+    impl_->routes.push_back({std::move(method), std::move(prefix), true, std::move(handler), options, pool});
 }
 
 void HttpServer::AddRoute(std::string method, std::string path, Handler handler) {

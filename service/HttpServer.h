@@ -24,8 +24,11 @@
 // another method gets 405, an unknown path 404. Handlers run on an I/O thread and must return
 // quickly (no disk syncs, no network); a handler that blocks (a database commit, an SMTP
 // exchange) sets `blocking` and runs on a separate worker pool while the I/O threads go on
-// serving. A handler is called only with a complete request that passed the limits below;
-// an exception from it is answered with 500.
+// serving. A blocking handler that waits on another server (SMTP) names a pool of its own
+// (`pool`, made with AddWorkerPool) so it can never take the threads the other blocking routes
+// need; such a pool runs so many at once and lets so many more wait, and answers 503 with
+// Retry-After at once past that. A handler is called only with a complete request that passed
+// the limits below; an exception from it is answered with 500.
 //
 // Threads. `ioThreads` threads each run their own event loop; every connection lives on one loop,
 // so a connection's work is never concurrent with itself and no thread is tied to a connection.
@@ -76,6 +79,7 @@ public:
     struct RouteOptions {
         bool blocking = false;         // run on the worker pool
         std::size_t maxBodyBytes = 0;  // 0: the server's maxBodyBytes
+        std::string pool = {};         // blocking on this pool (AddWorkerPool) instead of the shared one
     };
 
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -95,7 +99,11 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Routes are added before Run().
+    // A pool of `threads` for the blocking routes that name it, with room for `queue` requests
+    // waiting; added before the routes that use it.
+    void AddWorkerPool(const std::string& name, int threads, int queue);
+    // Routes are added before Run(). A route naming a pool that was not added throws
+    // std::logic_error.
     void AddRoute(std::string method, std::string path, Handler handler, RouteOptions options);
     void AddRoute(std::string method, std::string path, Handler handler);
     void AddPrefixRoute(std::string method, std::string prefix, Handler handler, RouteOptions options);

@@ -81,6 +81,9 @@ bool MailRelay::Open(std::string* error) {
 void MailRelay::AddRoutes(HttpServer& server) {
     HttpServer::RouteOptions options;
     options.blocking = true;
+    // A mail server that stalls holds these threads only, never those of the analytics commits.
+    server.AddWorkerPool("mail", settings_.mailThreads, settings_.mailQueue);
+    options.pool = "mail";
     // JSON may spell each byte of text as a six-character escape.
     options.maxBodyBytes = settings_.mailMaxBodyBytes * 6 + 64 * 1024;
     server.AddRoute(
@@ -150,7 +153,7 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
                     early = Answer(200, "sent", "this request was sent before");
                     return true;
                 }
-                if (find.Int(1) > now - kStaleSending) {
+                if (find.Text(0) == "sending" && find.Int(1) > now - kStaleSending) {
                     early = Answer(409, "in progress", "this request is being sent", 30);
                     return true;
                 }
@@ -206,11 +209,15 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
         Debug::Log("assistance " + *requestId + ": sent to the mailbox");
         return Answer(200, "sent", "the request was handed to the mail server");
     }
+    // The attempt stays on the ledger, so it counts toward the device's and the relay's limits: a
+    // device cannot keep the mail threads busy with requests a failing server never takes. A retry
+    // of this request replaces the row.
     database_.Transaction(
         [&](ServiceDatabase::Session& db) {
-            auto undo = db.Prepare("DELETE FROM assistance_mail WHERE request_id = ? AND state = 'sending'");
-            undo.Bind(1, *requestId);
-            return undo.Run();
+            auto failed = db.Prepare(
+                "UPDATE assistance_mail SET state = 'failed' WHERE request_id = ? AND state = 'sending'");
+            failed.Bind(1, *requestId);
+            return failed.Run();
         },
         &dbError);
     if (sent.result == SmtpSender::Result::Refused) {

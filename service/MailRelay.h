@@ -27,22 +27,26 @@ class ServiceDatabase;
 //                       other control character, text that is not UTF-8
 //   413 too large       a body over mailMaxBodyBytes
 //   422 refused         the SMTP server refused this message for good
-//   429 rate limited    this device sent mailPerDevicePerHour requests in the last hour, or all
-//                       devices together mailPerHour; Retry-After says when to come back
+//   429 rate limited    this device sent or tried mailPerDevicePerHour other requests in the last
+//                       hour, or all devices together mailPerHour; Retry-After says when to come back
 //   409 in progress     the same requestId is being sent right now
 //   502 not delivered   the SMTP server could not be reached, refused the login or answered with
 //                       a temporary failure: try again later
 //   503 not configured  no assistance mailbox or SMTP server is set
+//   503 (text)          the mail threads and their queue are full: Retry-After says when to try again
 //
 // Why a ledger: the app keeps a request until an answer says it was handled, and sends it again
 // after a lost answer. The relay records every requestId it has handed to the SMTP server (table
 // `assistance_mail` of the service database, below), so a repeat is answered without a second e-mail, and the
-// rate limits count what was really sent, across restarts. A relay killed in the middle of a send leaves a
+// rate limits count what was really sent or tried, across restarts: a failed attempt stays on the
+// ledger ("failed") and counts toward both limits until an hour has passed, so a device cannot keep
+// the mail threads busy with requests a failing server never takes; a retry of the same requestId
+// replaces its row rather than adding one. A relay killed in the middle of a send leaves a
 // "sending" row that a retry takes over after 10 minutes (the e-mail may then arrive twice: SMTP gives no way
 // to ask whether it got there; the Message-ID, made from the requestId, lets a mailbox spot the repeat).
 //
 //   CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,
-//       state TEXT NOT NULL,            -- 'sending' or 'sent'
+//       state TEXT NOT NULL,            -- 'sending', 'sent' or 'failed'
 //       started_at INTEGER NOT NULL,    -- unix seconds
 //       sent_at INTEGER)                -- unix seconds, once sent
 //
@@ -72,8 +76,9 @@ public:
     bool Open(std::string* error);
 
     Response Handle(const Request& request);
-    // Registers `POST /support/assistance` (a blocking route: the SMTP exchange runs on the worker
-    // pool), with a body limit that fits mailMaxBodyBytes of text in JSON.
+    // Registers `POST /support/assistance` (a blocking route: the SMTP exchange runs on the mail
+    // threads, pool "mail", mailThreads of them with mailQueue waiting), with a body limit that fits
+    // mailMaxBodyBytes of text in JSON.
     void AddRoutes(HttpServer& server);
 
     const MailSettings& settings() const { return settings_; }

@@ -32,6 +32,7 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
     std::string security = "starttls";
     std::int64_t port = 0, perDevice = s.mailPerDevicePerHour, perHour = s.mailPerHour;
     std::int64_t maxBody = static_cast<std::int64_t>(s.mailMaxBodyBytes);
+    std::int64_t threads = s.mailThreads, queue = s.mailQueue, timeout = s.smtpTimeoutSeconds;
 
     auto settingsFile = SettingsFile::Read(file);
     if (!settingsFile) {
@@ -59,7 +60,10 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
     } ints[] = {{"smtpPort", &port},
                 {"mailPerDevicePerHour", &perDevice},
                 {"mailPerHour", &perHour},
-                {"mailMaxBodyBytes", &maxBody}};
+                {"mailMaxBodyBytes", &maxBody},
+                {"mailThreads", &threads},
+                {"mailQueue", &queue},
+                {"smtpTimeoutSeconds", &timeout}};
     for (auto& e : ints) {
         if (auto read = settingsFile->Integer(e.key, *e.target); !read) {
             Fail(error, read.ErrorText());
@@ -84,7 +88,10 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
         } ints[] = {{"FIXLANE_SMTP_PORT", &port},
                     {"FIXLANE_MAIL_PER_DEVICE_PER_HOUR", &perDevice},
                     {"FIXLANE_MAIL_PER_HOUR", &perHour},
-                    {"FIXLANE_MAIL_MAX_BODY_BYTES", &maxBody}};
+                    {"FIXLANE_MAIL_MAX_BODY_BYTES", &maxBody},
+                    {"FIXLANE_MAIL_THREADS", &threads},
+                    {"FIXLANE_MAIL_QUEUE", &queue},
+                    {"FIXLANE_SMTP_TIMEOUT_SECONDS", &timeout}};
         for (auto& e : ints) {
             const char* v = env(e.name);
             if (!v || !*v) continue;
@@ -112,6 +119,21 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
         Fail(error, "mailMaxBodyBytes must lie between 1024 and 67108864");
         return std::nullopt;
     }
+    if (threads < 1 || threads > 64) {
+        Fail(error, "mailThreads must lie between 1 and 64");
+        return std::nullopt;
+    }
+    if (queue < 0 || queue > 10000) {
+        Fail(error, "mailQueue must lie between 0 and 10000");
+        return std::nullopt;
+    }
+    if (timeout < 1 || timeout > 600) {
+        Fail(error, "smtpTimeoutSeconds must lie between 1 and 600");
+        return std::nullopt;
+    }
+    s.mailThreads = static_cast<int>(threads);
+    s.mailQueue = static_cast<int>(queue);
+    s.smtpTimeoutSeconds = static_cast<int>(timeout);
     s.smtpPort = static_cast<int>(port);
     s.mailPerDevicePerHour = static_cast<int>(perDevice);
     s.mailPerHour = static_cast<int>(perHour);

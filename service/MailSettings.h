@@ -22,6 +22,14 @@
 // | mailPerDevicePerHour    | FIXLANE_MAIL_PER_DEVICE_PER_HOUR | 5      |
 // | mailPerHour             | FIXLANE_MAIL_PER_HOUR        | 200        |
 // | mailMaxBodyBytes        | FIXLANE_MAIL_MAX_BODY_BYTES  | 8388608    |
+// | mailThreads             | FIXLANE_MAIL_THREADS         | 2          |
+// | mailQueue               | FIXLANE_MAIL_QUEUE           | 16         |
+// | smtpTimeoutSeconds      | FIXLANE_SMTP_TIMEOUT_SECONDS | 30         |
+//
+// Sending waits on a server elsewhere, so it runs on threads of its own (mailThreads at once,
+// mailQueue more waiting, any past that answered 503 at once) and never on those that commit
+// analytics. smtpTimeoutSeconds bounds each wait: for the connection, and for each reply of the
+// server; a whole exchange may take at most four times as long.
 //
 // smtpSecurity: "starttls" (the connection is upgraded before anything else is said; a server
 // that does not offer it is refused), "tls" (TLS from the first byte, usually port 465) or "none",
@@ -42,6 +50,9 @@ struct MailSettings {
     int mailPerDevicePerHour = 5;
     int mailPerHour = 200;
     std::size_t mailMaxBodyBytes = 8 << 20;
+    int mailThreads = 2;
+    int mailQueue = 16;
+    int smtpTimeoutSeconds = 30;
 
     using Environment = std::function<const char*(const char*)>;
 

@@ -160,8 +160,12 @@ SmtpSender::Outcome SmtpSender::Send(const std::string& subject, const std::stri
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
     curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    // A server that never greets, or answers a line only now and then, must not hold a mail thread
+    // for long: each wait is bounded, and so is the whole exchange.
+    const long timeout = settings_.smtpTimeoutSeconds;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 4 * timeout);
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.smtpCode);

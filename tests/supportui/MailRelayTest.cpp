@@ -192,6 +192,38 @@ TEST_F(MailRelayTest, EachDeviceMaySendOnlySoManyRequestsAnHour) {
     EXPECT_EQ(smtp.Messages().size(), 4u);
 }
 
+// Requests a failing mail server never takes still cost the device its share: otherwise one device
+// could keep the mail threads busy for ever with new requests.
+TEST_F(MailRelayTest, FailedAttemptsCountTowardTheDeviceLimitButARetryOfTheSameRequestDoesNot) {
+    SmtpServer smtp;  // not started: every connection is reset
+    MailSettings s = SettingsFor(smtp);
+    s.mailPerDevicePerHour = 2;
+    std::int64_t now = 1'700'000'000;
+    auto relay = std::make_unique<MailRelay>(s, Db(), [&] { return now; });
+    ASSERT_TRUE(relay->Open(nullptr));
+    struct Step {
+        const char* requestId;
+        const char* device;
+        int status;
+    };
+    const Step steps[] = {
+        {"fail-0001", "dev-a", 502}, {"fail-0002", "dev-a", 502},
+        {"fail-0003", "dev-a", 429},  // two failed attempts within the hour
+        {"fail-0001", "dev-a", 502},  // the app's retry of a request it still holds
+        {"fail-0004", "dev-b", 502},  // another device is not held back
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.requestId) + " from " + step.device);
+        EXPECT_EQ(relay->Handle({RequestJson(step.requestId, "Need Assistance", "x", step.device)}).status,
+                  step.status);
+        now += 60;
+    }
+    // Once the mail server is back, the held requests go out.
+    ASSERT_TRUE(smtp.Start());
+    EXPECT_EQ(relay->Handle({RequestJson("fail-0002", "Need Assistance", "x", "dev-a")}).status, 200);
+    EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
 TEST_F(MailRelayTest, AMailServerThatIsDownGetsTheRequestWhenTheAppSendsItAgain) {
     SmtpServer smtp;  // not started
     auto relay = Relay(SettingsFor(smtp));
