@@ -1,5 +1,6 @@
 #include "service/HttpServer.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/asn1.h>
@@ -130,6 +131,11 @@ std::string CertificateOutOfDate(SSL_CTX* ctx) {
     return state + ": valid from " + CertificateTime(from) + " until " + CertificateTime(until);
 }
 
+// The answer to a connection the server cannot take (past the cap, or out of descriptors).
+constexpr std::string_view kBusy =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+    "Content-Length: 21\r\nRetry-After: 1\r\nConnection: close\r\n\r\ntoo many connections\n";
+
 enum class Phase { Idle, Head, Busy, Sending };
 
 // Threads of their own for blocking routes that wait on something elsewhere.
@@ -179,6 +185,10 @@ struct HttpServer::Impl {
     std::optional<asio::steady_timer> drainTimer;
     std::atomic<std::size_t> nextLoop{0};
     int port = 0;
+    // Held open so that a connection can still be taken (and refused) when the process is out of
+    // descriptors; only the accept loop touches it, and `shed`.
+    int spareFd = -1;
+    std::size_t shed = 0;  // connections refused since descriptors ran out
 
     std::mutex connectionsMutex;
     std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> connections;
@@ -201,6 +211,7 @@ struct HttpServer::Impl {
     }
 
     ~Impl() {
+        if (spareFd >= 0) ::close(spareFd);
         workers->stop();
         workers->join();
         for (auto& [name, p] : pools) {
@@ -263,6 +274,8 @@ struct HttpServer::Impl {
 
     void StartConnection(tcp::socket socket);
     void Refuse(tcp::socket& socket);
+    // Out of descriptors: answers and closes one waiting connection; false when none could be taken.
+    bool ShedOne();
     asio::awaitable<void> AcceptLoop();
     void BeginStop();
     void DrainDeadline();
@@ -799,9 +812,6 @@ private:
 void HttpServer::Impl::Refuse(tcp::socket& socket) {
     // Past the cap: a short answer without reading anything, written only if the socket takes it
     // at once, so refusing costs no more than accepting.
-    static constexpr std::string_view kBusy =
-        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-        "Content-Length: 21\r\nRetry-After: 1\r\nConnection: close\r\n\r\ntoo many connections\n";
     ErrorCode ec;
     socket.non_blocking(true, ec);
     ::send(socket.native_handle(), kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -836,6 +846,22 @@ void HttpServer::Impl::StartConnection(tcp::socket socket) {
     }
 }
 
+bool HttpServer::Impl::ShedOne() {
+    // The spare descriptor makes room for exactly this accept; the connection is answered and
+    // closed at once, and the spare taken back.
+    if (spareFd >= 0) ::close(spareFd);
+    spareFd = -1;
+    int fd = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+        ::send(fd, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        ++shed;
+    }
+    spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return fd >= 0;
+}
+
 asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
     asio::steady_timer pause(acceptor->get_executor());
     while (acceptor->is_open()) {
@@ -843,11 +869,23 @@ asio::awaitable<void> HttpServer::Impl::AcceptLoop() {
         tcp::socket socket(NextLoop());
         co_await acceptor->async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+        const bool noDescriptors = ec == asio::error::no_descriptors || ec.value() == ENFILE;
+        if (noDescriptors && shed == 0) {
+            Debug::LogError("out of file descriptors with " + std::to_string(live.load()) +
+                            " connections open: new connections get 503 and are closed until some end "
+                            "(raise the open-file limit, or lower maxConnections)");
+        }
+        if (noDescriptors && ShedOne()) continue;
         if (ec) {
-            // Out of descriptors or memory: wait a little instead of spinning.
+            // Out of memory, or not even the spare helped: wait a little instead of spinning.
             pause.expires_after(std::chrono::milliseconds(50));
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
+        }
+        if (shed > 0) {
+            Debug::LogError("accepting connections again; " + std::to_string(shed) +
+                            " were refused for lack of file descriptors");
+            shed = 0;
         }
         StartConnection(std::move(socket));
     }
@@ -968,6 +1006,7 @@ bool HttpServer::Bind(std::string* error) {
         return fail("cannot listen on " + o.bind + ":" + std::to_string(o.port) + ": " + ec.message());
     }
     impl_->port = acceptor.local_endpoint(ec).port();
+    if (impl_->spareFd < 0) impl_->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 

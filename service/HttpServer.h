@@ -42,7 +42,10 @@
 //     `requestHeadSeconds` (408), the body within `requestBodySeconds`; a keep-alive connection
 //     with no request for `idleSeconds` is closed; a reader that takes no bytes for
 //     `sendStallSeconds` is dropped;
-//   - connections: past `maxConnections` a new connection gets 503 and is closed at once.
+//   - connections: past `maxConnections` a new connection gets 503 and is closed at once; so does
+//     one that arrives while the process has no file descriptors left (a spare one is kept for
+//     that), which is logged once when it starts and once when it ends, while the connections
+//     already open are served on.
 // Pipelined requests are answered one after the other, in order.
 //
 // Stopping. Stop() (from any thread, e.g. the one that takes SIGTERM) stops accepting, still serves

@@ -17,6 +17,7 @@
 
 #include "service/AnalyticsStore.h"
 #include "service/ContentService.h"
+#include "service/FileLimit.h"
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
 
@@ -142,6 +143,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    // Before anything opens files: the connection cap is only reachable with descriptors for it.
+    const FileLimit files = FileLimit::Raise(FileLimit::NeededFor(settings->maxConnections));
+    std::fprintf(stderr, "fixlane-content-service: %s%s\n",
+                 files.enough() ? "" : "warning: ", files.Describe(settings->maxConnections).c_str());
 
     ContentService service(*settings);
     if (!service.Bind(&error)) {

@@ -162,6 +162,7 @@ bool ServiceFixture::Start(const Options& options) {
     std::vector<std::string> argv{binary.string(), "--root",    root_.string(), "--port",         "0",
                                   "--bind",        "127.0.0.1", "--settings",   settings.string()};
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    argv.insert(argv.begin(), options.launcher.begin(), options.launcher.end());
     process_ = std::make_unique<ChildProcess>(argv, log_.string(), options.extraEnv);
     if (!process_->started()) {
         error_ = "cannot start " + binary.string();

@@ -45,6 +45,9 @@ public:
         std::vector<std::string> extraArgs;
         // A root already made (and owned) by the caller instead of a copy of a packed one.
         std::filesystem::path root;
+        // A command that runs the service in its place (it must exec it, keeping the process id):
+        // {"/usr/bin/prlimit", "--nofile=256:256", "--"}.
+        std::vector<std::string> launcher;
     };
 
     ServiceFixture();
