@@ -631,7 +631,80 @@ void SceneView3D::RunHalo(const std::vector<Effect>& effects, const int sc[4], G
     glDepthMask(GL_TRUE);
 }
 
+namespace {
+
+// Where on screen an object's bounds may land, in pixels of the viewport `vp` (x0, y0, x1, y1,
+// GL's bottom-up rows); false when the box lies wholly beyond one clip plane and the object is not
+// drawn.
+bool ScreenBox(const Mesh& mesh, const Matrix4x4& mvp, const int vp[4], int out[4]) {
+    Vector3 mn = mesh.bounds.min(), mx = mesh.bounds.max();
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    float nx0 = 1, ny0 = 1, nx1 = -1, ny1 = -1;
+    bool behind = false;
+    for (int k = 0; k < 8; ++k) {
+        Vector3 p{(k & 1) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 4) ? mx.z : mn.z};
+        float h[4];
+        mvp.MultiplyHomogeneous(p, h);
+        if (h[3] <= 1e-6f) {
+            behind = true;
+        } else {
+            nx0 = std::min(nx0, h[0] / h[3]);
+            nx1 = std::max(nx1, h[0] / h[3]);
+            ny0 = std::min(ny0, h[1] / h[3]);
+            ny1 = std::max(ny1, h[1] / h[3]);
+        }
+        outside[0] += h[0] < -h[3];
+        outside[1] += h[0] > h[3];
+        outside[2] += h[1] < -h[3];
+        outside[3] += h[1] > h[3];
+        outside[4] += h[2] < -h[3];
+        outside[5] += h[2] > h[3];
+    }
+    if (std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; })) return false;
+    // The box's corners, or the whole view when one is behind the eye.
+    if (behind) {
+        nx0 = ny0 = -1;
+        nx1 = ny1 = 1;
+    }
+    auto px = [&](float n, int origin, int size) {
+        return origin + static_cast<int>(std::floor((std::clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) *
+                                                    static_cast<float>(size)));
+    };
+    out[0] = px(nx0, vp[0], vp[2]);
+    out[1] = px(ny0, vp[1], vp[3]);
+    out[2] = px(nx1, vp[0], vp[2]) + 1;
+    out[3] = px(ny1, vp[1], vp[3]) + 1;
+    return true;
+}
+
+}  // namespace
+
 void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
+    CameraView view;
+    if (!ClearCamera(cam, frame, view.vp)) return;
+    const Matrix4x4 viewProj = SetView(cam, frame);
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) Collect(*r, cam, viewProj, view);
+    for (const Item& it : view.items)
+        if (it.pass != Pass::Mask) lastTriangles_ += static_cast<std::size_t>(it.indexCount / 3);
+    for (std::size_t k = 0; k < view.outlines.size(); ++k)
+        for (std::size_t i = view.outlines[k].begin; i < view.outlines[k].end; ++i)
+            view.items[i].slot = static_cast<int>(std::min<std::size_t>(k + 1, 255));
+
+    DrawMasks(view.items);
+    DrawOpaque(view.items);
+    MarkGhosts(view.items);
+    DrawTransparent(view.items);
+    DrawOutlines(view);
+    DrawHalos(view, frame);
+    DrawMarkers(cam, view, frame);
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, frame.width(), frame.height());
+}
+
+bool SceneView3D::ClearCamera(const Camera& cam, GlFrame& frame, int vp[4]) {
     const float W = static_cast<float>(frame.width()), H = static_cast<float>(frame.height());
     Rect pr = cam.PixelRect(W, H);
     // GL's origin is the bottom-left corner, as the camera's pixel rect's is.
@@ -641,8 +714,11 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     x1 = std::clamp(x1, 0, frame.width());
     y0 = std::clamp(y0, 0, frame.height());
     y1 = std::clamp(y1, 0, frame.height());
-    if (x1 <= x0 || y1 <= y0) return;
-    const int vp[4] = {x0, y0, x1 - x0, y1 - y0};
+    if (x1 <= x0 || y1 <= y0) return false;
+    vp[0] = x0;
+    vp[1] = y0;
+    vp[2] = x1 - x0;
+    vp[3] = y1 - y0;
     glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
     glViewport(vp[0], vp[1], vp[2], vp[3]);
     glEnable(GL_SCISSOR_TEST);
@@ -675,176 +751,136 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             glClear(GL_STENCIL_BUFFER_BIT);
             break;
     }
+    return true;
+}
 
+Matrix4x4 SceneView3D::SetView(const Camera& cam, const GlFrame& frame) {
+    const float W = static_cast<float>(frame.width()), H = static_cast<float>(frame.height());
     const Matrix4x4 viewProj = cam.projectionMatrix(cam.AspectFor(W, H)) * cam.worldToCameraMatrix();
     ToGl(viewProj, viewProj_);
     const Quaternion camRot = cam.transform().rotation();
     eye_ = cam.transform().position();
     viewDir_ = camRot * Vector3{0, 0, 1};
     toLight_ = (camRot * Vector3{-0.35f, 0.55f, -1.0f}).Normalized();
+    camRight_ = camRot * Vector3{1, 0, 0};
+    camUp_ = camRot * Vector3{0, 1, 0};
     ortho_ = cam.orthographic;
+    return viewProj;
+}
 
-    struct Range {
-        std::size_t begin, end;
-        Color color;
-        int width;
-    };
-    std::vector<Item> items;
-    std::vector<Range> outlines, glows;
-    std::vector<Facing> facing;
-    const Vector3 camRight = camRot * Vector3{1, 0, 0}, camUp = camRot * Vector3{0, 1, 0};
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
-        if (!r->isActiveAndEnabled()) continue;
-        std::shared_ptr<Mesh> mesh = r->mesh();
-        if (!mesh || mesh->vertices.empty()) continue;
-        const Matrix4x4 model = LocalToWorld(r->transform());
-        if (IsBillboard(*r)) {
-            const GpuMesh* gpu = Upload(mesh);
-            const Vector3 anchor = model.MultiplyPoint3x4(Vector3{0, 0, 0});
-            const float depth = Vector3::Dot(anchor - eye_, viewDir_);
-            if (!gpu || depth <= cam.nearClipPlane) continue;
-            const Vector3 scale = Abs(r->transform().lossyScale());
-            Facing f;
-            f.mesh = gpu;
-            f.right = camRight * scale.x;
-            f.up = camUp * scale.y;
-            f.lift = 0.5f * std::max(0.0f, mesh->bounds.max().y) * scale.y;
-            const Vector3 toEye = ortho_ ? viewDir_ * -1.0f : (eye_ - anchor).Normalized();
-            f.anchor = anchor + toEye * std::min(f.lift, 0.5f * (ortho_ ? f.lift : (eye_ - anchor).Length()));
-            f.distance = ortho_ ? depth : (anchor - eye_).Length();
-            for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
-                Facing part = f;
-                std::shared_ptr<Material> mat = r->MaterialForSubMesh(sm);
-                part.texture = mat ? mat->mainTexture() : nullptr;
-                part.color = mat && mat->HasProperty(Material::kColor) ? mat->color() : Color::white();
-                part.indexCount = static_cast<int>(mesh->triangles.size());
-                if (!mesh->subMeshes.empty()) {
-                    part.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
-                    part.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
-                }
-                part.indexCount -= part.indexCount % 3;
-                if (part.indexCount > 0 && part.color.a > 0) facing.push_back(std::move(part));
-            }
-            continue;
-        }
-        int screenBox[4];
-        // Skip objects wholly outside the view: every corner of the box beyond one clip plane.
-        {
-            Vector3 mn = mesh->bounds.min(), mx = mesh->bounds.max();
-            int outside[6] = {0, 0, 0, 0, 0, 0};
-            const Matrix4x4 mvp = viewProj * model;
-            float nx0 = 1, ny0 = 1, nx1 = -1, ny1 = -1;
-            bool behind = false;
-            for (int k = 0; k < 8; ++k) {
-                Vector3 p{(k & 1) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 4) ? mx.z : mn.z};
-                float h[4];
-                mvp.MultiplyHomogeneous(p, h);
-                if (h[3] <= 1e-6f) {
-                    behind = true;
-                } else {
-                    nx0 = std::min(nx0, h[0] / h[3]);
-                    nx1 = std::max(nx1, h[0] / h[3]);
-                    ny0 = std::min(ny0, h[1] / h[3]);
-                    ny1 = std::max(ny1, h[1] / h[3]);
-                }
-                outside[0] += h[0] < -h[3];
-                outside[1] += h[0] > h[3];
-                outside[2] += h[1] < -h[3];
-                outside[3] += h[1] > h[3];
-                outside[4] += h[2] < -h[3];
-                outside[5] += h[2] > h[3];
-            }
-            if (std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; })) continue;
-            // Where on screen it can be: the box's corners, or the whole view when one is behind
-            // the eye.
-            if (behind) {
-                nx0 = ny0 = -1;
-                nx1 = ny1 = 1;
-            }
-            auto px = [&](float n, int origin, int size) {
-                return origin + static_cast<int>(std::floor((std::clamp(n, -1.0f, 1.0f) * 0.5f + 0.5f) *
-                                                            static_cast<float>(size)));
-            };
-            screenBox[0] = px(nx0, vp[0], vp[2]);
-            screenBox[1] = px(ny0, vp[1], vp[3]);
-            screenBox[2] = px(nx1, vp[0], vp[2]) + 1;
-            screenBox[3] = px(ny1, vp[1], vp[3]) + 1;
-        }
-        const GpuMesh* gpu = Upload(mesh);
-        if (!gpu) continue;
-        Item base;
-        base.renderer = r;
-        base.mesh = gpu;
-        ToGl(model, base.model);
-        std::copy(std::begin(screenBox), std::end(screenBox), base.screen);
-        (viewProj * model).MultiplyHomogeneous(mesh->bounds.center, base.centre);
-        const Matrix4x4 inv = model.inverse();
-        // The normal matrix: the inverse transpose of the upper 3x3, column-major.
-        for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row) base.normal[c * 3 + row] = inv.m[c][row];
-        Vector3 centre = model.MultiplyPoint3x4(mesh->bounds.center);
-        base.distance = ortho_ ? Vector3::Dot(centre - eye_, viewDir_) : (centre - eye_).Length();
-        Color outlineColor = kAccent, glowColor = kAccent;
-        int outlineWidth = 0;
-        bool glow = false;
-        float glowStrength = 0;
-        const std::size_t first = items.size();
-        const bool ringed = OutlineOf(*r) != nullptr;
-        for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
-            Item it = base;
-            it.material = r->MaterialForSubMesh(sm);
-            it.indexStart = 0;
-            it.indexCount = static_cast<int>(mesh->triangles.size());
-            if (!mesh->subMeshes.empty()) {
-                it.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
-                it.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
-            }
-            it.indexCount -= it.indexCount % 3;
-            if (it.indexCount <= 0) continue;
-            const Material* mat = it.material.get();
-            if (mat) {
-                if (mat->GetFloat("_OutlineWidth") > 0) {
-                    outlineWidth =
-                        std::max(outlineWidth, static_cast<int>(std::lround(mat->GetFloat("_OutlineWidth"))));
-                    if (mat->HasProperty("_OutlineColor")) outlineColor = mat->GetColor("_OutlineColor");
-                }
-                if (IsGlow(*mat)) {
-                    glow = true;
-                    glowStrength =
-                        std::max(glowStrength, std::clamp(mat->GetFloat("_OuterGlow"), 0.0f, 4.0f) / 4.0f);
-                    if (mat->HasProperty("_GlowColor")) glowColor = mat->GetColor("_GlowColor");
-                }
-            }
-            float alpha = mat && mat->HasProperty(Material::kColor) ? mat->color().a : 1.0f;
-            if (mat && NameHas(mat->shaderName, "DepthMask"))
-                it.pass = Pass::Mask;
-            else if (alpha <= 0 && (ringed || (mat && mat->GetFloat("_OutlineWidth") > 0)))
-                it.pass = Pass::Ghost;
-            else if (alpha <= 0)
-                continue;
-            else if (alpha < 0.999f ||
-                     (mat && (NameHas(mat->shaderName, "Transparent") || NameHas(mat->shaderName, "Fade") ||
-                              mat->GetFloat("_Mode") >= 2)))
-                it.pass = Pass::Transparent;
-            items.push_back(std::move(it));
-        }
-        if (const Outline* o = OutlineOf(*r)) {
-            outlineWidth = std::max(outlineWidth, static_cast<int>(std::lround(o->outlineWidth)));
-            outlineColor = o->outlineColor;
-        }
-        // An effect covers every sub-mesh of its renderer.
-        if (outlineWidth > 0) outlines.push_back({first, items.size(), outlineColor, outlineWidth});
-        if (glow) {
-            glowColor.a = glowStrength;
-            glows.push_back({first, items.size(), glowColor, 0});
-        }
+void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& viewProj, CameraView& view) {
+    if (!r.isActiveAndEnabled()) return;
+    std::shared_ptr<Mesh> mesh = r.mesh();
+    if (!mesh || mesh->vertices.empty()) return;
+    const Matrix4x4 model = LocalToWorld(r.transform());
+    if (IsBillboard(r)) {
+        CollectBillboard(r, mesh, model, cam, view.facing);
+        return;
     }
-    for (const Item& it : items)
-        if (it.pass != Pass::Mask) lastTriangles_ += static_cast<std::size_t>(it.indexCount / 3);
-    for (std::size_t k = 0; k < outlines.size(); ++k)
-        for (std::size_t i = outlines[k].begin; i < outlines[k].end; ++i)
-            items[i].slot = static_cast<int>(std::min<std::size_t>(k + 1, 255));
+    int screenBox[4];
+    if (!ScreenBox(*mesh, viewProj * model, view.vp, screenBox)) return;
+    const GpuMesh* gpu = Upload(mesh);
+    if (!gpu) return;
+    Item base;
+    base.renderer = &r;
+    base.mesh = gpu;
+    ToGl(model, base.model);
+    std::copy(std::begin(screenBox), std::end(screenBox), base.screen);
+    (viewProj * model).MultiplyHomogeneous(mesh->bounds.center, base.centre);
+    const Matrix4x4 inv = model.inverse();
+    // The normal matrix: the inverse transpose of the upper 3x3, column-major.
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row) base.normal[c * 3 + row] = inv.m[c][row];
+    Vector3 centre = model.MultiplyPoint3x4(mesh->bounds.center);
+    base.distance = ortho_ ? Vector3::Dot(centre - eye_, viewDir_) : (centre - eye_).Length();
+    Color outlineColor = kAccent, glowColor = kAccent;
+    int outlineWidth = 0;
+    bool glow = false;
+    float glowStrength = 0;
+    const std::size_t first = view.items.size();
+    const bool ringed = OutlineOf(r) != nullptr;
+    for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
+        Item it = base;
+        it.material = r.MaterialForSubMesh(sm);
+        it.indexStart = 0;
+        it.indexCount = static_cast<int>(mesh->triangles.size());
+        if (!mesh->subMeshes.empty()) {
+            it.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
+            it.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
+        }
+        it.indexCount -= it.indexCount % 3;
+        if (it.indexCount <= 0) continue;
+        const Material* mat = it.material.get();
+        if (mat) {
+            if (mat->GetFloat("_OutlineWidth") > 0) {
+                outlineWidth =
+                    std::max(outlineWidth, static_cast<int>(std::lround(mat->GetFloat("_OutlineWidth"))));
+                if (mat->HasProperty("_OutlineColor")) outlineColor = mat->GetColor("_OutlineColor");
+            }
+            if (IsGlow(*mat)) {
+                glow = true;
+                glowStrength =
+                    std::max(glowStrength, std::clamp(mat->GetFloat("_OuterGlow"), 0.0f, 4.0f) / 4.0f);
+                if (mat->HasProperty("_GlowColor")) glowColor = mat->GetColor("_GlowColor");
+            }
+        }
+        float alpha = mat && mat->HasProperty(Material::kColor) ? mat->color().a : 1.0f;
+        if (mat && NameHas(mat->shaderName, "DepthMask"))
+            it.pass = Pass::Mask;
+        else if (alpha <= 0 && (ringed || (mat && mat->GetFloat("_OutlineWidth") > 0)))
+            it.pass = Pass::Ghost;
+        else if (alpha <= 0)
+            continue;
+        else if (alpha < 0.999f || (mat && (NameHas(mat->shaderName, "Transparent") ||
+                                            NameHas(mat->shaderName, "Fade") || mat->GetFloat("_Mode") >= 2)))
+            it.pass = Pass::Transparent;
+        view.items.push_back(std::move(it));
+    }
+    if (const Outline* o = OutlineOf(r)) {
+        outlineWidth = std::max(outlineWidth, static_cast<int>(std::lround(o->outlineWidth)));
+        outlineColor = o->outlineColor;
+    }
+    // An effect covers every sub-mesh of its renderer.
+    if (outlineWidth > 0) view.outlines.push_back({first, view.items.size(), outlineColor, outlineWidth});
+    if (glow) {
+        glowColor.a = glowStrength;
+        view.glows.push_back({first, view.items.size(), glowColor, 0});
+    }
+}
 
+void SceneView3D::CollectBillboard(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model,
+                                   const Camera& cam, std::vector<Facing>& out) {
+    const GpuMesh* gpu = Upload(mesh);
+    const Vector3 anchor = model.MultiplyPoint3x4(Vector3{0, 0, 0});
+    const float depth = Vector3::Dot(anchor - eye_, viewDir_);
+    if (!gpu || depth <= cam.nearClipPlane) return;
+    const Vector3 scale = Abs(r.transform().lossyScale());
+    Facing f;
+    f.mesh = gpu;
+    f.right = camRight_ * scale.x;
+    f.up = camUp_ * scale.y;
+    f.lift = 0.5f * std::max(0.0f, mesh->bounds.max().y) * scale.y;
+    const Vector3 toEye = ortho_ ? viewDir_ * -1.0f : (eye_ - anchor).Normalized();
+    f.anchor = anchor + toEye * std::min(f.lift, 0.5f * (ortho_ ? f.lift : (eye_ - anchor).Length()));
+    f.distance = ortho_ ? depth : (anchor - eye_).Length();
+    for (int sm = 0; sm < mesh->subMeshCount(); ++sm) {
+        Facing part = f;
+        std::shared_ptr<Material> mat = r.MaterialForSubMesh(sm);
+        part.texture = mat ? mat->mainTexture() : nullptr;
+        part.color = mat && mat->HasProperty(Material::kColor) ? mat->color() : Color::white();
+        part.indexCount = static_cast<int>(mesh->triangles.size());
+        if (!mesh->subMeshes.empty()) {
+            part.indexStart = mesh->subMeshes[static_cast<std::size_t>(sm)].indexStart;
+            part.indexCount = mesh->subMeshes[static_cast<std::size_t>(sm)].indexCount;
+        }
+        part.indexCount -= part.indexCount % 3;
+        if (part.indexCount > 0 && part.color.a > 0) out.push_back(std::move(part));
+    }
+}
+
+// Masks first: depth only. This pass also sets up what the surface passes share: depth testing,
+// back-face culling and the stencil that opaque surfaces mark with their outline's slot.
+void SceneView3D::DrawMasks(const std::vector<Item>& items) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -857,7 +893,6 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     glEnable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    // Masks first: depth only.
     glUseProgram(flatProgram_);
     glUniformMatrix4fv(glGetUniformLocation(flatProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -865,7 +900,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     for (const Item& it : items)
         if (it.pass == Pass::Mask) DrawItem(it, flatProgram_, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // Opaque, lit.
+}
+
+// Opaque surfaces, lit.
+void SceneView3D::DrawOpaque(const std::vector<Item>& items) {
     glUseProgram(litProgram_);
     glUniformMatrix4fv(glGetUniformLocation(litProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
     glUniform3f(glGetUniformLocation(litProgram_, "uToLight"), toLight_.x, toLight_.y, toLight_.z);
@@ -878,7 +916,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             glStencilFunc(GL_ALWAYS, it.slot, 0xFF);
             DrawItem(it, litProgram_, true);
         }
-    // Ghosts mark where they are seen for their ring, drawing nothing.
+}
+
+// Ghosts mark where they are seen for their ring, drawing nothing.
+void SceneView3D::MarkGhosts(const std::vector<Item>& items) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
@@ -891,39 +932,44 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+// Transparent surfaces, far to near, blended over what is behind without hiding each other.
+void SceneView3D::DrawTransparent(const std::vector<Item>& items) {
     glUseProgram(litProgram_);
     glStencilMask(0);
-    // Transparent, far to near, blended over what is behind without hiding each other.
     std::vector<const Item*> clear;
     for (const Item& it : items)
         if (it.pass == Pass::Transparent) clear.push_back(&it);
     std::stable_sort(clear.begin(), clear.end(),
                      [](const Item* a, const Item* b) { return a->distance > b->distance; });
-    if (!clear.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const Item* it : clear) DrawItem(*it, litProgram_, true);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    if (clear.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item* it : clear) DrawItem(*it, litProgram_, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
 
-    // Outlines: each outlined object's shell where the object's own visible pixels are not.
-    if (!outlines.empty()) {
+// Outlines: each outlined object's shell where the object's own visible pixels are not. The
+// stencil is done with after this pass.
+void SceneView3D::DrawOutlines(const CameraView& view) {
+    if (!view.outlines.empty()) {
         glUseProgram(shellProgram_);
         glUniformMatrix4fv(glGetUniformLocation(shellProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
-        glUniform2f(glGetUniformLocation(shellProgram_, "uViewport"), static_cast<float>(vp[2]),
-                    static_cast<float>(vp[3]));
+        glUniform2f(glGetUniformLocation(shellProgram_, "uViewport"), static_cast<float>(view.vp[2]),
+                    static_cast<float>(view.vp[3]));
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glStencilMask(0);
-        for (const Range& r : outlines) {
+        for (const EffectRange& r : view.outlines) {
             glUniform1f(glGetUniformLocation(shellProgram_, "uWidth"),
                         std::min(static_cast<float>(r.width), kMaxOutline));
             glUniform4f(glGetUniformLocation(shellProgram_, "uColor"), r.color.r, r.color.g, r.color.b, 1);
             for (std::size_t i = r.begin; i < r.end; ++i) {
-                const Item& it = items[i];
+                const Item& it = view.items[i];
                 if (it.pass == Pass::Mask) continue;
                 glStencilFunc(GL_NOTEQUAL, it.slot, 0xFF);
                 glUniform4fv(glGetUniformLocation(shellProgram_, "uCentre"), 1, it.centre);
@@ -935,42 +981,40 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     }
     glDisable(GL_STENCIL_TEST);
     glStencilMask(0xFF);
+}
 
-    // Halos, over the part of the view the glowing objects and their reach can touch.
+// Halos, over the part of the view the glowing objects and their reach can touch.
+void SceneView3D::DrawHalos(const CameraView& view, GlFrame& frame) {
     std::vector<Effect> halo;
-    for (const Range& r : glows)
+    for (const EffectRange& r : view.glows)
         for (std::size_t i = r.begin; i < r.end; ++i)
-            if (items[i].pass == Pass::Opaque || items[i].pass == Pass::Transparent)
-                halo.push_back({&items[i], r.color, 0});
-    if (!halo.empty()) {
-        int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-        const int reach = 2 * kGlowRadius + 2;
-        for (const Effect& e : halo) {
-            box[0] = std::min(box[0], e.item->screen[0] - reach);
-            box[1] = std::min(box[1], e.item->screen[1] - reach);
-            box[2] = std::max(box[2], e.item->screen[2] + reach);
-            box[3] = std::max(box[3], e.item->screen[3] + reach);
-        }
-        const int x0 = std::max(box[0], vp[0]), y0 = std::max(box[1], vp[1]);
-        const int x1 = std::min(box[2], vp[0] + vp[2]), y1 = std::min(box[3], vp[1] + vp[3]);
-        const int sc[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        RunHalo(halo, sc, frame);
+            if (view.items[i].pass == Pass::Opaque || view.items[i].pass == Pass::Transparent)
+                halo.push_back({&view.items[i], r.color, 0});
+    if (halo.empty()) return;
+    const int* vp = view.vp;
+    int box[4] = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    const int reach = 2 * kGlowRadius + 2;
+    for (const Effect& e : halo) {
+        box[0] = std::min(box[0], e.item->screen[0] - reach);
+        box[1] = std::min(box[1], e.item->screen[1] - reach);
+        box[2] = std::max(box[2], e.item->screen[2] + reach);
+        box[3] = std::max(box[3], e.item->screen[3] + reach);
     }
+    const int x0 = std::max(box[0], vp[0]), y0 = std::max(box[1], vp[1]);
+    const int x1 = std::min(box[2], vp[0] + vp[2]), y1 = std::min(box[3], vp[1] + vp[3]);
+    const int sc[4] = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    RunHalo(halo, sc, frame);
+}
 
-    // Markers and labels last, over everything they are not hidden behind.
-    CollectLabels(cam, static_cast<float>(vp[3]), facing);
-    if (!facing.empty()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
-        glViewport(vp[0], vp[1], vp[2], vp[3]);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(vp[0], vp[1], vp[2], vp[3]);
-        DrawFacing(facing);
-    }
-
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, frame.width(), frame.height());
+// Markers and labels last, over everything they are not hidden behind.
+void SceneView3D::DrawMarkers(const Camera& cam, CameraView& view, GlFrame& frame) {
+    CollectLabels(cam, static_cast<float>(view.vp[3]), view.facing);
+    if (view.facing.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
+    glViewport(view.vp[0], view.vp[1], view.vp[2], view.vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(view.vp[0], view.vp[1], view.vp[2], view.vp[3]);
+    DrawFacing(view.facing);
 }
 
 void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::vector<Facing>& out) {

@@ -119,8 +119,40 @@ private:
         Color color;
         int width;
     };
+    // An outline or a glow over the items [begin, end) of one renderer.
+    struct EffectRange {
+        std::size_t begin, end;
+        Color color;
+        int width;
+    };
+    // What one camera sees: its pixel rect in the frame (x, y, width, height; GL's bottom-up rows),
+    // the surfaces with their passes, their effects, and the camera-facing quads.
+    struct CameraView {
+        int vp[4] = {0, 0, 0, 0};
+        std::vector<Item> items;
+        std::vector<EffectRange> outlines, glows;
+        std::vector<Facing> facing;
+    };
 
+    // One camera, pass by pass.
     void DrawCamera(const Camera& camera, GlFrame& frame);
+    // Binds the frame, limits drawing to the camera's pixel rect (written to `vp`) and clears it as
+    // the camera's clear flags say; false when the rect is empty.
+    bool ClearCamera(const Camera& camera, GlFrame& frame, int vp[4]);
+    // The camera's view: its view-projection (returned, and kept for the shaders), eye and axes.
+    Matrix4x4 SetView(const Camera& camera, const GlFrame& frame);
+    // A renderer's surfaces (or, for a billboard, its quads) as this camera sees them; objects
+    // wholly outside the view are left out.
+    void Collect(MeshRenderer& renderer, const Camera& camera, const Matrix4x4& viewProj, CameraView& view);
+    void CollectBillboard(MeshRenderer& renderer, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model,
+                          const Camera& camera, std::vector<Facing>& out);
+    void DrawMasks(const std::vector<Item>& items);
+    void DrawOpaque(const std::vector<Item>& items);
+    void MarkGhosts(const std::vector<Item>& items);
+    void DrawTransparent(const std::vector<Item>& items);
+    void DrawOutlines(const CameraView& view);
+    void DrawHalos(const CameraView& view, GlFrame& frame);
+    void DrawMarkers(const Camera& camera, CameraView& view, GlFrame& frame);
     const GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
     unsigned Upload(const std::shared_ptr<Texture2D>& texture);
     void DrawItem(const Item& item, unsigned program, bool lit);
@@ -140,7 +172,7 @@ private:
     int effectW_ = 0, effectH_ = 0;
     unsigned boundDepth_ = 0;
     float viewProj_[16];
-    Vector3 eye_, viewDir_, toLight_;
+    Vector3 eye_, viewDir_, toLight_, camRight_, camUp_;
     bool ortho_ = false;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const Texture2D*, GpuTexture> textures_;
