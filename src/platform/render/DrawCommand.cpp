@@ -5,46 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Fnv.h"
 #include "render/CairoPainter.h"
 #include "render/FontSystem.h"
 
 namespace {
 
-// FNV-1a, 64 bit: fast, and collisions between two consecutive frames are not a real concern.
-class Hasher {
-public:
-    void Bytes(const void* p, std::size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h_ ^= b[i];
-            h_ *= 1099511628211ull;
-        }
-    }
-    template <class T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof(T));
-    }
-    void Float(float f) {
-        if (f == 0) f = 0;  // -0 and 0 draw the same
-        Value(f);
-    }
-    void Rect_(const Rect& r) {
-        Float(r.x);
-        Float(r.y);
-        Float(r.width);
-        Float(r.height);
-    }
-    void Color_(const Color& c) {
-        Float(c.r);
-        Float(c.g);
-        Float(c.b);
-        Float(c.a);
-    }
-    std::uint64_t value() const { return h_; }
+void HashRect(Fnv1a& h, const Rect& r) {
+    h.Float(r.x).Float(r.y).Float(r.width).Float(r.height);
+}
 
-private:
-    std::uint64_t h_ = 1469598103934665603ull;
-};
+void HashColor(Fnv1a& h, const Color& c) {
+    h.Float(c.r).Float(c.g).Float(c.b).Float(c.a);
+}
 
 }  // namespace
 
@@ -134,18 +107,18 @@ void CommandList::DrawText(std::string text, int pixelSize, FontStyle style, Col
 
 namespace {
 
-void HashCommand(Hasher& h, const DrawCommand& c) {
+void HashCommand(Fnv1a& h, const DrawCommand& c) {
     h.Value(c.kind);
-    h.Rect_(c.rect);
+    HashRect(h, c.rect);
     h.Float(c.radius);
     h.Float(c.width);
-    h.Color_(c.color);
+    HashColor(h, c.color);
     h.Value(c.clip.has_value());
-    if (c.clip) h.Rect_(*c.clip);
+    if (c.clip) HashRect(h, *c.clip);
     const Texture2D* tex = c.texture.get();
     h.Value(tex);
     h.Value(c.textureVersion);
-    h.Rect_(c.uv);
+    HashRect(h, c.uv);
     for (const auto& p : c.points) {
         h.Float(p.x);
         h.Float(p.y);
@@ -154,8 +127,7 @@ void HashCommand(Hasher& h, const DrawCommand& c) {
         h.Float(p.x);
         h.Float(p.y);
     }
-    h.Value(c.text.size());
-    h.Bytes(c.text.data(), c.text.size());
+    h.Str(c.text);
     h.Value(c.pixelSize);
     h.Value(c.style);
     h.Float(c.baseline);
@@ -169,17 +141,17 @@ bool Meets(const Rect& a, const Rect& b) {
 }  // namespace
 
 std::uint64_t CommandList::Hash() const {
-    Hasher h;
+    Fnv1a h;
     h.Value(commands_.size());
     for (const auto& c : commands_) HashCommand(h, c);
     return h.value();
 }
 
 std::uint64_t CommandList::Hash(const DrawCommand& c, const std::optional<Rect>& clip) {
-    Hasher h;
+    Fnv1a h;
     HashCommand(h, c);
     h.Value(clip.has_value());
-    if (clip) h.Rect_(*clip);
+    if (clip) HashRect(h, *clip);
     return h.value();
 }
 

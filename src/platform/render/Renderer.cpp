@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Fnv.h"
 #include "engine/Camera.h"
 #include "render/FontSystem.h"
 #include "render/RenderSurface.h"
@@ -42,7 +43,7 @@ void Renderer::SurfaceReset() {
 
 std::vector<Rect> Renderer::Damage(int width, int height) {
     const int count = (height + kBandRows - 1) / kBandRows;
-    std::vector<std::uint64_t> bands(static_cast<std::size_t>(count), 1469598103934665603ull);
+    std::vector<Fnv1a> bands(static_cast<std::size_t>(count));
     inked_.assign(static_cast<std::size_t>(count), false);
     std::optional<Rect> clip;
     for (const DrawCommand& c : list_.commands()) {
@@ -64,28 +65,28 @@ std::vector<Rect> Renderer::Damage(int width, int height) {
         if (y1 <= 0 || y0 >= static_cast<float>(height)) continue;
         const std::uint64_t h = CommandList::Hash(c, clip);
         for (int i = first; i <= last; ++i) {
-            auto& band = bands[static_cast<std::size_t>(i)];
-            band = (band ^ h) * 1099511628211ull;
+            bands[static_cast<std::size_t>(i)].Word(h);
             inked_[static_cast<std::size_t>(i)] = true;
         }
     }
     const bool all = !uiValid_ || bands_.size() != bands.size();
     std::vector<Rect> damage;
     for (int i = 0; i < count;) {
-        if (!all && bands[static_cast<std::size_t>(i)] == bands_[static_cast<std::size_t>(i)]) {
+        if (!all && bands[static_cast<std::size_t>(i)].value() == bands_[static_cast<std::size_t>(i)]) {
             ++i;
             continue;
         }
         int j = i;
         while (j < count &&
-               (all || bands[static_cast<std::size_t>(j)] != bands_[static_cast<std::size_t>(j)]))
+               (all || bands[static_cast<std::size_t>(j)].value() != bands_[static_cast<std::size_t>(j)]))
             ++j;
         float y0 = static_cast<float>(i * kBandRows),
               y1 = static_cast<float>(std::min(height, j * kBandRows));
         damage.push_back({0, y0, static_cast<float>(width), y1 - y0});
         i = j;
     }
-    bands_ = std::move(bands);
+    bands_.clear();
+    for (const Fnv1a& band : bands) bands_.push_back(band.value());
     return damage;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Fnv.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Material.h"
@@ -239,30 +240,6 @@ Matrix4x4 LocalToWorld(const Transform& t) {
     return p ? LocalToWorld(p->transform()) * local : local;
 }
 
-// FNV-1a over the values that decide a frame.
-class Digester {
-public:
-    void Bytes(const void* p, std::size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h_ ^= b[i];
-            h_ *= 1099511628211ull;
-        }
-    }
-    template <class T>
-    void Value(const T& v) {
-        Bytes(&v, sizeof(T));
-    }
-    void Str(const std::string& s) {
-        Value(s.size());
-        Bytes(s.data(), s.size());
-    }
-    std::uint64_t value() const { return h_; }
-
-private:
-    std::uint64_t h_ = 1469598103934665603ull;
-};
-
 bool IsGlow(const Material& m) {
     return m.shaderName == "PwhSoft/Glow";
 }
@@ -344,7 +321,8 @@ bool SceneView3D::Init(std::string* error) {
 }
 
 std::uint64_t SceneView3D::Digest(float W, float H) const {
-    Digester d;
+    // FNV-1a over the values that decide a frame.
+    Fnv1a d;
     d.Value(W);
     d.Value(H);
     for (Camera* cam : Camera::allCameras()) {
