@@ -6,9 +6,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 #include <vector>
 
+#include "codec/Crypto.h"
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "net/WebRequest.h"
@@ -25,17 +25,6 @@ constexpr double kLastBackoff = 1800;
 
 fs::path OutboxDir() {
     return FileSystem::DataFile("assistance/outbox");
-}
-
-std::string NewRequestId() {
-    std::random_device rd;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t v = rd();
-        for (int j = 0; j < 8; ++j) id.push_back(kHex[(v >> (4 * j)) & 15]);
-    }
-    return id;
 }
 
 std::int64_t NowMs() {
@@ -103,7 +92,7 @@ void CloudEmailConfig::Start() {
 
 void CloudEmailConfig::SendEmail(const std::string& subjectTxt, const std::string& bodyTxt,
                                  std::function<void(bool)> status) {
-    const std::string requestId = NewRequestId();
+    const std::string requestId = Crypto::RandomId();
     std::string error;
     const fs::path file = OutboxDir() / (std::to_string(NowMs()) + "-" + requestId + ".json");
     nlohmann::json request{{"requestId", requestId}, {"subject", subjectTxt}, {"body", bodyTxt}};

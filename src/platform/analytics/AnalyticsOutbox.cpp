@@ -6,26 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 
+#include "codec/Crypto.h"
 #include "core/Debug.h"
 #include "storage/FileSystem.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string NewOutboxId() {
-    std::random_device rd;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t v = rd();
-        for (int j = 0; j < 8; ++j) id.push_back(kHex[(v >> (4 * j)) & 15]);
-    }
-    return id;
-}
 
 Json ParametersJson(const std::vector<AnalyticsParameter>& parameters) {
     Json p = Json::object();
@@ -126,7 +115,7 @@ bool AnalyticsOutbox::Open(std::string* error) {
                 "Analytics outbox: the state file is unreadable; events still waiting are sent again");
         }
     }
-    if (outboxId_.empty()) outboxId_ = NewOutboxId();
+    if (outboxId_.empty()) outboxId_ = Crypto::RandomId();
 
     std::int64_t highest = done_;
     std::size_t skipped = 0;

@@ -176,6 +176,10 @@ std::string Crypto::RandomBytes(std::size_t n) {
     return out;
 }
 
+std::string Crypto::RandomId() {
+    return HexEncode(RandomBytes(16));
+}
+
 bool Crypto::ConstantTimeEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;

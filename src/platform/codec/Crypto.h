@@ -35,6 +35,9 @@ public:
     // `n` bytes from the OpenSSL CSPRNG (aborts the process if the generator cannot be seeded,
     // since a predictable "random" value would be worse than stopping).
     static std::string RandomBytes(std::size_t n);
+    // A new random id: 32 lowercase hex digits (128 bits of RandomBytes), for the names of queued
+    // files and requests, which must not collide across runs and devices.
+    static std::string RandomId();
 
     // Compares in time that depends only on the lengths, for MACs and tokens.
     static bool ConstantTimeEquals(std::string_view a, std::string_view b);

@@ -70,7 +70,7 @@ std::string SystemInfo::deviceUniqueIdentifier() {
     if (id.empty()) {
         if (FileSystem::Exists(file))
             Debug::LogError("SystemInfo: " + file.string() + " was damaged; made a new device id");
-        id = Crypto::HexEncode(Crypto::RandomBytes(16));
+        id = Crypto::RandomId();
         std::string error;
         // Without the file the id would change at the next start; say so, but keep this run going.
         if (!FileSystem::WriteAllBytes(file, id + "\n", &error))

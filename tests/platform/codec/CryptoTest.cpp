@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,18 @@ TEST(CryptoTest, RandomEqualityAndHex) {
 
     EXPECT_EQ(Crypto::HexEncode(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
     EXPECT_EQ(Crypto::HexEncode(""), "");
+}
+
+// Ids name queued files and requests: always 32 lowercase hex digits, and never the same twice.
+TEST(CryptoTest, RandomIdsAreThirtyTwoHexDigitsAndDistinct) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = Crypto::RandomId();
+        ASSERT_EQ(id.size(), 32u) << id;
+        ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
 }
 
 }  // namespace
