@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Debug.h"
+#include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
@@ -17,7 +18,6 @@
 #include "ui/EventSystem.h"
 #include "ui/TextMeasurer.h"
 #include "ui/UILayout.h"
-#include "ui/UIScreen.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ FrontEnd::~FrontEnd() {
     if (orientationListener_) Screen::orientationChanged.RemoveListener(orientationListener_);
     if (open_) {
         TextMeasurer::Set(nullptr);
-        UIScreen::Reset();
+        Screen::ResetSize();
     }
     renderer_.reset();
     events_.reset();
@@ -133,7 +133,7 @@ bool FrontEnd::Open(std::string* error) {
         [this](CommandList& out, float w, float h) { help_.Draw(out, w, h, StatusLines()); });
     events_ = std::make_unique<EventSystem>();
     TextMeasurer::Set(std::make_shared<PangoTextMeasurer>(fonts_));
-    UIScreen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    Screen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
     open_ = true;
 
     orientationListener_ =
@@ -154,12 +154,12 @@ void FrontEnd::ApplyOrientation(ScreenOrientation o) {
     }
     if (!surface_->isWindow()) renderer_->SurfaceReset();
     // The window may take a moment to change; lay out for the size asked for meanwhile.
-    UIScreen::SetSize(size.x, size.y);
+    Screen::SetSize(size.x, size.y);
     renderer_->Invalidate();
 }
 
 void FrontEnd::SurfaceResized() {
-    UIScreen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    Screen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
     renderer_->Invalidate();
 }
 

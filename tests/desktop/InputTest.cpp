@@ -5,6 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "desktop/HelpOverlay.h"
+#include "device/Device.h"
 #include "engine/Camera.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
@@ -16,7 +17,6 @@
 #include "ui/RectMask2D.h"
 #include "ui/ScrollRect.h"
 #include "ui/Text.h"
-#include "ui/UIScreen.h"
 
 namespace desktoptest {
 namespace {
@@ -212,7 +212,7 @@ TEST_F(InputTest, SensorKeysPlayTheDevice) {
     frontEnd->Frame();
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
     EXPECT_EQ(frontEnd->surface().width(), 960);
-    EXPECT_EQ(UIScreen::size(), (Vector2{960, 540}));
+    EXPECT_EQ(Screen::size(), (Vector2{960, 540}));
     Key(SDLK_F7);
     frontEnd->Frame();
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);

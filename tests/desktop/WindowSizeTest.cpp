@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "DesktopFixture.h"
+#include "device/Device.h"
 #include "render/RenderSurface.h"
-#include "ui/UIScreen.h"
 
 // The front end keeps its surface the size of the device's screen in its orientation, and the
 // window fits the display.
@@ -18,12 +18,12 @@ using WindowSizeTest = FrontEndTest;
 TEST_F(WindowSizeTest, PortraitAndLandscapeSurfaceSizes) {
     EXPECT_EQ(frontEnd->surface().width(), 540);
     EXPECT_EQ(frontEnd->surface().height(), 960);
-    EXPECT_EQ(UIScreen::size(), (Vector2{540, 960}));
+    EXPECT_EQ(Screen::size(), (Vector2{540, 960}));
     ColourBox("Red", nullptr, 0, 0, 1080, 1920, kRed);
     Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
     EXPECT_EQ(frontEnd->surface().width(), 960);
     EXPECT_EQ(frontEnd->surface().height(), 540);
-    EXPECT_EQ(UIScreen::size(), (Vector2{960, 540}));
+    EXPECT_EQ(Screen::size(), (Vector2{960, 540}));
     canvas->referenceResolution = {1920, 1080};
     Texture2D t = Shot();
     ASSERT_EQ(t.width(), 960);

@@ -5,10 +5,10 @@
 
 #include "ar/ModelTargetBehaviour.h"
 #include "core/Debug.h"
+#include "device/Device.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "ui/UIScreen.h"
 
 class SimulatedArTracker::DataSet : public ArDataSet {
 public:
@@ -230,7 +230,7 @@ void SimulatedArTracker::PoseTarget(const std::string& target) {
     GameObject* camera = camera_.get();
     if (!camera) return;
     // A portrait phone's screen until the window says otherwise.
-    Vector2 screen = UIScreen::hasSize() ? UIScreen::size() : Vector2{9, 16};
+    Vector2 screen = Screen::hasSize() ? Screen::size() : Vector2{9, 16};
     float fov = 60.0f, aspect = screen.y > 0 ? screen.x / screen.y : 1.0f;
     if (auto* c = camera->GetComponent<Camera>()) {
         fov = c->fieldOfView;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct DeviceState {
     std::map<fs::path, std::string> ids;  // by data directory, so tests that move it get their own
     Vector3 acceleration{0, -1, 0};
     ScreenOrientation orientation = ScreenOrientation::Portrait;
+    std::optional<Vector2> screenSize;
     std::string absoluteURL;
     Application::UrlOpener opener;
 };
@@ -102,6 +104,26 @@ void Screen::SetOrientation(ScreenOrientation o) {
         D().orientation = o;
     }
     orientationChanged.Invoke(o);
+}
+
+bool Screen::hasSize() {
+    std::lock_guard lock(D().mutex);
+    return D().screenSize.has_value();
+}
+
+Vector2 Screen::size() {
+    std::lock_guard lock(D().mutex);
+    return D().screenSize.value_or(Vector2{0, 0});
+}
+
+void Screen::SetSize(float width, float height) {
+    std::lock_guard lock(D().mutex);
+    D().screenSize = Vector2{width, height};
+}
+
+void Screen::ResetSize() {
+    std::lock_guard lock(D().mutex);
+    D().screenSize.reset();
 }
 
 std::string Application::version() {

@@ -36,6 +36,15 @@ public:
     // Sets the orientation; `orientationChanged` runs only when it actually changes.
     static void SetOrientation(ScreenOrientation o);
     static Event<ScreenOrientation> orientationChanged;
+
+    // The size of the screen the UI is laid out for, in pixels. The desktop front end sets it from
+    // its window (and swaps it when the app turns the screen); when nobody has set it (headless
+    // runs, tests) every canvas lays out for its own reference resolution at scale 1.
+    static bool hasSize();
+    // The size set, or (0, 0) when none is.
+    static Vector2 size();
+    static void SetSize(float width, float height);
+    static void ResetSize();
 };
 
 class Application {

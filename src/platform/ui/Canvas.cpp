@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "device/Device.h"
 #include "engine/GameObject.h"
 #include "ui/RectTransform.h"
-#include "ui/UIScreen.h"
 
 bool Canvas::isRootCanvas() const {
     GameObject* go = gameObject();
@@ -20,7 +20,7 @@ Canvas* Canvas::rootCanvas() const {
 }
 
 Vector2 Canvas::screenSize() const {
-    return UIScreen::hasSize() ? UIScreen::size() : referenceResolution;
+    return Screen::hasSize() ? Screen::size() : referenceResolution;
 }
 
 float Canvas::scaleFactor() const {

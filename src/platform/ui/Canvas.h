@@ -31,7 +31,7 @@ public:
     bool isRootCanvas() const;
     // This canvas when it is a root, else the root canvas above it (null when there is none).
     Canvas* rootCanvas() const;
-    // The screen size in pixels this canvas lays out for: UIScreen's size, or the reference
+    // The screen size in pixels this canvas lays out for: the device's Screen::size, or the reference
     // resolution when no screen size is set.
     Vector2 screenSize() const;
     float scaleFactor() const;

@@ -10,12 +10,12 @@
 #include "ar/ArSimulator.h"
 #include "ar/ModelTargetBehaviour.h"
 #include "ar/SimulatedArTracker.h"
+#include "device/Device.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "support/TestSupport.h"
-#include "ui/UIScreen.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST_F(SimulatedTracking, ATrackedTargetIsPosedInFrontOfTheCameraAndPutBackWhenL
     camera->transform().localPosition = {2, 3, -4};
     camera->transform().localRotation = Quaternion::Euler(0, 30, 0);
     auto* camComponent = camera->GetComponent<Camera>();
-    UIScreen::Reset();  // no window: a portrait phone's screen
+    Screen::ResetSize();  // no window: a portrait phone's screen
     const float aspect = 9.0f / 16.0f;
     Ready();
     Load("Base");

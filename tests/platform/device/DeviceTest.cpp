@@ -70,6 +70,21 @@ TEST(DeviceTest, AccelerationAndOrientation) {
                                                     ScreenOrientation::Portrait}));
 }
 
+// The window sets the size; turning the device does not change it by itself (the window does, by
+// setting the new size), and without a size every canvas lays out for its own resolution.
+TEST(DeviceTest, TheScreenSizeIsNoneUntilSet) {
+    ASSERT_FALSE(Screen::hasSize());
+    EXPECT_EQ(Screen::size(), Vector2(0, 0));
+    Screen::SetSize(540, 960);
+    Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
+    EXPECT_TRUE(Screen::hasSize());
+    EXPECT_EQ(Screen::size(), Vector2(540, 960));
+    Screen::SetOrientation(ScreenOrientation::Portrait);
+    Screen::ResetSize();
+    EXPECT_FALSE(Screen::hasSize());
+    EXPECT_EQ(Screen::size(), Vector2(0, 0));
+}
+
 TEST(DeviceTest, VersionLaunchUrlAndDeepLinks) {
     EXPECT_EQ(Application::version(), FIXLANE_APP_VERSION);
     EXPECT_FALSE(Application::version().empty());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
@@ -21,7 +22,6 @@
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 #include "ui/TextMeasurer.h"
-#include "ui/UIScreen.h"
 
 // Helpers of the renderer tests: a headless renderer over an offscreen surface, wired as a front
 // end wires it (fonts, text measuring, the UI screen size, an event system), on a manual clock over
@@ -75,7 +75,7 @@ public:
     ~HeadlessView() {
         if (open_) {
             TextMeasurer::Set(nullptr);
-            UIScreen::Reset();
+            Screen::ResetSize();
         }
         renderer_.reset();
         events_.reset();
@@ -97,7 +97,7 @@ public:
         if (!renderer_->Init(error)) return false;
         events_ = std::make_unique<EventSystem>();
         TextMeasurer::Set(std::make_shared<PangoTextMeasurer>(fonts_));
-        UIScreen::SetSize(static_cast<float>(width), static_cast<float>(height));
+        Screen::SetSize(static_cast<float>(width), static_cast<float>(height));
         open_ = true;
         return true;
     }

@@ -126,7 +126,7 @@ TEST_F(HitTestTest, AnOverrideSortingCanvasLiftsItsSubtree) {
 }
 
 TEST_F(HitTestTest, HitsFollowTheCanvasScale) {
-    UIScreen::SetSize(500, 1000);  // scale 0.5
+    Screen::SetSize(500, 1000);  // scale 0.5
     Image* box = Box("Box", {200, 0}, {100, 100});
     // Canvas (650..750, 950..1050) is screen (325..375, 475..525).
     EXPECT_EQ(HitAt({330, 480}), box->gameObject());

@@ -168,7 +168,7 @@ private:
 };
 
 TEST_F(PointerTest, PointerDownAndDragReachTheSeekBarWithScreenToLocalConversion) {
-    UIScreen::SetSize(500, 1000);  // half scale, so screen and canvas units differ
+    Screen::SetSize(500, 1000);  // half scale, so screen and canvas units differ
     Image* bar = Box("Progress", {0, 0}, {800, 40});
     auto* seek = bar->gameObject()->AddComponent<SeekBar>();
     Vector2 centre = Centre(bar);

@@ -4,6 +4,7 @@
 
 #include "UiFixture.h"
 #include "ui/RectTransformUtility.h"
+#include "ui/UIScreen.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST_F(RectTransformTest, CanvasScalesWithTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UIScreen::SetSize(c.screen.x, c.screen.y);
+        Screen::SetSize(c.screen.x, c.screen.y);
         canvas->matchWidthOrHeight = c.match;
         EXPECT_NEAR(canvas->scaleFactor(), c.expectedScale, 1e-4f);
         ExpectVecNear(canvas->size(), c.expectedCanvasSize, 0.05f);
@@ -240,13 +241,13 @@ TEST_F(RectTransformTest, CanvasScalesWithTheScreen) {
         // The canvas covers the screen exactly.
         ExpectRectNear(canvasRect->screenRect(), {0, 0, c.screen.x, c.screen.y}, 0.05f);
     }
-    UIScreen::Reset();
+    Screen::ResetSize();
     EXPECT_EQ(canvas->scaleFactor(), 1);
     EXPECT_EQ(canvas->size(), (Vector2{1080, 1920}));
 }
 
 TEST_F(RectTransformTest, ScreenPointToLocalPointFollowsPivotAndCanvasScale) {
-    UIScreen::SetSize(500, 1000);  // scale 0.5
+    Screen::SetSize(500, 1000);  // scale 0.5
     RectTransform* bar = Make("Bar", {0, 0}, {600, 40}, parent->gameObject());
     bar->pivot = {0, 0.5f};
     // Pivot at the parent's centre: canvas (500, 1000) → screen (250, 500).

@@ -18,7 +18,7 @@ namespace {
 
 // UI trees can come from scene files: fields, references and the rectTransform key.
 TEST(UISceneFileTest, ReadsWidgetsWithTheirFieldsAndReferences) {
-    UIScreen::Reset();
+    Screen::ResetSize();
     Engine engine(std::make_unique<ManualClock>());
     Scene& scene = engine.CreateScene("Module");
     ComponentRegistry registry;

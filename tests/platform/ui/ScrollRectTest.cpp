@@ -67,13 +67,13 @@ TEST_F(ScrollRectTest, HorizontalViewsScrollSideways) {
 }
 
 TEST_F(ScrollRectTest, DraggingFollowsThePointerAtAnyCanvasScale) {
-    UIScreen::SetSize(500, 1000);  // half scale: one screen pixel is two canvas units
+    Screen::SetSize(500, 1000);  // half scale: one screen pixel is two canvas units
     auto view = MakeScrollView("List", {0, 0}, {600, 400}, 1000);
     Vector2 c = Centre(view.scroll);
     Drag(c, c + Vector2{0, 50});
     EXPECT_NEAR(view.content->anchoredPosition.y, 100, 0.01f);
     // Scaled content: a finger move of 50 pixels still moves the content 50 pixels on screen.
-    UIScreen::Reset();
+    Screen::ResetSize();
     view.content->anchoredPosition = {0, 0};
     view.viewport->transform().localScale = {2, 2, 1};
     c = Centre(view.scroll);

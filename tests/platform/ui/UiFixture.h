@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
@@ -17,21 +18,20 @@
 #include "ui/RectTransform.h"
 #include "ui/ScrollRect.h"
 #include "ui/TextMeasurer.h"
-#include "ui/UIScreen.h"
 
 // A manual-clock engine with one scene holding a portrait canvas of 1000 x 2000 canvas units,
 // laid out at scale 1 (no screen size set), so screen pixels equal canvas units.
 class UiTest : public ::testing::Test {
 protected:
     UiTest() {
-        UIScreen::Reset();
+        Screen::ResetSize();
         TextMeasurer::Set(nullptr);
         canvasObject = GameObject::Create("Canvas", scene);
         canvas = canvasObject->AddComponent<Canvas>();
         canvas->referenceResolution = {1000, 2000};
         canvasRect = canvasObject->GetComponent<RectTransform>();
     }
-    ~UiTest() override { UIScreen::Reset(); }
+    ~UiTest() override { Screen::ResetSize(); }
 
     // A UI object under `parent` (the canvas by default) with point anchors at `anchor`, its pivot
     // at the centre, at `pos` with `size`.
