@@ -105,14 +105,24 @@ TEST_F(PackedPackages, EveryDownloadableModelHasItsThreeFilesUnderItsRemoteNames
         EXPECT_TRUE(zip->Find(base + "/" + base + "_" +
                               (zip->Find(base + "/" + base + "_Chassis.xml") ? "Chassis" : "Base") + ".dat"));
 
-        // The bundle's manifest names the module scene and its meshes.
+        // The bundle's manifest names the module scene, its meshes and its pictures (the model, and
+        // a card and a part confirmation per procedure, an option tile per variant).
         auto container = ZipReader::Open(Read(bundle), &error);
         ASSERT_TRUE(container) << error;
         auto manifest = nlohmann::json::parse(container->Read("manifest.json", 1 << 20).value());
         EXPECT_EQ(manifest["scenes"], nlohmann::json::array({"scenes/" + base + ".scene.json"}));
-        EXPECT_EQ(EntryNames(*container),
-                  (std::set<std::string>{"manifest.json", "scenes/" + base + ".scene.json",
-                                         "meshes/" + base + ".gltf", "meshes/" + base + ".bin"}));
+        std::set<std::string> entries = {"manifest.json", "scenes/" + base + ".scene.json",
+                                         "meshes/" + base + ".gltf", "meshes/" + base + ".bin"};
+        int pictures = 0;
+        for (const auto& asset : manifest["assets"])
+            if (asset["kind"] == "texture") {
+                entries.insert(asset["path"].get<std::string>());
+                ++pictures;
+            }
+        EXPECT_EQ(EntryNames(*container), entries);
+        EXPECT_TRUE(entries.count("textures/model.png"));
+        EXPECT_TRUE(entries.count("textures/procedure0.png") && entries.count("textures/part0.png"));
+        EXPECT_GE(pictures, 5);
     }
     EXPECT_EQ(packed, 11);
     std::set<std::string> content;
@@ -251,6 +261,47 @@ TEST_F(PackedPackages, ADataSetIsTrackedByItsOwnPartsOrTheWholeStandingModel) {
     const auto chassis = names("CS220/CS220_Chassis.dat");
     EXPECT_EQ(chassis.size(), 21u) << "every part of the standing model";
     EXPECT_FALSE(chassis.count("PsuArrow")) << "a marker outside the model is not tracked";
+}
+
+TEST_F(PackedPackages, EveryCardTileAndConfirmationShowsItsOwnPictureOfTheModel) {
+    for (const auto& entry : fs::directory_iterator(Root() / "content")) {
+        if (entry.path().extension() != ".corvex") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string error;
+        const std::string bytes = ReadFile(entry.path());
+        auto zip = ZipReader::Open(bytes, &error);
+        ASSERT_TRUE(zip) << error;
+        const std::string base = nlohmann::json::parse(zip->Read("manifest.json", 1 << 20).value())["name"];
+        auto scene = nlohmann::json::parse(zip->Read("scenes/" + base + ".scene.json", 64 << 20).value());
+        std::set<std::string> shown;
+        auto picture = [&](const nlohmann::json& path, const std::string& what) {
+            ASSERT_TRUE(path.is_string()) << what << " has no picture";
+            EXPECT_TRUE(zip->Find(path.get<std::string>())) << what << ": " << path;
+            EXPECT_TRUE(shown.insert(path.get<std::string>()).second) << what << " shares " << path;
+        };
+        int cards = 0, tiles = 0;
+        for (const auto& c : scene["objects"][0]["components"]) {
+            if (c["type"] == "ProcedureDataSource") {
+                const auto& ui = c["fields"]["procedureUI"];
+                picture(ui["modelSpr"], "the model");
+                for (const auto& card : ui["procedureUIList"]) {
+                    picture(card["procedureSprite"], "card " + card["procedureName"].get<std::string>());
+                    picture(card["partSelectionSpr"],
+                            "confirmation " + card["procedureName"].get<std::string>());
+                    ++cards;
+                }
+            }
+            if (c["type"] == "SequenceDataSource")
+                for (const auto& record : c["fields"]["sequenceList"])
+                    for (const auto& variant : record["optionsequenceList"]) {
+                        ASSERT_TRUE(variant["subSequenceSpr"].is_string()) << variant.dump();
+                        EXPECT_TRUE(zip->Find(variant["subSequenceSpr"].get<std::string>()));
+                        ++tiles;
+                    }
+        }
+        EXPECT_GT(cards, 0);
+        EXPECT_GT(tiles, 0) << "every sample kind has a sequence with variants";
+    }
 }
 
 TEST(PackageZipTest, ArchivesReadBackAndAreTheSameBytesEveryTime) {

@@ -19,8 +19,10 @@
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
 #include "player/ModelSourceData.h"
+#include "player/SequenceIds.h"
 #include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
+#include "tools/pack/ModelPictures.h"
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
 #include "tools/pack/PackageSource.h"
@@ -331,8 +333,138 @@ private:
     std::vector<std::pair<std::string, std::string>> pictures_;
 };
 
+// --- pictures of the kind's machine, drawn from its parts ---
+
+constexpr int kPictureWidth = 512;
+constexpr int kPictureHeight = 384;
+
+// The parts a sequence is about: its outline's, else those the last removal step showing any shows.
+std::vector<std::string> SequenceParts(const Json& s) {
+    if (auto o = s.find("outline"); o != s.end() && o->is_object()) {
+        auto names = Names(*o, "parts", "outline");
+        if (!names.empty()) return names;
+    }
+    const Json& remove = Array(s, "remove", "");
+    for (auto it = remove.rbegin(); it != remove.rend(); ++it)
+        if (it->is_object()) {
+            auto names = Names(*it, "show", "");
+            if (!names.empty()) return names;
+        }
+    return {};
+}
+
+const Json* SequenceById(const Json& kind, int id) {
+    for (const Json& s : Array(kind, "sequences", ""))
+        if (s.is_object() && s.value("sequenceId", -1) == id) return &s;
+    return nullptr;
+}
+
+// A procedure is about what its last sequence takes out (with options: the first option's last).
+std::vector<std::string> ProcedureParts(const Json& kind, const Json& procedure) {
+    const Json& entries = Array(procedure, "sequences", "");
+    if (entries.empty()) return {};
+    const Json& last = entries.back();
+    int id = last.is_number_integer() ? last.get<int>() : last.value("sequenceId", -1);
+    if (last.is_object()) {
+        const Json& options = Array(last, "options", "");
+        if (!options.empty() && options[0].is_object()) {
+            const Json& follow = Array(options[0], "sequences", "");
+            if (!follow.empty() && follow.back().is_number_integer()) id = follow.back().get<int>();
+        }
+    }
+    const Json* s = SequenceById(kind, id);
+    return s ? SequenceParts(*s) : std::vector<std::string>{};
+}
+
+// The pictures one kind's bundles carry, by bundle path, and where the module scene shows them.
+struct KindPictures {
+    std::map<std::string, std::string> files;
+    std::string model;                                       // the procedure panel's model picture
+    std::vector<std::pair<std::string, std::string>> cards;  // per procedure: card, part confirmation
+    std::map<int, std::string> variants;                     // option tile by the variant's sequence id
+};
+
+// Draws (or takes from the cache) every picture of a kind.
+class PictureMaker {
+public:
+    explicit PictureMaker(PackContext& ctx) : ctx_(ctx) {}
+
+    KindPictures Kind(const Json& kind, const std::string& at, const std::vector<MeshPart>& parts) {
+        KindPictures out;
+        out.model = Take(out, "textures/model.png", parts, {}, false, at);
+        const Json& procedures = Array(kind, "procedures", at, true);
+        for (std::size_t p = 0; p < procedures.size(); ++p) {
+            const std::string n = std::to_string(p);
+            const auto lit = ProcedureParts(kind, procedures[p]);
+            out.cards.emplace_back(Take(out, "textures/procedure" + n + ".png", parts, lit, false, at),
+                                   Take(out, "textures/part" + n + ".png", parts, lit, !lit.empty(), at));
+        }
+        for (const Json& s : Array(kind, "sequences", at, true))
+            for (const Json& v : Array(s, "variants", at)) {
+                const int id = v.value("sequenceId", -1);
+                const Json* variant = SequenceById(kind, id);
+                if (!variant || out.variants.count(id)) continue;
+                out.variants[id] = Take(out, "textures/variant" + std::to_string(id) + ".png", parts,
+                                        SequenceParts(*variant), false, at);
+            }
+        return out;
+    }
+
+private:
+    std::string Take(KindPictures& out, const std::string& path, const std::vector<MeshPart>& parts,
+                     const std::vector<std::string>& lit, bool alone, const std::string& at) {
+        const std::string print =
+            ModelPictures::Fingerprint(parts, lit, alone, kPictureWidth, kPictureHeight);
+        const fs::path cached = ctx_.cache / "pictures" / (print + ".png");
+        ctx_.usedCache.push_back(cached);
+        std::error_code ec;
+        if (auto kept = fs::is_regular_file(cached, ec) ? ReadWholeFile(cached) : std::nullopt) {
+            out.files[path] = std::move(*kept);
+            return path;
+        }
+        std::string why;
+        if (!pictures_) pictures_ = ModelPictures::Open(kPictureWidth, kPictureHeight, &why);
+        if (!pictures_) throw std::runtime_error("no renderer for the pictures: " + why);
+        auto png = pictures_->Shoot(parts, lit, alone, &why);
+        if (!png) throw SourceFault(at + ": picture " + path + ": " + why);
+        if (!WriteFileAtomically(cached, *png, &why)) throw std::runtime_error(why);
+        out.files[path] = std::move(*png);
+        return path;
+    }
+
+    PackContext& ctx_;
+    std::unique_ptr<ModelPictures> pictures_;
+};
+
+// Points the module scene's cards, part confirmations, option tiles and model picture at the
+// kind's pictures.
+void ShowPictures(Json& scene, const KindPictures& pictures) {
+    for (Json& c : scene["objects"][0]["components"]) {
+        if (c["type"] == "ProcedureDataSource") {
+            Json& ui = c["fields"]["procedureUI"];
+            ui["modelSpr"] = pictures.model;
+            Json& cards = ui["procedureUIList"];
+            for (std::size_t i = 0; i < cards.size() && i < pictures.cards.size(); ++i) {
+                cards[i]["procedureSprite"] = pictures.cards[i].first;
+                cards[i]["partSelectionSpr"] = pictures.cards[i].second;
+            }
+        }
+        if (c["type"] == "SequenceDataSource")
+            for (Json& record : c["fields"]["sequenceList"])
+                for (Json& variant : record["optionsequenceList"]) {
+                    // The tile's picture is the variant's sequence's, in either direction.
+                    const int member = variant["sequenceName"].get<int>();
+                    for (const auto& [id, path] : pictures.variants)
+                        if (static_cast<int>(SequenceForId(id, false)) == member ||
+                            static_cast<int>(SequenceForId(id, true)) == member)
+                            variant["subSequenceSpr"] = path;
+                }
+    }
+}
+
 std::string Bundle(const std::string& base, const Json& kind, const std::string& at,
-                   const std::vector<MeshPart>& parts, const std::vector<std::string>& dataSets) {
+                   const std::vector<MeshPart>& parts, const std::vector<std::string>& dataSets,
+                   const KindPictures& pictures) {
     std::string bin;
     GltfWriter writer(base, bin);
     for (const MeshPart& part : parts) {
@@ -344,15 +476,19 @@ std::string Bundle(const std::string& base, const Json& kind, const std::string&
     const std::string gltf = writer.Finish(base + ".bin");
     Json scene = ModuleScene::Build(kind, at, base, parts, dataSets);
     StepMarkers::Add(scene, parts);
+    ShowPictures(scene, pictures);
     Json manifest = {{"name", base},
                      {"scenes", {"scenes/" + base + ".scene.json"}},
                      {"assets", {{{"path", "meshes/" + base + ".gltf"}, {"kind", "mesh"}}}}};
+    for (const auto& [path, png] : pictures.files)
+        manifest["assets"].push_back({{"path", path}, {"kind", "texture"}});
     ZipWriter zip = PackageZip();
     zip.Add("manifest.json", manifest.dump());
     zip.Add("scenes/" + base + ".scene.json", scene.dump());
     zip.Add("meshes/" + base + ".gltf", gltf);
     zip.Add("meshes/" + base + ".bin", bin);
     for (const auto& [path, png] : writer.pictures()) zip.Add(path, png, false);
+    for (const auto& [path, png] : pictures.files) zip.Add(path, png, false);
     return Finish(zip);
 }
 
@@ -493,6 +629,8 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
 
         std::map<std::string, std::map<std::string, ClipNeed>> clipsByKind;
         std::map<std::string, std::vector<MeshPart>> partsByKind;
+        std::map<std::string, KindPictures> picturesByKind;
+        PictureMaker pictureMaker(ctx);
         std::map<std::string, std::string> clipPrints;  // clip path -> recipe fingerprint
         std::map<std::string, ClipJob> toDraw;          // by fingerprint: clips not in the cache yet
         for (const CatalogueModel& m : ctx.models) {
@@ -522,6 +660,7 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 AuthoredModel::Place(kind, at, ctx.source, kindParts, problems);
                 if (!problems.empty()) throw SourceFault(problems.front());
                 partsByKind[kindName] = std::move(kindParts);
+                picturesByKind[kindName] = pictureMaker.Kind(kind, at, partsByKind[kindName]);
             }
             const std::vector<MeshPart>& parts = partsByKind[kindName];
             const std::vector<DataSet> dataSets = DataSets(kind, at, parts);
@@ -535,10 +674,10 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
                     Archive(base, dataSets, parts), origin, error) ||
-                !ctx.output.AddBytes("content/A-" + m.key + "_" +
-                                         std::to_string(version["androidBundleVersion"].get<int>()) +
-                                         ".corvex",
-                                     Bundle(base, kind, at, parts, setNames), origin, error))
+                !ctx.output.AddBytes(
+                    "content/A-" + m.key + "_" + std::to_string(version["androidBundleVersion"].get<int>()) +
+                        ".corvex",
+                    Bundle(base, kind, at, parts, setNames, picturesByKind[kindName]), origin, error))
                 return false;
 
             // The clips of the model's sequences and steps, in its folder on the clip host. Models
