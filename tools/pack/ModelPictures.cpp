@@ -14,7 +14,7 @@
 #include "render/FontSystem.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
-#include "ui/UIScreen.h"
+#include "device/Device.h"
 
 namespace {
 
@@ -84,12 +84,12 @@ std::unique_ptr<ModelPictures> ModelPictures::Open(int width, int height, std::s
     if (!p->renderer_->Init(error)) return nullptr;
     p->engine_ = std::make_unique<Engine>(std::make_unique<ManualClock>());
     p->scene_ = &p->engine_->CreateScene("ModelPictures");
-    UIScreen::SetSize(static_cast<float>(width), static_cast<float>(height));
+    Screen::SetSize(static_cast<float>(width), static_cast<float>(height));
     return p;
 }
 
 ModelPictures::~ModelPictures() {
-    if (engine_) UIScreen::Reset();
+    if (engine_) Screen::ResetSize();
     renderer_.reset();
     surface_.reset();
     engine_.reset();
