@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codec/Json.h"
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 
 namespace {
 

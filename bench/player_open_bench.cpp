@@ -29,9 +29,9 @@
 #include "engine/GameObject.h"
 #include "localisation/LanguageManager.h"
 #include "player/ControlFlowManager.h"
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 #include "player/PlayerComponents.h"
-#include "player/SequenceIds.h"
+#include "formats/SequenceIds.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 

@@ -1,6 +1,6 @@
 // A package's module data file, read as the app reads it when a model opens.
 #include "FuzzSupport.h"
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/AsyncOperation.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 
 // The application manager: starts the app on its first frame, holds what the scene moves share,
 // and loads pictures from stored files. Lives for the whole run (Singleton).

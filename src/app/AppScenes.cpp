@@ -1,6 +1,6 @@
 #include "app/AppScenes.h"
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/MainSceneBuilder.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"

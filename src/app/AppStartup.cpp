@@ -1,7 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/AppScenes.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Text.h"

@@ -1,11 +1,11 @@
 #include "app/PanelManager_Main.h"
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/UIManager_Main.h"
 #include "device/Device.h"
 #include "engine/Time.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "storage/PlayerPrefs.h"
 #include "ui/RectTransform.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Task.h"
 #include "ui/AnimationCurve.h"
 
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 
 // The main scene's panel switcher: shows one full-screen panel at a time and has it load its
 // content; the start-up logo, the preferences menu bar, the slide-in menu and the full-screen

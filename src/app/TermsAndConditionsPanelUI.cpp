@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/PlayerPrefs.h"

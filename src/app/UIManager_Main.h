@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "engine/Component.h"
 
 #include "app/HomeScreenPanelUI.h"

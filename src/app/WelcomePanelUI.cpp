@@ -1,6 +1,6 @@
 #include "app/WelcomePanelUI.h"
 
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "app/PanelManager_Main.h"
 #include "localisation/LanguageTextHolder.h"
 

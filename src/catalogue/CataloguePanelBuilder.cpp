@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/UIManager_Main.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "catalogue/CatalogueSceneData.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
@@ -22,7 +22,7 @@
 #include "catalogue/ProuductCallBack.h"
 #include "core/Debug.h"
 #include "engine/GameObject.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/Extensions.h"
-#include "app/FetchToFile.h"
+#include "kit/AppSettings.h"
+#include "kit/Extensions.h"
+#include "kit/FetchToFile.h"
 #include "app/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "device/Device.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageTextHolder.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "storage/FileSystem.h"
 #include "ui/Text.h"
 #include "video/MediaPlayer.h"

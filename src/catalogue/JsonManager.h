@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Singleton.h"
-#include "catalogue/CategoryVariant.h"
-#include "catalogue/Factor.h"
-#include "catalogue/ModelType.h"
-#include "catalogue/Product.h"
-#include "catalogue/ProductModule.h"
+#include "kit/Singleton.h"
+#include "formats/CategoryVariant.h"
+#include "formats/Factor.h"
+#include "formats/ModelType.h"
+#include "formats/Product.h"
+#include "formats/ProductModule.h"
 #include "catalogue/ProductRefData.h"
-#include "catalogue/ProductTools_enum.h"
+#include "formats/ProductTools_enum.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
 

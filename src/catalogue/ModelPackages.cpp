@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 #include "app/NotificationUIManager.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
@@ -11,7 +11,7 @@
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "core/Debug.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "storage/FileSystem.h"
 #include "ui/Image.h"
 

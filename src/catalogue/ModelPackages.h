@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/ModelType.h"
-#include "content/Download_Ref.h"
+#include "formats/ModelType.h"
+#include "formats/Download_Ref.h"
 
 class Image;
 class LanguageTextHolder;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "catalogue/ModelType.h"
-#include "content/Download_Ref.h"
+#include "formats/ModelType.h"
+#include "formats/Download_Ref.h"
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "catalogue/ModelSelectionCallBack.h"
-#include "catalogue/ModelType.h"
+#include "formats/ModelType.h"
 #include "catalogue/ProceedBoxUI.h"
-#include "content/Download_Ref.h"
+#include "formats/Download_Ref.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "localisation/LanguageTextHolder.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/ModelType.h"
+#include "formats/ModelType.h"
 #include "catalogue/ModelTypePrefabCallback.h"
-#include "content/Download_Ref.h"
+#include "formats/Download_Ref.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "localisation/LanguageTextHolder.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/Product.h"
+#include "formats/Product.h"
 #include "catalogue/ProuductCallBack.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/AppSettings.h"
-#include "app/Extensions.h"
-#include "app/MainPanelEnum.h"
+#include "kit/AppSettings.h"
+#include "kit/Extensions.h"
+#include "kit/MainPanelEnum.h"
 #include "app/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
@@ -14,7 +14,7 @@
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
-#include "content/OfflineProductData.h"
+#include "formats/OfflineProductData.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"

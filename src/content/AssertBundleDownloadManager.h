@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/Singleton.h"
-#include "catalogue/ModelType.h"
-#include "content/Download_Ref.h"
-#include "content/ProductVersion.h"
+#include "kit/Singleton.h"
+#include "formats/ModelType.h"
+#include "formats/Download_Ref.h"
+#include "formats/ProductVersion.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/Task.h"
 
 class AssetBundle;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
-#include "app/Extensions.h"
+#include "kit/ConstantVariable.h"
+#include "kit/Extensions.h"
 #include "app/NotificationUIManager.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
@@ -14,7 +14,7 @@
 #include "content/DownloadProgressBarPanelUI.h"
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 #include "storage/FileSystem.h"
 
 namespace {

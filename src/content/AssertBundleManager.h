@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/Singleton.h"
-#include "catalogue/ModelType.h"
-#include "content/Download_Ref.h"
+#include "kit/Singleton.h"
+#include "formats/ModelType.h"
+#include "formats/Download_Ref.h"
 
 // A saved product's record, as far as rebuilding its download reference needs it.
 template <class T>

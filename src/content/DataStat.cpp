@@ -1,6 +1,6 @@
 #include "content/DataStat.h"
 
-#include "app/TimeUtils.h"
+#include "kit/TimeUtils.h"
 #include "codec/Json.h"
 
 std::string DataStat::SaveToString(const std::string& keyName) {

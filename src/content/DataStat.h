@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 
 // The token of one content request: which file is wanted and when it was asked for. Written as
 // compact JSON, `key_name` first, then `time` as a string of decimal digits (milliseconds since

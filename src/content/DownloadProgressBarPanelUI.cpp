@@ -5,7 +5,7 @@
 
 #include "app/NotificationUIManager.h"
 #include "content/AssertBundleDownloadManager.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 
 void DownloadProgressBarPanelUI::Show() {
     if (auto* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DownloadProgressBar);

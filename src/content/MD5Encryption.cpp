@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
 #include "content/TransferTimeouts.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/Task.h"
 
 // Runs the content-token exchange: asks the token service for this device's key, then for a signed

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/TimeUtils.h"
+#include "kit/TimeUtils.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "core/Debug.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "content/Download_Ref.h"
-#include "content/OfflineProductData.h"
+#include "formats/Download_Ref.h"
+#include "formats/OfflineProductData.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "localisation/LanguageTextHolder.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "content/Download_Ref.h"
-#include "content/OfflineProductData.h"
+#include "formats/Download_Ref.h"
+#include "formats/OfflineProductData.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "ui/Image.h"

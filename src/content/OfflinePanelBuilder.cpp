@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "content/OfflineModelPanelUI.h"
 #include "content/OfflineModelSelectionCallback.h"
 #include "engine/GameObject.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

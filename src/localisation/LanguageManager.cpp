@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppSettings.h"
-#include "app/ConstantVariable.h"
-#include "app/FetchToFile.h"
+#include "kit/AppSettings.h"
+#include "kit/ConstantVariable.h"
+#include "kit/FetchToFile.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "engine/Time.h"

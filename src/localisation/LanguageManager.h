@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/Task.h"
-#include "localisation/LanguageData.h"
-#include "localisation/LanguageEnum.h"
-#include "localisation/LanguageSourceData.h"
-#include "localisation/PanelData.h"
+#include "formats/LanguageData.h"
+#include "formats/LanguageEnum.h"
+#include "formats/LanguageSourceData.h"
+#include "formats/PanelData.h"
 
 // Fetches and keeps the language file, keeps the chosen language in the stored preferences
 // ("LanguageID") and hands out the current language's text blocks.

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "app/PanelManager_Main.h"
 #include "core/Debug.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageToggle.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "ui/Toggle.h"
 #include "video/MediaPlayer.h"
 

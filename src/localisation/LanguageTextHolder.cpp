@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "localisation/BuiltInTexts.h"
+#include "formats/BuiltInTexts.h"
 #include "localisation/LanguageManager.h"
 #include "ui/RichText.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/TextRefHolder.h"
 
 // Writes a localised text block into a panel's text widgets, in the order they are listed.

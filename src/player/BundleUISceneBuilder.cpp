@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/CheckListUI.h"
 #include "player/ControlFlowManager.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 
 // One step of a sequence in the module scene (nested steps are steps too). The scene gives the
 // objects and flags; the merge of the module data file writes the texts and clip URLs.

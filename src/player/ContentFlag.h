@@ -6,7 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "player/StepType.h"
+#include "formats/StepType.h"
 
 // Flags on step content: labels whose text comes from the module data. The merge of the module
 // data calls GenerateTag with the step's flag text; it takes the template of the flag's kind and

@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "player/StepType.h"
+#include "formats/StepType.h"
 
 // Tags on step content: when the component starts (its object first becomes active, which is when
 // its step is first shown) it takes the template of its kind and size from TagManager and puts one

@@ -14,11 +14,11 @@
 #include "engine/Task.h"
 #include "player/CameraFocusController.h"
 #include "player/CustomVideoPlayer.h"
-#include "player/LanguageSelectionData.h"
+#include "formats/LanguageSelectionData.h"
 #include "player/ProcedureDataSource.h"
 #include "player/SequenceData.h"
 #include "player/SequenceDataSource.h"
-#include "player/SequenceNames.h"
+#include "formats/SequenceNames.h"
 
 // The player of the procedure scene: it merges a model's module data file into the module scene's
 // records and holds the state of a procedure run.

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 #include "ar/ArCameraBehaviour.h"
 #include "ar/ArTracker.h"
 #include "ar/ModelTargetBehaviour.h"

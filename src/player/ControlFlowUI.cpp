@@ -8,7 +8,7 @@
 #include "player/ControlFlowManager.h"
 #include "player/NaviagtionPanelUI.h"
 #include "player/PanelManager.h"
-#include "player/ProcedureNames.h"
+#include "formats/ProcedureNames.h"
 #include "player/StepsButton.h"
 #include "ui/HorizontalLayoutGroup.h"
 

@@ -8,7 +8,7 @@
 #include "engine/GameObject.h"
 #include "player/NestedButManager.h"
 #include "player/PanelNameEnum.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 #include "player/StepsButData.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"

@@ -3,7 +3,7 @@
 #include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/PanelManager.h"
-#include "player/ProcedureNames.h"
+#include "formats/ProcedureNames.h"
 
 void DiagnosticsPanelUI::LoadUI() {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DiagnosticsPanel);

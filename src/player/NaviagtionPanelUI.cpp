@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Time.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/ComponetChoosePanelUI.h"
 #include "player/ControlFlowManager.h"

@@ -5,7 +5,7 @@
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 
 // The row of numbered sub-step markers shown under the button of a step made of nested steps.
 //

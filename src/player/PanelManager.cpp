@@ -5,7 +5,7 @@
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "player/ControlFlowManager.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "player/UIManager.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/Texture.h"
-#include "player/ProcedureModuleData.h"
-#include "player/ProcedureNames.h"
-#include "player/SequenceNames.h"
+#include "formats/ProcedureModuleData.h"
+#include "formats/ProcedureNames.h"
+#include "formats/SequenceNames.h"
 
 // One procedure as the merge of the module data file builds it: its removal flow and the
 // installation flow (the removal flow reversed, in installation members).

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
 

@@ -1,7 +1,7 @@
 #include "player/ProcedurePanelUI.h"
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "catalogue/CatalogueTiles.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"

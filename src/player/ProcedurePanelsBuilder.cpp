@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "catalogue/CataloguePanelBuilder.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "engine/GameObject.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/ARControlPanelUI.h"
 #include "player/CheckListUI.h"

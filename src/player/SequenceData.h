@@ -7,7 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
 #include "player/Content.h"
-#include "player/SequenceNames.h"
+#include "formats/SequenceNames.h"
 
 // One variant of a sequence, chosen on the option panel.
 struct OptionsSequenceData {

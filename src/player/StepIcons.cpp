@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "render/ShapeField.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/Texture.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 
 // The pictures of the step buttons, drawn from code: one glyph per step family (a screw head for
 // the screws, a plug for cables, a padlock, a clip for latches, an arrow for pulls, a roll of tape,

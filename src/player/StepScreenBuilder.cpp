@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/NotificationUIManager.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/ControlFlowManager.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/GameObject.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 
 // One step button of the step screen's row: the step kind it stands for and its object, which
 // carries a StepsButton.

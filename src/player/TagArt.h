@@ -5,7 +5,7 @@
 #include "core/Math.h"
 #include "engine/Mesh.h"
 #include "engine/Texture.h"
-#include "player/StepType.h"
+#include "formats/StepType.h"
 
 // The pictures of the step markers, drawn from code with the platform's path painter (anti-aliased,
 // straight-alpha RGBA):

@@ -6,7 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "player/StepType.h"
+#include "formats/StepType.h"
 
 // A tag template of one size.
 struct TagTypeData {

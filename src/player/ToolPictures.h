@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/Texture.h"
-#include "player/Prouduct_ToolData.h"
-#include "player/ToolsName.h"
+#include "formats/Prouduct_ToolData.h"
+#include "formats/ToolsName.h"
 
 // The tools panel's scene data: a picture and a name per tool, and the tools table (which tools
 // each tool group needs, in display order).

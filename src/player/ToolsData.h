@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/GameObject.h"
-#include "player/ToolsName.h"
+#include "formats/ToolsName.h"
 
 // A tool and the scene object that pictures it.
 struct ToolsData {

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "player/ControlFlowManager.h"
 #include "player/CustomVideoPlayer.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "player/NavigationVideoPlayer.h"
 #include "player/VideoProgressBar.h"
 #include "player/VideoProgressBarUI.h"

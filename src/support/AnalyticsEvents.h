@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 
 // The app's six analytics events. Each is logged at once through the analytics client with its
 // parameters in this order (text unless marked as an integer):

@@ -5,7 +5,7 @@
 
 #include "analytics/AnalyticsClient.h"
 #include "app/AppManager.h"
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "core/Debug.h"
 #include "storage/FileSystem.h"
 

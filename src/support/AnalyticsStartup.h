@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/Task.h"
 
 class AnalyticsClient;

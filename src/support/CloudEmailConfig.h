@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 #include "engine/Task.h"
 
 // Sends assistance e-mails. The device holds no mail credential: a request (subject and body) is

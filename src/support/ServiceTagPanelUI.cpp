@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "content/DownloadPopUpPanelUI.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "support/AnalyticsEvents.h"
 #include "ui/Utf8.h"
 

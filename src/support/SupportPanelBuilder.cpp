@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/PanelManager_Main.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "device/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Texture.h"

@@ -11,7 +11,7 @@
 #include "support/AppClassState.h"
 #include "app/AppManager.h"
 #include "app/AppScenes.h"
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "app/AppStartup.h"
 #include "app/DeepLinkingManager.h"
 #include "app/NotificationUIManager.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 #include "ui/Driver.h"

@@ -1,4 +1,4 @@
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameObjectExtensions.h"
-#include "app/TimeUtils.h"
+#include "kit/GameObjectExtensions.h"
+#include "kit/TimeUtils.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"

@@ -13,7 +13,7 @@
 #include "AppTestEnv.h"
 #include "app/AppManager.h"
 #include "app/AppVersionData.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/TermsAndConditionsPanelUI.h"
 #include "app/UIManager_Main.h"

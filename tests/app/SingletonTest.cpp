@@ -1,4 +1,4 @@
-#include "app/Singleton.h"
+#include "kit/Singleton.h"
 
 #include <gtest/gtest.h>
 

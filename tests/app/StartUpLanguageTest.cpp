@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "AppTestEnv.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageManager.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"

@@ -9,7 +9,7 @@
 
 #include "AppTestEnv.h"
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"

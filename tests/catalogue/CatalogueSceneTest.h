@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "catalogue/MainSceneEnv.h"
 #include "storage/PlayerPrefs.h"
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "app/AppStartup.h"
 #include "app/DeepLinkingManager.h"
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "app/NotificationUIManager.h"
 #include "app/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
@@ -33,7 +33,7 @@
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageTextHolder.h"
 #include "net/WebClient.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "catalogue/JsonManager.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleLoad.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/AppSettings.h"
-#include "app/ConstantVariable.h"
-#include "app/MainPanelEnum.h"
+#include "kit/AppSettings.h"
+#include "kit/ConstantVariable.h"
+#include "kit/MainPanelEnum.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/MainSceneEnv.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
 #include "device/Device.h"

@@ -1,4 +1,4 @@
-#include "player/ModelSourceData.h"
+#include "formats/ModelSourceData.h"
 
 #include <gtest/gtest.h>
 

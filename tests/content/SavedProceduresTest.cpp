@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "content/ContentTestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/MainSceneEnv.h"

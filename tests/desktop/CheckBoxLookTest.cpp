@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "DesktopFixture.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "ui/Toggle.h"
 
 // The app's check box as the renderer draws it.

@@ -5,7 +5,7 @@
 
 #include "DesktopFixture.h"
 #include "app/AppManager.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/SceneFile.h"
 #include "localisation/LanguageManager.h"

@@ -12,7 +12,7 @@
 #include "app/NotificationUIManager_LandScape.h"
 #include "catalogue/MainSceneEnv.h"
 #include "engine/Scene.h"
-#include "localisation/BuiltInTexts.h"
+#include "formats/BuiltInTexts.h"
 #include "localisation/LanguageManager.h"
 
 namespace {

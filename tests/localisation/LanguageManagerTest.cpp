@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "catalogue/JsonManager.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"

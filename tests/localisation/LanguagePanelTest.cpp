@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "catalogue/MainSceneEnv.h"
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageSelectionPanelUI.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "core/Debug.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
@@ -15,9 +15,9 @@
 #include "platform/device/Device.h"
 #include "player/ContentTextTag.h"
 #include "player/ControlFlowManager.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "player/PlayerComponents.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceSteps.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/AnalyticsEvents.h"

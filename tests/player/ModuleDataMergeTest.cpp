@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,8 +13,8 @@
 #include "localisation/LanguageManager.h"
 #include "player/ControlFlowManager.h"
 #include "player/PlayerComponents.h"
-#include "player/ProcedureNames.h"
-#include "player/SequenceSteps.h"
+#include "formats/ProcedureNames.h"
+#include "formats/SequenceSteps.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/AppClassState.h"

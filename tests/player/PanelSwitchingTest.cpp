@@ -9,7 +9,7 @@
 
 #include "ProcedurePanelsEnv.h"
 #include "core/Debug.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "ui/Toggle.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ProcedurePanelsEnv.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "player/ProcedurePanelUI.h"
 #include "ui/Image.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ProcedurePanelsEnv.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "codec/Image.h"
 #include "player/CheckListUI.h"

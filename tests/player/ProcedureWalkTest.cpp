@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "core/Debug.h"

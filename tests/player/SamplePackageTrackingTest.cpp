@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "ar/ArDataSetFile.h"
 #include "ar/ArSimulator.h"
 #include "ar/ModelTargetBehaviour.h"

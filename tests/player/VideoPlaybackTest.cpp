@@ -21,7 +21,7 @@
 #include "player/BundleUISceneBuilder.h"
 #include "player/ControlFlowManager.h"
 #include "player/CustomVideoPlayer.h"
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "player/NavigationVideoPlayer.h"
 #include "player/PanelManager.h"
 #include "player/VideoProgressBar.h"

@@ -8,7 +8,7 @@
 
 #include "analytics/AnalyticsClient.h"
 #include "app/AppManager.h"
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -11,7 +11,7 @@
 #include "RelayServer.h"
 #include "SupportAppTest.h"
 #include "app/AppStartup.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "core/Debug.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SupportAppTest.h"
-#include "app/ConstantVariable.h"
+#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "core/Debug.h"

@@ -10,7 +10,7 @@
 #include "CollectorService.h"
 #include "analytics/AnalyticsClient.h"
 #include "app/NotificationUIManager.h"
-#include "app/UiKit.h"
+#include "kit/UiKit.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "support/AnalyticsEvents.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "app/AppStartup.h"
 #include "app/PanelManager_Main.h"
 #include "device/Device.h"

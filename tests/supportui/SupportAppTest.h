@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 #include "engine/Engine.h"
 #include "net/WebClient.h"
 #include "support/ServiceFixture.h"

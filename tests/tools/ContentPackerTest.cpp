@@ -8,9 +8,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/ProductTools_enum.h"
+#include "formats/ProductTools_enum.h"
 #include "codec/Json.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 #include "support/TestSupport.h"
 #include "tools/pack/PicturePainter.h"
 

@@ -1,6 +1,6 @@
 #include "tools/pack/CatalogueModels.h"
 
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 
 std::string CatalogueModels::ModelKey(const Product& product, const CategoryVariant* category,
                                       const ModelType& model, const ModelType* type) {

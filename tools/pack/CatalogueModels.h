@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/ProductModule.h"
+#include "formats/ProductModule.h"
 
 // One downloadable entry of the catalogue: a model without types, or one type of a model, with the
 // remote base name the app builds for it (the model key) and where it sits in the catalogue.

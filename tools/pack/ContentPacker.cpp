@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "catalogue/ProductTools_enum.h"
+#include "formats/ProductTools_enum.h"
 #include "codec/Json.h"
-#include "localisation/BuiltInTexts.h"
-#include "localisation/LanguageEnum.h"
+#include "formats/BuiltInTexts.h"
+#include "formats/LanguageEnum.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/PicturePainter.h"
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string_view>
 
-#include "player/SequenceIds.h"
-#include "player/SequenceNames.h"
-#include "player/SequenceSteps.h"
+#include "formats/SequenceIds.h"
+#include "formats/SequenceNames.h"
+#include "formats/SequenceSteps.h"
 
 using namespace package_source;
 

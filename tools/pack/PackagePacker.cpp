@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
-#include "player/ModelSourceData.h"
-#include "player/SequenceIds.h"
+#include "formats/ModelSourceData.h"
+#include "formats/SequenceIds.h"
 #include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/ModelPictures.h"

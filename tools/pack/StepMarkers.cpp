@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "player/SequenceSteps.h"
-#include "player/StepType.h"
-#include "player/TagTemplates.h"
+#include "formats/MarkerSizes.h"
+#include "formats/SequenceSteps.h"
+#include "formats/StepType.h"
 
 using package_source::Json;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "player/ToolsName.h"
+#include "formats/ToolsName.h"
 #include "storage/FileSystem.h"
 #include "tools/pack/PictureCanvas.h"
 

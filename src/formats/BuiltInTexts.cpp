@@ -1,11 +1,11 @@
-#include "localisation/BuiltInTexts.h"
+#include "formats/BuiltInTexts.h"
 
 #include <map>
 #include <string_view>
 
 #include "codec/Json.h"
 #include "core/Debug.h"
-#include "localisation/LanguageSourceData.h"
+#include "formats/LanguageSourceData.h"
 
 // The text of samples/language.json, put into the build by the localisation folder's build script.
 extern const char kBuiltInLanguageFile[];

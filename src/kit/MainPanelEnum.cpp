@@ -1,4 +1,4 @@
-#include "app/MainPanelEnum.h"
+#include "kit/MainPanelEnum.h"
 
 const char* MainPanelName(MainPanelEnum panel) {
     static constexpr const char* names[kMainPanelCount] = {

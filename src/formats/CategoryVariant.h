@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/Factor.h"
-#include "catalogue/ModelType.h"
+#include "formats/Factor.h"
+#include "formats/ModelType.h"
 
 // A category of a product; its models are listed directly or, when factor-dependent, by form factor.
 struct CategoryVariant {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/ProductTools_enum.h"
-#include "player/ToolsName.h"
+#include "formats/ProductTools_enum.h"
+#include "formats/ToolsName.h"
 
 // One row of the tools table: the tools of one tool group, in display order.
 struct Prouduct_ToolData {

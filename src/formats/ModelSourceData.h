@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/LanguageSelectionData.h"
+#include "formats/LanguageSelectionData.h"
 
 // The module data file of a content package: per language, the texts and clip names of every
 // sequence and step, and the procedures with the order of their sequences and their options.

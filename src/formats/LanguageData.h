@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "localisation/PanelData.h"
+#include "formats/PanelData.h"
 
 // One language of the language file.
 struct LanguageData {

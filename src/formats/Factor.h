@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/ModelType.h"
+#include "formats/ModelType.h"
 
 // A form factor of a product or of a factor-dependent category.
 struct Factor {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "content/Download_Ref.h"
+#include "formats/Download_Ref.h"
 
 // One saved product: a model whose content package was downloaded, with the catalogue selection
 // that leads to it. Stored in the saved-products file, so the members and their order are that

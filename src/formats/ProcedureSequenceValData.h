@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/ProcedureOption.h"
+#include "formats/ProcedureOption.h"
 
 // One entry of a procedure's sequence list, in removal order.
 struct ProcedureSequenceValData {

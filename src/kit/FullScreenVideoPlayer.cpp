@@ -1,4 +1,4 @@
-#include "player/FullScreenVideoPlayer.h"
+#include "kit/FullScreenVideoPlayer.h"
 
 #include "video/MediaPlayer.h"
 

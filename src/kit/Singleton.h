@@ -3,7 +3,7 @@
 #include <cassert>
 #include <string>
 
-#include "app/GameObjectExtensions.h"
+#include "kit/GameObjectExtensions.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
 

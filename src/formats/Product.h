@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/CategoryVariant.h"
-#include "catalogue/Factor.h"
-#include "catalogue/ModelType.h"
+#include "formats/CategoryVariant.h"
+#include "formats/Factor.h"
+#include "formats/ModelType.h"
 
 // A product family: its models grouped by form factor, by category, or listed directly.
 struct Product {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "catalogue/AppVersionModule.h"
-#include "catalogue/Product.h"
+#include "formats/AppVersionModule.h"
+#include "formats/Product.h"
 
 // The catalogue file's root object.
 struct ProductModule {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "localisation/LanguageEnum.h"
+#include "formats/LanguageEnum.h"
 
 // The app's own English texts, one list per text block: the English (id 0) block of the language
 // file the repository ships (samples/language.json), built into the program. The scene builders

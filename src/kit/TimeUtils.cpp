@@ -1,4 +1,4 @@
-#include "app/TimeUtils.h"
+#include "kit/TimeUtils.h"
 
 #include <chrono>
 

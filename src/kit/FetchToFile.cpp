@@ -1,4 +1,4 @@
-#include "app/FetchToFile.h"
+#include "kit/FetchToFile.h"
 
 #include "core/Debug.h"
 #include "net/WebRequest.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "player/SequenceNames.h"
+#include "formats/SequenceNames.h"
 
 // The module data file's sequence ids 1 to 89 and the removal and installation members each one
 // stands for (the app and the content packer both read this table, so both name sequences alike).

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/ProcedureOptionData.h"
+#include "formats/ProcedureOptionData.h"
 
 // One option of a procedure entry: the sequences that follow the entry when it is chosen.
 struct ProcedureOption {

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "kit/AppSettings.h"
 
 #include "storage/Settings.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "player/ProcedureModuleData.h"
-#include "player/ProcedureSequenceData.h"
+#include "formats/ProcedureModuleData.h"
+#include "formats/ProcedureSequenceData.h"
 
 // One language block of a module data file.
 struct LanguageSelectionData {

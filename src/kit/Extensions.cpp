@@ -1,4 +1,4 @@
-#include "app/Extensions.h"
+#include "kit/Extensions.h"
 
 #include <cstddef>
 #include <cstdint>

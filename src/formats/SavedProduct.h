@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "content/OfflineProductData.h"
+#include "formats/OfflineProductData.h"
 
 // The saved-products file's root record: every saved product, oldest download first.
 struct SavedProduct {

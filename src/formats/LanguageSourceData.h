@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "localisation/LanguageData.h"
+#include "formats/LanguageData.h"
 
 // The language file: every language, in id order from 0 (the language panel's order).
 struct LanguageSourceData {

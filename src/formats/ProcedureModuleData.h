@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/ProcedureSequenceValData.h"
+#include "formats/ProcedureSequenceValData.h"
 
 // One procedure of a module data file.
 struct ProcedureModuleData {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/SequenceStepsData.h"
+#include "formats/SequenceStepsData.h"
 
 // The texts and clip names of one sequence in one language, both directions.
 struct ProcedureSequenceData {

@@ -1,4 +1,4 @@
-#include "app/GameObjectExtensions.h"
+#include "kit/GameObjectExtensions.h"
 
 #include "engine/GameObject.h"
 
