@@ -5,60 +5,29 @@
 #include <memory>
 #include <string>
 
+#include "content/AppHost.h"
 #include "kit/Singleton.h"
 #include "engine/AsyncOperation.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
-#include "formats/ModelSourceData.h"
 
 // The application manager: starts the app on its first frame, holds what the scene moves share,
 // and loads pictures from stored files. Lives for the whole run (Singleton).
-class AppManager : public Singleton<AppManager> {
+// The subsystems reach it through its face, AppHost (moduleBundle, modelSourceData,
+// productPlaceHolderSpr, analyticsInitialized and LoadImage_FromLocal are declared there).
+class AppManager : public Singleton<AppManager, AppHost> {
     FX_COMPONENT(AppManager)
 public:
-    // A flag that may be written from another thread, yet copies like a bool (components are
-    // copied by Instantiate).
-    class AtomicFlag {
-    public:
-        AtomicFlag(bool v = false) : value_(v) {}
-        AtomicFlag(const AtomicFlag& o) : value_(o.value_.load()) {}
-        AtomicFlag& operator=(const AtomicFlag& o) {
-            value_.store(o.value_.load());
-            return *this;
-        }
-        AtomicFlag& operator=(bool v) {
-            value_.store(v);
-            return *this;
-        }
-        operator bool() const { return value_.load(); }
-
-    private:
-        std::atomic<bool> value_;
-    };
-
     // Handle of the scene-load task started last; kept, never stopped.
     TaskHandle moduleSceneLoadedCoroutine;
-    // Content bundle of the model being opened (set by the package store just before the
-    // procedure scene loads; unloaded when the main scene returns).
-    std::shared_ptr<SceneSource> moduleBundle;
     // Set by the main-scene panel switcher the first time it shows the start-up logo.
     bool isAppLoaded = false;
     // Module scene loaded last; unloaded when the main scene returns.
     std::string previousMoudleSceneName;
-    // Written by the analytics start-up, possibly from the analytics client's thread.
-    AtomicFlag analyticsInitialized;
     // Chooses the panel shown on return from the player: the saved-products panel when true.
     bool isViaSavedProcedureScreen = false;
-    // Module data of the model being opened, parsed from its package before the bundle loads.
-    ModelSourceData modelSourceData;
-    // Shown while a catalogue picture downloads; assigned by the scene builder.
-    std::shared_ptr<Sprite> productPlaceHolderSpr;
 
-    // A picture read from a stored file: an image covering the whole decoded texture, pivot in the
-    // centre, 100 pixels per unit. None when no file is at `path` (nothing is read then) or the
-    // bytes are not a PNG or JPEG picture.
-    std::shared_ptr<Sprite> LoadImage_FromLocal(const std::string& path);
 
     // --- opening and leaving the player ---
     //
@@ -78,10 +47,10 @@ public:
     // moduleSceneLoadedCoroutine. False, with an error line, when no scene of that name can be
     // loaded: the caller reports it.
     bool LoadModuleUIScene(const std::string& sceneName,
-                           std::function<void(const std::string&)> onOpenFailed = nullptr);
+                           std::function<void(const std::string&)> onOpenFailed = nullptr) override;
     // Remembers the scene in previousMoudleSceneName and loads it additively.
     void LoadModuleScene(const std::string& sceneName);
-    void LoadMainScene(const std::string& sceneName);
+    void LoadMainScene(const std::string& sceneName) override;
     // Waits one frame at a time until `operation` is done; the operation runs its own callback.
     Task LoadYourAsyncScene(std::shared_ptr<AsyncOperation> operation);
     // Loads the first scene of a live bundle.
@@ -103,6 +72,10 @@ private:
     std::function<void(const std::string&)> onOpenFailed_;
 
 protected:
+    void Awake() override {
+        Singleton::Awake();
+        lookup_ = [] { return static_cast<AppHost*>(AppManager::Instance()); };
+    }
     // First frame: the language fetch and the catalogue fetch start side by side, as tasks of this
     // manager. The catalogue fetch shows the first panel once the language file has settled, so
     // it opens in the chosen language; a language host in trouble never holds it back for long.

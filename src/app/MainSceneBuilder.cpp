@@ -8,11 +8,26 @@
 #include "app/DeepLinkingManager.h"
 #include "app/HomeScreenPanelUI.h"
 #include "kit/MainPanelEnum.h"
-#include "app/NotificationUIManager.h"
-#include "app/NotificationUIManager_LandScape.h"
+#include "localisation/NotificationUIManager.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "app/TermsAndConditionsPanelUI.h"
 #include "app/UIManager_Main.h"
+#include "catalogue/ModelTypeSelectionPanelUI.h"
+#include "catalogue/ProductCategoryPanelUI.h"
+#include "catalogue/ProductFactorPanelUI.h"
+#include "content/OfflineModelPanelUI.h"
+#include "localisation/LanguageSelectionPanelUI.h"
+#include "support/FAQAssistantPanelUI.h"
+#include "catalogue/ModelSelectionPanelUI.h"
+#include "catalogue/ModelTypeVaraintPanelUI.h"
+#include "catalogue/ProductPanelUI.h"
+#include "content/DownloadProgressBarPanelUI.h"
+#include "support/AnalyticsEvents.h"
+#include "support/FAQPanelUI.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
+#include "support/ServiceTagPanelUI.h"
 #include "kit/UiKit.h"
 #include "app/WelcomePanelUI.h"
 #include "catalogue/CataloguePanelBuilder.h"
@@ -242,6 +257,22 @@ HomeScreenPanelUI* BuildHomeScreenPanel(GameObject* panel) {
     return ui;
 }
 
+// Gives the model panels the download confirmation pop-up (the service-tag panel's), which they
+// hide whenever they load; the model panel also learns the two type panels it reads the chosen
+// type's reference from.
+static void ConnectDownloadPopUp(UIManager_Main* ui) {
+    if (!ui) return;
+    ServiceTagPanelUI* serviceTag = ui->serviceTagPanelUIRef.get();
+    Ref<GameObject> popUp = serviceTag ? serviceTag->downloadPopUp : Ref<GameObject>();
+    if (ModelSelectionPanelUI* p = ui->modelSelectionPanelUIRef.get()) {
+        p->downloadPopUpPanel = popUp;
+        p->modelTypeSelectionPanel = ui->modelTypeSelectionPanelUIRef.get();
+        p->modelTypeVariantPanel = ui->modelTypeVaraintPanelUIRef.get();
+    }
+    if (ModelTypeSelectionPanelUI* p = ui->modelTypeSelectionPanelUIRef.get()) p->downloadPopUpPanel = popUp;
+    if (ModelTypeVaraintPanelUI* p = ui->modelTypeVaraintPanelUIRef.get()) p->downloadPopUpPanel = popUp;
+}
+
 void BuildMainScene(Scene& scene) {
     // Long-lived managers, each on a root of its own: the first copy keeps its root across scene
     // changes, and a later main scene's copies go without touching anything else.
@@ -278,46 +309,64 @@ void BuildMainScene(Scene& scene) {
         switch (static_cast<MainPanelEnum>(i)) {
             case MainPanelEnum::LanguageSelectionPanel:
                 ui->languageSelectionPanelUIRef = BuildLanguageSelectionPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->languageSelectionPanelUIRef.get());
                 break;
             case MainPanelEnum::WelcomePanel:
                 ui->welcomePanelUIRef = BuildWelcomePanel(panel);
+                ui->panelLoads.Set(MainPanelEnum::WelcomePanel,
+                                   LoadOf(ui->welcomePanelUIRef.get(), &WelcomePanelUI::LoadUI));
                 break;
             case MainPanelEnum::TermsAndConditionsPanel:
                 ui->termsAndConditionPanelUIRef = BuildTermsAndConditionsPanel(panel);
+                ui->panelLoads.Set(MainPanelEnum::TermsAndConditionsPanel,
+                                   LoadOf(ui->termsAndConditionPanelUIRef.get(),
+                                          &TermsAndConditionsPanelUI::Load_TermsAndConditionPanel));
                 break;
             case MainPanelEnum::ServiceTagPanel:
                 ui->serviceTagPanelUIRef = BuildServiceTagPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->serviceTagPanelUIRef.get());
                 break;
             case MainPanelEnum::HomeScreenPanel:
                 ui->homeScreenPanelUIRef = BuildHomeScreenPanel(panel);
+                ui->panelLoads.Set(MainPanelEnum::HomeScreenPanel,
+                                   LoadOf(ui->homeScreenPanelUIRef.get(), &HomeScreenPanelUI::LoadUI));
                 version->versionTxt = panel->Find("Body/VersionTxt")->GetComponent<Text>();
                 break;
             case MainPanelEnum::OfflineModelPanel:
                 ui->offlineModelPanelUIRef = BuildOfflineModelPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->offlineModelPanelUIRef.get());
                 break;
             case MainPanelEnum::ProductPanel:
                 ui->ProductPanelUIRef = BuildProductPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->ProductPanelUIRef.get());
                 break;
             case MainPanelEnum::ProductFactorPanel:
                 ui->productFactorPanelUIRef = BuildProductFactorPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->productFactorPanelUIRef.get());
                 break;
             case MainPanelEnum::ProductCategoryPanel:
                 ui->productCatPanelUIRef = BuildProductCategoryPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->productCatPanelUIRef.get());
                 break;
             case MainPanelEnum::ModelSelectionPanel:
                 ui->modelSelectionPanelUIRef = BuildModelSelectionPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->modelSelectionPanelUIRef.get());
                 break;
             case MainPanelEnum::ModelTypeSelectionPanel:
                 ui->modelTypeSelectionPanelUIRef = BuildModelTypeSelectionPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->modelTypeSelectionPanelUIRef.get());
                 break;
             case MainPanelEnum::ModelVariantPanel:
                 ui->modelTypeVaraintPanelUIRef = BuildModelVariantPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->modelTypeVaraintPanelUIRef.get());
                 break;
             case MainPanelEnum::FAQPanel:
                 ui->fAQPanelUIRef = BuildFAQPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->fAQPanelUIRef.get());
                 break;
             case MainPanelEnum::FAQAssistantPanel:
                 ui->fAQAssistantPanelUIRef = BuildFAQAssistantPanel(panel);
+                AddPanelLoad(ui->panelLoads, ui->fAQAssistantPanelUIRef.get());
                 break;
             default:
                 break;  // filled by the catalogue, download, help and service-tag work
@@ -362,9 +411,29 @@ void BuildMainScene(Scene& scene) {
     pm->hamburgerContent = content;
     pm->hamburgerTransitionCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
     AddMenuButtons(*pm);
+    if (HamburgerMenuPanelUI* menu = ui->HamburgerMenuPanelUIRef.get()) {
+        menu->faqPanel = ui->fAQPanelUIRef;
+        menu->menuBarPanel = ui->menuBarPanelUIRef;
+    }
+    if (MenuBarPanel* prefs = ui->menuBarPanelUIRef.get()) {
+        Ref<TermsAndConditionsPanelUI> terms = ui->termsAndConditionPanelUIRef;
+        prefs->onTermsAndConditions = [terms] {
+            if (TermsAndConditionsPanelUI* t = terms.get()) t->LoadFrom_MenuBar();
+        };
+    }
 
     // The download progress panel and loading screen, over the panels and under the pop-up.
     ui->downloadProgressBarPanelUIRef = BuildDownloadProgressBarPanel(canvasObj);
+    // The long-lived package managers (the first copies, which survive scene changes) show this
+    // scene's progress panel; a finished download is an analytics event.
+    if (AssertBundleManager* store = AssertBundleManager::Instance())
+        store->progressPanel = ui->downloadProgressBarPanelUIRef;
+    if (AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance()) {
+        downloads->progressPanel = ui->downloadProgressBarPanelUIRef;
+        downloads->onProductDownloaded = [] {
+            if (AnalyticsEvents* analytics = AnalyticsEvents::Instance()) analytics->ProductDowloadEvent();
+        };
+    }
 
     // The pop-up, over everything else of the portrait canvas.
     UiKit::PopupCard popup;

@@ -3,6 +3,8 @@
 #include "app/AppManager.h"
 #include "kit/ConstantVariable.h"
 #include "app/UIManager_Main.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "device/Device.h"
 #include "engine/Time.h"
 #include "kit/FullScreenVideoPlayer.h"
@@ -17,6 +19,7 @@ void SetShown(const Ref<GameObject>& obj, bool shown) {
 
 void PanelManager_Main::Awake() {
     Instance = this;
+    lookup_ = [] { return static_cast<MainPanelSwitcher*>(Instance.get()); };
 }
 
 void PanelManager_Main::Start() {

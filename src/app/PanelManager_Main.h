@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "kit/MainPanelEnum.h"
-#include "engine/Component.h"
-#include "engine/GameObject.h"
+#include "kit/MainPanelSwitcher.h"
 #include "engine/Task.h"
 #include "ui/AnimationCurve.h"
 
@@ -15,22 +14,18 @@
 // The main scene's panel switcher: shows one full-screen panel at a time and has it load its
 // content; the start-up logo, the preferences menu bar, the slide-in menu and the full-screen
 // video overlay.
-class PanelManager_Main : public Behaviour {
+// Subsystems reach it through its face, MainPanelSwitcher.
+class PanelManager_Main : public MainPanelSwitcher {
     FX_COMPONENT(PanelManager_Main)
 public:
-    // One panel per MainPanelEnum value, indexed by value.
-    std::vector<Ref<GameObject>> panelList;
     static inline Ref<PanelManager_Main> Instance;
     Ref<GameObject> logoPanel;
     Ref<GameObject> menuBarPanel;
-    int currentPanelIndex = 0;
-    int previousPanelIndex = 0;
     // The portrait UI root; its width drives the menu slide.
     Ref<GameObject> portraitCanvas;
     // Shown only while the screen is landscape.
     Ref<GameObject> landscapeCanvas;
     Ref<GameObject> fullScreenVideoObj;
-    Ref<GameObject> hamburgerMenuPanel;
     Ref<GameObject> hamburgerBoxObj;
     Ref<GameObject> hamburgerContent;
     AnimationCurve hamburgerTransitionCurve;
@@ -39,21 +34,21 @@ public:
     // The full-screen player inside fullScreenVideoObj.
     Ref<FullScreenVideoPlayer> fullScreenVideoPlayer;
 
-    void SwitchPanels(MainPanelEnum panel);
+    void SwitchPanels(MainPanelEnum panel) override;
     void Reset();
     void EnableInitialScreen();
-    void EnableAppPanel();
+    void EnableAppPanel() override;
     void Enable_Preferences();
-    void GearBut();
+    void GearBut() override;
 
     void ChangeOrientation_Video(bool isPortrait);
-    void EnableFullScreen_Video(const std::string& url);
+    void EnableFullScreen_Video(const std::string& url) override;
     void DisableFullScreen_Video();
 
     void HamburgerTransition(bool isOpen);
     Task AnimationTransition(bool isOpen, std::function<void(bool)> completion);
-    void Open_HamburgerMenu();
-    void Close_HamburgerMenu();
+    void Open_HamburgerMenu() override;
+    void Close_HamburgerMenu() override;
 
     template <class V>
     void Fields(V& v) {

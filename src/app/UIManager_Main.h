@@ -1,30 +1,31 @@
 #pragma once
 
-#include "kit/MainPanelEnum.h"
 #include "engine/Component.h"
+#include "kit/MainPanelEnum.h"
+#include "kit/MainPanelLoads.h"
 
-#include "app/HomeScreenPanelUI.h"
-#include "app/TermsAndConditionsPanelUI.h"
-#include "app/WelcomePanelUI.h"
-#include "catalogue/ModelSelectionPanelUI.h"
-#include "catalogue/ModelTypeSelectionPanelUI.h"
-#include "catalogue/ModelTypeVaraintPanelUI.h"
-#include "catalogue/ProductCategoryPanelUI.h"
-#include "catalogue/ProductFactorPanelUI.h"
-#include "catalogue/ProductPanelUI.h"
-#include "content/DownloadProgressBarPanelUI.h"
-#include "content/OfflineModelPanelUI.h"
-#include "localisation/LanguageSelectionPanelUI.h"
-#include "support/FAQAssistantPanelUI.h"
-#include "support/FAQPanelUI.h"
-#include "support/HamburgerMenuPanelUI.h"
-#include "support/MenuBarPanel.h"
-#include "support/ServiceTagPanelUI.h"
+class DownloadProgressBarPanelUI;
+class FAQAssistantPanelUI;
+class FAQPanelUI;
+class HamburgerMenuPanelUI;
+class HomeScreenPanelUI;
+class LanguageSelectionPanelUI;
+class MenuBarPanel;
+class ModelSelectionPanelUI;
+class ModelTypeSelectionPanelUI;
+class ModelTypeVaraintPanelUI;
+class OfflineModelPanelUI;
+class ProductCategoryPanelUI;
+class ProductFactorPanelUI;
+class ProductPanelUI;
+class ServiceTagPanelUI;
+class TermsAndConditionsPanelUI;
+class WelcomePanelUI;
 
-// Knows the controller of each main-scene panel and runs a panel's load operation. Controllers of
-// panels that come with later work join the list with their panels.
+// Knows the controller of each main-scene panel and runs a panel's load operation, from the table
+// the subsystems' builders fill (panelLoads): it knows the panels by id only.
 class UIManager_Main : public Behaviour {
-    FX_COMPONENT(UIManager_Main)
+    FX_COMPONENT_DECLARE(UIManager_Main)
 public:
     static inline Ref<UIManager_Main> Instance;
 
@@ -46,6 +47,9 @@ public:
     Ref<FAQAssistantPanelUI> fAQAssistantPanelUIRef;
     Ref<MenuBarPanel> menuBarPanelUIRef;
     Ref<HamburgerMenuPanelUI> HamburgerMenuPanelUIRef;
+
+    // The load operation of each panel's controller.
+    MainPanelLoads panelLoads;
 
     // Runs the load operation of `panel`'s controller; panels without one (the service-tag details
     // panel, values outside the enumeration) load nothing.

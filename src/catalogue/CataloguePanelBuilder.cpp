@@ -1,9 +1,10 @@
 #include "catalogue/CataloguePanelBuilder.h"
 
+#include "kit/MainPanelLoads.h"
+
 #include <string>
 #include <string_view>
 
-#include "app/UIManager_Main.h"
 #include "kit/UiKit.h"
 #include "catalogue/CatalogueSceneData.h"
 #include "catalogue/ImageDownload.h"
@@ -24,7 +25,6 @@
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
-#include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
 #include "ui/GridLayoutGroup.h"
@@ -529,15 +529,6 @@ ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel) {
     return BuildTypePanel<ModelTypeVaraintPanelUI>(panel);
 }
 
-void ConnectDownloadPopUp(UIManager_Main* ui) {
-    if (!ui) return;
-    ServiceTagPanelUI* serviceTag = ui->serviceTagPanelUIRef.get();
-    Ref<GameObject> popUp = serviceTag ? serviceTag->downloadPopUp : Ref<GameObject>();
-    if (ModelSelectionPanelUI* p = ui->modelSelectionPanelUIRef.get()) p->downloadPopUpPanel = popUp;
-    if (ModelTypeSelectionPanelUI* p = ui->modelTypeSelectionPanelUIRef.get()) p->downloadPopUpPanel = popUp;
-    if (ModelTypeVaraintPanelUI* p = ui->modelTypeVaraintPanelUIRef.get()) p->downloadPopUpPanel = popUp;
-}
-
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel) {
     std::string error;
     auto data = CatalogueSceneData::Load(CatalogueSceneData::AssetDirectory(), &error);
@@ -550,4 +541,28 @@ void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPan
         if (data->productActiveSpr) productPanel->productActiveSpr = data->productActiveSpr;
         if (data->ProductDisableSpr) productPanel->ProductDisableSpr = data->ProductDisableSpr;
     }
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ProductPanelUI* panel) {
+    loads.Set(MainPanelEnum::ProductPanel, LoadOf<ProductPanelUI>(panel, &ProductPanelUI::LoadUI));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ProductFactorPanelUI* panel) {
+    loads.Set(MainPanelEnum::ProductFactorPanel, LoadOf<ProductFactorPanelUI>(panel, &ProductFactorPanelUI::Load_ProductFactorPanel));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ProductCategoryPanelUI* panel) {
+    loads.Set(MainPanelEnum::ProductCategoryPanel, LoadOf<ProductCategoryPanelUI>(panel, &ProductCategoryPanelUI::Load_ProductCategoryPanel));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ModelSelectionPanelUI* panel) {
+    loads.Set(MainPanelEnum::ModelSelectionPanel, LoadOf<ModelSelectionPanelUI>(panel, &ModelSelectionPanelUI::Load_ModelSelectionPanel));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ModelTypeSelectionPanelUI* panel) {
+    loads.Set(MainPanelEnum::ModelTypeSelectionPanel, LoadOf<ModelTypeSelectionPanelUI>(panel, &ModelTypeSelectionPanelUI::Load_ModelSelectionPanel));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ModelTypeVaraintPanelUI* panel) {
+    loads.Set(MainPanelEnum::ModelVariantPanel, LoadOf<ModelTypeVaraintPanelUI>(panel, &ModelTypeVaraintPanelUI::Load_ModelSelectionPanel));
 }

@@ -34,11 +34,6 @@ ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel);
 ModelTypeSelectionPanelUI* BuildModelTypeSelectionPanel(GameObject* panel);
 ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel);
 
-// Gives the model panels the download confirmation pop-up (the service-tag panel's), which they
-// hide whenever they load.
-class UIManager_Main;
-void ConnectDownloadPopUp(UIManager_Main* ui);
-
 // Gives the scene's catalogue pictures (the app's assets) to the catalogue manager and the
 // product panel. Missing assets leave the placeholder pictures in place, with an error line.
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel);
@@ -46,3 +41,13 @@ void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPan
 // The proceed control at the foot of a panel ("ProceedBut"): a primary button whose image and
 // label fade while it is not ready. The procedure scene's panels use it too.
 ProceedBoxUI* ProceedControl(GameObject* parent, std::string_view label);
+
+// The load operations of these panels, for the panel switcher's table (by panel id).
+class MainPanelLoads;
+void AddPanelLoad(MainPanelLoads& loads, ProductPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, ProductFactorPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, ProductCategoryPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, ModelSelectionPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, ModelTypeSelectionPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, ModelTypeVaraintPanelUI* panel);
+

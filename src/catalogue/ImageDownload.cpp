@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "catalogue/JsonManager.h"
 #include "core/Debug.h"
 #include "engine/GameObject.h"
@@ -13,7 +13,7 @@
 namespace {
 
 std::shared_ptr<Sprite> PlaceholderSprite() {
-    AppManager* app = AppManager::Instance();
+    AppHost* app = AppHost::Current();
     return app ? app->productPlaceHolderSpr : nullptr;
 }
 
@@ -62,7 +62,7 @@ std::optional<std::string> ImageDownload::ShowCataloguePicture(std::string_view 
         return std::nullopt;
     }
     if (FileSystem::FileExists(*local)) {
-        AppManager* app = AppManager::Instance();
+        AppHost* app = AppHost::Current();
         if (auto stored = app ? app->LoadImage_FromLocal(*local) : nullptr) {
             // A download still running for an earlier name must not paint over this picture.
             if (imageDownload) StopCoroutine(imageDownload);

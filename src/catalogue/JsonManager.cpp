@@ -11,8 +11,8 @@
 #include "kit/AppSettings.h"
 #include "kit/Extensions.h"
 #include "kit/FetchToFile.h"
-#include "app/NotificationUIManager.h"
-#include "app/PanelManager_Main.h"
+#include "localisation/NotificationUIManager.h"
+#include "kit/MainPanelSwitcher.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "device/Device.h"
@@ -373,7 +373,7 @@ Task JsonManager::FetchJSON() {
         if (!self) co_return;
     }
     isFetching = false;
-    if (PanelManager_Main* panels = PanelManager_Main::Instance.get())
+    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current())
         panels->EnableAppPanel();
     else
         Debug::LogError("Catalogue: no PanelManager_Main to show the first panel");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/CatalogueSelection.h"
 #include "kit/Singleton.h"
 #include "formats/CategoryVariant.h"
 #include "formats/Factor.h"
@@ -18,17 +19,6 @@
 #include "engine/Task.h"
 #include "engine/Texture.h"
 
-// A saved product's record, as far as restoring the selection needs it: the catalogue positions
-// it was downloaded from.
-template <class T>
-concept SavedCatalogueSelection = requires(const T& s) {
-    { s.proudctIndex } -> std::convertible_to<int>;
-    { s.factorIndex } -> std::convertible_to<int>;
-    { s.categoryIndex } -> std::convertible_to<int>;
-    { s.modelIndex } -> std::convertible_to<int>;
-    { s.typeIndex } -> std::convertible_to<int>;
-};
-
 // The catalogue manager: fetches the catalogue at every start, keeps it for the run, holds the
 // user's selection as indices and resolved records, and answers every name, path and URL question
 // about the selection. Also runs the app-update check.
@@ -37,27 +27,18 @@ concept SavedCatalogueSelection = requires(const T& s) {
 // indices fall outside the catalogue (a saved product's positions in a catalogue that has changed
 // since, an index left over from another product) resolves to none instead of failing, and clears
 // the record it would have resolved, so nothing stale is mistaken for the selection.
-class JsonManager : public Singleton<JsonManager> {
+// Downloads and saved products reach it through its face, CatalogueSelection.
+class JsonManager : public Singleton<JsonManager, CatalogueSelection> {
     FX_COMPONENT(JsonManager)
 public:
     // --- fields ---
     std::string jsonLocalPath;  // persistent data directory + "/ProductsData.json"
     ProductModule productModule;
-    int productIndex = 0;
-    int factorIndex = 0;
-    int categoryIndex = 0;
-    int modelIndex = 0;
-    int modelTypeIndex = 0;
-    std::optional<Product> currentProduct;
     std::optional<Factor> currentFactor;
-    std::optional<CategoryVariant> currentCategory;
     std::vector<ModelType> currentModelTypeList;
-    std::optional<ModelType> currentModelType;
     std::optional<ProductRefData> currentProductRefData;
     std::string catalogueUrl;                    // the release's catalogue file on the storage bucket
     std::string videoBaseUrl;                    // root of the clip host
-    std::string imageBaseUrl;                    // "ProductImgage/" of the storage bucket
-    std::string positionBaseUrl;                 // "PositionImage/" of the storage bucket
     std::vector<ProductRefData> productRefList;  // scene data, one per catalogue product
     std::shared_ptr<Sprite> currentModelSpr;
     // None when the chosen model names no known tools group.
@@ -111,23 +92,16 @@ public:
     void UpdateModelIndex(int index) { modelIndex = index; }
     void UpdateModelTypeIndex(int index) { modelTypeIndex = index; }
 
-    // Restores a saved product's selection into the current catalogue. False (and the chosen
-    // model none) when any of its positions no longer exists.
-    template <SavedCatalogueSelection Saved>
-    bool SetOffline_ProductData(const Saved& offlineProduct) {
-        return RestoreSelection(offlineProduct.proudctIndex, offlineProduct.factorIndex,
-                                offlineProduct.categoryIndex, offlineProduct.modelIndex,
-                                offlineProduct.typeIndex);
-    }
+    // Restores a saved product's selection (SetOffline_ProductData, on the face).
     bool RestoreSelection(int proudctIndex, int savedFactorIndex, int savedCategoryIndex, int savedModelIndex,
-                          int typeIndex);
+                          int typeIndex) override;
 
     // --- names ---
     std::optional<std::string> ProductName() const;
-    std::optional<std::string> ProductDisplayName() const;
+    std::optional<std::string> ProductDisplayName() const override;
     std::optional<std::string> ModelName() const;
     std::optional<std::string> ModelDisplayName() const;
-    std::optional<std::string> ModelTypeName() const;
+    std::optional<std::string> ModelTypeName() const override;
     // Title of the step screen: product and model display names for products grouped by form
     // factor (directly or through a factor-dependent category), the model's alone otherwise.
     std::optional<std::string> ModelName_ContentScreen() const;
@@ -143,10 +117,14 @@ public:
     static std::string ToUpperText(std::string_view utf8);
 
     // --- local picture folders (created when missing), ending in "/" ---
-    std::string GetProductImage_LocalDirectory() const;
-    std::string GetPositionImage_LocalDirectory() const;
+    std::string GetProductImage_LocalDirectory() const override;
+    std::string GetPositionImage_LocalDirectory() const override;
 
 protected:
+    void Awake() override {
+        Singleton::Awake();
+        lookup_ = [] { return static_cast<CatalogueSelection*>(JsonManager::Instance()); };
+    }
     void Start() override;
 
 private:

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "kit/Extensions.h"
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleDownloadManager.h"

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/PanelManager_Main.h"
-#include "app/UIManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/ModelPackages.h"
@@ -19,7 +18,7 @@ namespace {
 constexpr std::size_t kLanguageMarkerIndex = 2;
 
 void SwitchTo(MainPanelEnum panel) {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(panel);
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(panel);
 }
 
 void SetShown(const Ref<GameObject>& obj, bool shown) {
@@ -135,7 +134,7 @@ void ModelSelectionPanelUI::BackBut() {
 }
 
 void ModelSelectionPanelUI::GearBut() {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }
 
 void ModelSelectionPanelUI::DownloadPopUp_YesBut() {
@@ -148,12 +147,8 @@ void ModelSelectionPanelUI::DownloadPopUp_YesBut() {
     if (curretModelType->IsTypeAvaiable) {
         // The type was chosen on the panel that lists this model's types: the variant panel for
         // variants, the model-type panel otherwise.
-        UIManager_Main* ui = UIManager_Main::Instance.get();
-        ModelTypeSelectionPanelUI* typePanel = nullptr;
-        if (ui)
-            typePanel = curretModelType->typeIndex == 1
-                            ? static_cast<ModelTypeSelectionPanelUI*>(ui->modelTypeVaraintPanelUIRef.get())
-                            : ui->modelTypeSelectionPanelUIRef.get();
+        ModelTypeSelectionPanelUI* typePanel =
+            curretModelType->typeIndex == 1 ? modelTypeVariantPanel.get() : modelTypeSelectionPanel.get();
         if (!typePanel) return;
         ref = typePanel->download_Ref;
     }

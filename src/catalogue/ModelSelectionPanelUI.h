@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/ModelSelectionCallBack.h"
+#include "catalogue/ModelTypeSelectionPanelUI.h"
 #include "formats/ModelType.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "formats/Download_Ref.h"
@@ -32,6 +33,10 @@ public:
     Ref<LanguageTextHolder> langHolderRef;
     Ref<GameObject> modelTileTemplate;
     Ref<GameObject> modelTileContent;
+    // The panels that list a model's types and variants: a typed model's download takes the
+    // reference of the one its type was chosen on.
+    Ref<ModelTypeSelectionPanelUI> modelTypeSelectionPanel;
+    Ref<ModelTypeSelectionPanelUI> modelTypeVariantPanel;
 
     void Load_ModelSelectionPanel();
     // Chooses tile `index`; an index outside the listed models changes nothing.
@@ -52,6 +57,8 @@ public:
         v("langHolderRef", langHolderRef);
         v("modelTileTemplate", modelTileTemplate);
         v("modelTileContent", modelTileContent);
+        v("modelTypeSelectionPanel", modelTypeSelectionPanel);
+        v("modelTypeVariantPanel", modelTypeVariantPanel);
     }
 
 private:

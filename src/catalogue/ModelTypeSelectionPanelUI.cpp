@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/ModelPackages.h"
@@ -12,7 +12,7 @@
 namespace {
 
 void SwitchTo(MainPanelEnum panel) {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(panel);
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(panel);
 }
 
 void SetShown(const Ref<GameObject>& obj, bool shown) {
@@ -102,7 +102,7 @@ void ModelTypeSelectionPanelUI::BackBut() {
 }
 
 void ModelTypeSelectionPanelUI::GearBut() {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }
 
 void ModelTypeSelectionPanelUI::DownloadPopUp_YesBut() {

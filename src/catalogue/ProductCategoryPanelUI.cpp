@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/SelectionPanelCommon.h"
@@ -15,7 +15,7 @@ using namespace selectionpanel;
 namespace {
 
 void SwitchTo(MainPanelEnum panel) {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(panel);
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(panel);
 }
 
 }  // namespace
@@ -99,5 +99,5 @@ void ProductCategoryPanelUI::BackBut() {
 }
 
 void ProductCategoryPanelUI::GearBut() {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <string>
 
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 
 namespace {
 
 void SwitchTo(MainPanelEnum panel) {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(panel);
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(panel);
 }
 
 }  // namespace
@@ -71,5 +71,5 @@ void ProductPanelUI::BackBut() {
 }
 
 void ProductPanelUI::GearBut() {
-    if (PanelManager_Main* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (MainPanelSwitcher* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }

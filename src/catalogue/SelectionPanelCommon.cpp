@@ -1,11 +1,11 @@
 #include "catalogue/SelectionPanelCommon.h"
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 
 namespace selectionpanel {
 
 std::shared_ptr<Sprite> Placeholder() {
-    AppManager* app = AppManager::Instance();
+    AppHost* app = AppHost::Current();
     return app ? app->productPlaceHolderSpr : nullptr;
 }
 

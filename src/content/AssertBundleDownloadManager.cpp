@@ -5,10 +5,9 @@
 #include "kit/AppSettings.h"
 #include "kit/Extensions.h"
 #include "kit/MainPanelEnum.h"
-#include "app/NotificationUIManager.h"
-#include "app/PanelManager_Main.h"
-#include "app/UIManager_Main.h"
-#include "catalogue/JsonManager.h"
+#include "localisation/NotificationUIManager.h"
+#include "kit/MainPanelSwitcher.h"
+#include "content/CatalogueSelection.h"
 #include "codec/Json.h"
 #include "content/AssertBundleManager.h"
 #include "content/DownloadProgressBarPanelUI.h"
@@ -20,20 +19,19 @@
 #include "engine/ImageConversion.h"
 #include "net/WebRequest.h"
 #include "storage/FileSystem.h"
-#include "support/AnalyticsEvents.h"
 
 namespace {
 
 DownloadProgressBarPanelUI* Progress() {
-    UIManager_Main* ui = UIManager_Main::Instance.get();
-    return ui ? ui->downloadProgressBarPanelUIRef.get() : nullptr;
+    AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance();
+    return downloads ? downloads->progressPanel.get() : nullptr;
 }
 
 }  // namespace
 
 std::string AssertBundleDownloadManager::ModelKey(const ModelType& entry) {
     std::string key = Extensions::RemoveWhitespace(entry.ModelName);
-    JsonManager* json = JsonManager::Instance();
+    CatalogueSelection* json = CatalogueSelection::Current();
     if (!json) return key;
     if (json->currentProduct) {
         const Product& product = *json->currentProduct;
@@ -64,7 +62,7 @@ void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
 
     if (downloadRef.positionPath.empty() || FileSystem::FileExists(downloadRef.positionPath)) return;
     if (imageDownload.running()) return;
-    JsonManager* json = JsonManager::Instance();
+    CatalogueSelection* json = CatalogueSelection::Current();
     const std::string base =
         json ? json->positionBaseUrl : AppSettings::StorageBucketUrl() + "PositionImage/";
     const ModelType& owner = json && json->currentModelType ? *json->currentModelType : entry;
@@ -85,7 +83,7 @@ void AssertBundleDownloadManager::RetryBut() {
     if (auto dir = AssertBundleManager::ModelDirectory(download_Ref); dir && FileSystem::Exists(*dir))
         if (!AssertBundleManager::DeletePackage(download_Ref, &error))
             Debug::LogError("Download: cannot remove " + dir->string() + ": " + error);
-    if (PanelManager_Main* panels = PanelManager_Main::Instance.get())
+    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current())
         panels->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
 }
 
@@ -242,7 +240,7 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
 
     RecordSavedProduct();
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->LoadingScreen();
-    if (AnalyticsEvents* analytics = AnalyticsEvents::Instance()) analytics->ProductDowloadEvent();
+    if (onProductDownloaded) onProductDownloaded();
     Debug::Log("Download: " + download_Ref.productModelName + " is complete; opening it");
     Ref<AssertBundleDownloadManager> self(this);
     store->LoadBundle([self] {
@@ -281,7 +279,7 @@ void AssertBundleDownloadManager::DownloadFailed(const std::string& what) {
 
 void AssertBundleDownloadManager::RecordSavedProduct() {
     OfflineManager* saved = OfflineManager::Instance();
-    JsonManager* json = JsonManager::Instance();
+    CatalogueSelection* json = CatalogueSelection::Current();
     if (!saved || !json) {
         Debug::LogError("Download: no OfflineManager to record " + download_Ref.productModelName);
         return;

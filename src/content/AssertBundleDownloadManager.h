@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "content/DownloadProgressBarPanelUI.h"
 #include "kit/Singleton.h"
 #include "formats/ModelType.h"
 #include "formats/Download_Ref.h"
@@ -30,6 +31,10 @@ public:
     Download_Ref download_Ref;
     TaskHandle downloadProuctCoroutine;
     TaskHandle imageDownload;
+    // The main scene's progress panel and what a finished download tells analytics; given by the
+    // main scene's builder each time it builds the scene.
+    Ref<DownloadProgressBarPanelUI> progressPanel;
+    std::function<void()> onProductDownloaded;
 
     // The three files' remote names for a model key and its version file.
     struct RemoteNames {

@@ -3,12 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "kit/ConstantVariable.h"
 #include "kit/Extensions.h"
-#include "app/NotificationUIManager.h"
-#include "app/UIManager_Main.h"
-#include "catalogue/JsonManager.h"
+#include "localisation/NotificationUIManager.h"
+#include "content/CatalogueSelection.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleLoad.h"
 #include "content/DownloadProgressBarPanelUI.h"
@@ -20,13 +19,13 @@
 namespace {
 
 DownloadProgressBarPanelUI* ProgressPanel() {
-    UIManager_Main* ui = UIManager_Main::Instance.get();
-    return ui ? ui->downloadProgressBarPanelUIRef.get() : nullptr;
+    AssertBundleManager* store = AssertBundleManager::Instance();
+    return store ? store->progressPanel.get() : nullptr;
 }
 
 // The product picture folders, created when first asked for.
 std::string PictureFolder(bool position) {
-    if (JsonManager* json = JsonManager::Instance())
+    if (CatalogueSelection* json = CatalogueSelection::Current())
         return position ? json->GetPositionImage_LocalDirectory() : json->GetProductImage_LocalDirectory();
     std::string dir = FileSystem::persistentDataPath().string() + "/SupportFiles/" +
                       (position ? "PositionImage" : "ProductImage") + "/";
@@ -63,7 +62,7 @@ std::string AssertBundleManager::GetMainDirectory() {
 
 Download_Ref AssertBundleManager::GetModelDownloadRef(const ModelType& modelType) {
     Download_Ref ref;
-    JsonManager* json = JsonManager::Instance();
+    CatalogueSelection* json = CatalogueSelection::Current();
     if (json && !json->currentModelType) json->currentModelType = modelType;
     const ModelType& owner = json && json->currentModelType ? *json->currentModelType : modelType;
 
@@ -192,7 +191,7 @@ bool AssertBundleManager::ReadModuleData(const Download_Ref& ref) {
     auto dir = ModelDirectory(ref);
     const std::string& name = ref.File(Download_Ref::kModuleData);
     if (!dir || !FileSystem::IsPlainName(name) || !FileSystem::FileExists(*dir / name)) return false;
-    AppManager* app = AppManager::Instance();
+    AppHost* app = AppHost::Current();
     std::string error;
     auto data = ModelSourceData::ReadFile((*dir / name).string(), &error);
     if (!data) {
@@ -221,7 +220,7 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
             manager->BundleFailed("the content bundle does not load", onFailure);
             return;
         }
-        AppManager* app = AppManager::Instance();
+        AppHost* app = AppHost::Current();
         if (!app) {
             bundle->Unload(true);
             manager->BundleFailed("no application manager is running", onFailure);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "content/DownloadProgressBarPanelUI.h"
 #include "kit/Singleton.h"
 #include "formats/ModelType.h"
 #include "formats/Download_Ref.h"
@@ -44,6 +45,9 @@ public:
     // The current download reference; each builder call replaces it, and extraction and bundle
     // loading act on it.
     Download_Ref download_Ref;
+    // The main scene's progress panel and loading screen; given by the main scene's builder each
+    // time it builds the scene.
+    Ref<DownloadProgressBarPanelUI> progressPanel;
 
     // P + "/SupportFiles/1.5.1", without a trailing separator.
     static std::string GetMainDirectory();

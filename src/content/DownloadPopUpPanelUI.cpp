@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/AppManager.h"
-#include "catalogue/JsonManager.h"
+#include "content/AppHost.h"
+#include "content/CatalogueSelection.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"
@@ -11,7 +11,7 @@
 #include "storage/FileSystem.h"
 
 void DownloadPopUpPanelUI::LoadData() {
-    JsonManager* json = JsonManager::Instance();
+    CatalogueSelection* json = CatalogueSelection::Current();
     if (!json) return;
     if (auto* t = seriesTxt.get())
         if (auto name = json->ProductDisplayName()) t->text = *name + " Series";
@@ -21,13 +21,13 @@ void DownloadPopUpPanelUI::LoadData() {
 
     const std::string path = json->GetProductImage_LocalDirectory() + model.ModelImageName + ".png";
     if (FileSystem::FileExists(path)) {
-        AppManager* app = AppManager::Instance();
+        AppHost* app = AppHost::Current();
         if (auto* img = modelImg.get(); img && app)
             if (auto sprite = app->LoadImage_FromLocal(path)) img->sprite = sprite;
         return;
     }
     if (auto* img = modelImg.get())
-        if (AppManager* app = AppManager::Instance()) img->sprite = app->productPlaceHolderSpr;
+        if (AppHost* app = AppHost::Current()) img->sprite = app->productPlaceHolderSpr;
     StopCoroutine(pictureFetch_);
     pictureFetch_ = StartCoroutine(FetchPicture(json->imageBaseUrl + model.ModelImageName + ".png", path));
 }

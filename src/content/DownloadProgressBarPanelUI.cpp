@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "content/AssertBundleDownloadManager.h"
 #include "formats/LanguageEnum.h"
 

@@ -1,7 +1,7 @@
 #include "content/OfflineModelPanelUI.h"
 
-#include "app/PanelManager_Main.h"
-#include "catalogue/JsonManager.h"
+#include "kit/MainPanelSwitcher.h"
+#include "content/CatalogueSelection.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelSelectionCallback.h"
@@ -54,15 +54,15 @@ void OfflineModelPanelUI::ProceedBut() {
     if (!tile) return;
     const OfflineProductData& record = currentOfflineProductList[modelIndex];
     download_Ref = tile->download_Ref;
-    if (JsonManager* catalogue = JsonManager::Instance()) catalogue->SetOffline_ProductData(record);
+    if (CatalogueSelection* catalogue = CatalogueSelection::Current()) catalogue->SetOffline_ProductData(record);
     if (!AssertBundleManager::IsPackagePresent(download_Ref)) return;
     if (AssertBundleManager* store = AssertBundleManager::Instance()) store->OpenPackage(download_Ref);
 }
 
 void OfflineModelPanelUI::BackBut() {
-    if (auto* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(MainPanelEnum::HomeScreenPanel);
+    if (auto* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(MainPanelEnum::HomeScreenPanel);
 }
 
 void OfflineModelPanelUI::GearBut() {
-    if (auto* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (auto* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }

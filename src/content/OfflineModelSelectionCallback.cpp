@@ -1,7 +1,7 @@
 #include "content/OfflineModelSelectionCallback.h"
 
-#include "app/AppManager.h"
-#include "app/NotificationUIManager.h"
+#include "content/AppHost.h"
+#include "localisation/NotificationUIManager.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelPanelUI.h"
@@ -18,7 +18,7 @@ void OfflineModelSelectionCallback::LoadData(const OfflineProductData& record) {
     if (AssertBundleManager* store = AssertBundleManager::Instance())
         download_Ref = store->GetModelDownloadRef_Offline(record);
     if (!download_Ref.imagePath.empty() && FileSystem::FileExists(download_Ref.imagePath)) {
-        AppManager* app = AppManager::Instance();
+        AppHost* app = AppHost::Current();
         Image* picture = modelImg.get();
         if (app && picture) {
             if (auto sprite = app->LoadImage_FromLocal(download_Ref.imagePath)) picture->sprite = sprite;

@@ -1,5 +1,7 @@
 #include "content/OfflinePanelBuilder.h"
 
+#include "kit/MainPanelLoads.h"
+
 #include <string>
 
 #include "kit/UiKit.h"
@@ -143,4 +145,8 @@ OfflineModelPanelUI* BuildOfflineModelPanel(GameObject* panel) {
     holder->UseBuiltInTexts(LanguageEnum::SavedProcedures);
     ui->langHolderRef = holder;
     return ui;
+}
+
+void AddPanelLoad(MainPanelLoads& loads, OfflineModelPanelUI* panel) {
+    loads.Set(MainPanelEnum::OfflineModelPanel, LoadOf<OfflineModelPanelUI>(panel, &OfflineModelPanelUI::Load_ModelSelectionPanel));
 }

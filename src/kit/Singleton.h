@@ -12,9 +12,10 @@
 // copy keeps its state. T must declare FX_COMPONENT(T).
 //
 // Derived classes that override Awake or OnDestroy call the base first; in Awake, IsRegistered()
-// tells whether this copy is the one that stays.
-template <class T>
-class Singleton : public Behaviour {
+// tells whether this copy is the one that stays. `Base` (a Behaviour) lets a manager show lower
+// layers a face of itself declared down there.
+template <class T, class Base = Behaviour>
+class Singleton : public Base {
 public:
     // The registered instance; the first call without one searches the loaded scenes once.
     static T* Instance() {
@@ -55,7 +56,7 @@ protected:
         }
         instance = self;
         searchForInstance = false;
-        DontDestroyOnLoad(GameObjectExtensions::GetParentRoot(gameObject()));
+        DontDestroyOnLoad(GameObjectExtensions::GetParentRoot(this->gameObject()));
     }
 
     // Destruction hook.

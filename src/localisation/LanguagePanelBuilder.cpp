@@ -1,5 +1,7 @@
 #include "localisation/LanguagePanelBuilder.h"
 
+#include "kit/MainPanelLoads.h"
+
 #include <string>
 
 #include "kit/UiKit.h"
@@ -51,4 +53,8 @@ LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel, int tog
     holder->UseBuiltInTexts(LanguageEnum::LanguagePanel);
     ui->languageTextHolderRef = holder;
     return ui;
+}
+
+void AddPanelLoad(MainPanelLoads& loads, LanguageSelectionPanelUI* panel) {
+    loads.Set(MainPanelEnum::LanguageSelectionPanel, LoadOf<LanguageSelectionPanelUI>(panel, &LanguageSelectionPanelUI::LoadUI));
 }

@@ -13,3 +13,8 @@ inline constexpr int kLanguageToggleCount = 10;
 // order, the header title, the guidance and the confirm label. Returns the panel's controller.
 LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel,
                                                       int toggleCount = kLanguageToggleCount);
+
+// The load operations of these panels, for the panel switcher's table (by panel id).
+class MainPanelLoads;
+void AddPanelLoad(MainPanelLoads& loads, LanguageSelectionPanelUI* panel);
+

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "kit/MainPanelEnum.h"
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "core/Debug.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageToggle.h"
@@ -104,7 +104,7 @@ void LanguageSelectionPanelUI::NextBut() {
         Debug::LogError("Language panel: no LanguageManager to store the choice");
         return;
     }
-    PanelManager_Main* panels = PanelManager_Main::Instance.get();
+    MainPanelSwitcher* panels = MainPanelSwitcher::Current();
     // Decided before anything is stored: whether a language had been chosen before.
     MainPanelEnum next = MainPanelEnum::HomeScreenPanel;
     if (languages->Check_LanguageKeyAvaiable() && panels) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "core/Debug.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageManager.h"
@@ -61,7 +61,7 @@ bool ControlFlowManager::SetDataSource() {
 bool ControlFlowManager::GetBundle_LanguageData() {
     currentBundleData = englishBundleData = nullptr;
     englishSequenuceDict.clear();
-    AppManager* app = AppManager::Instance();
+    AppHost* app = AppHost::Current();
     if (!app) {
         lastMergeError = "no AppManager holds the module data";
         Debug::LogError(lastMergeError);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "content/AssertBundleManager.h"
 #include "player/PanelManager.h"
 #include "storage/FileSystem.h"
@@ -14,7 +14,7 @@ void PositionSystemPanelUI::Load_PositionSystemPanel() {
     const std::string path = store ? store->download_Ref.positionPath : std::string();
     std::shared_ptr<Sprite> picture;
     if (!path.empty() && FileSystem::FileExists(path))
-        if (AppManager* app = AppManager::Instance()) picture = app->LoadImage_FromLocal(path);
+        if (AppHost* app = AppHost::Current()) picture = app->LoadImage_FromLocal(path);
     if (Image* img = positionImg.get()) img->sprite = picture;
 }
 

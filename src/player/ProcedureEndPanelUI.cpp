@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "kit/ConstantVariable.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
@@ -30,7 +30,7 @@ void ProcedureEndPanelUI::LoadProcedureEndPanelUI() {
 
 void ProcedureEndPanelUI::MainMenuBut() {
     if (PanelManager* pm = PanelManager::Instance.get()) pm->ChangeOrientation(true);
-    if (AppManager* app = AppManager::Instance()) app->LoadMainScene(ConstantVariable::mainSceneName);
+    if (AppHost* app = AppHost::Current()) app->LoadMainScene(ConstantVariable::mainSceneName);
 }
 
 void ProcedureEndPanelUI::RateUsBut() {

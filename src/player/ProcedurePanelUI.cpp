@@ -1,6 +1,6 @@
 #include "player/ProcedurePanelUI.h"
 
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "kit/ConstantVariable.h"
 #include "catalogue/CatalogueTiles.h"
 #include "player/ControlFlowManager.h"
@@ -84,5 +84,5 @@ void ProcedurePanelUI::ProceedBut() {
 }
 
 void ProcedurePanelUI::BackBut() {
-    if (AppManager* app = AppManager::Instance()) app->LoadMainScene(ConstantVariable::mainSceneName);
+    if (AppHost* app = AppHost::Current()) app->LoadMainScene(ConstantVariable::mainSceneName);
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "kit/UiKit.h"
 #include "engine/Scene.h"
 #include "localisation/LanguageTextHolder.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analytics/AnalyticsClient.h"
-#include "app/AppManager.h"
+#include "content/AppHost.h"
 #include "kit/AppSettings.h"
 #include "core/Debug.h"
 #include "storage/FileSystem.h"
@@ -42,7 +42,7 @@ void AnalyticsStartup::Start() {
 Task AnalyticsStartup::PublishCheckResult(std::shared_ptr<std::atomic<int>> result) {
     std::function<bool()> checked = [result] { return result->load() != 0; };
     co_await WaitUntil{checked};
-    if (AppManager* app = AppManager::Instance()) app->analyticsInitialized = result->load() == 1;
+    if (AppHost* app = AppHost::Current()) app->analyticsInitialized = result->load() == 1;
 }
 
 void AnalyticsStartup::OnDestroy() {

@@ -1,7 +1,7 @@
 #include "support/FAQAssistantPanelUI.h"
 
-#include "app/NotificationUIManager.h"
-#include "app/PanelManager_Main.h"
+#include "localisation/NotificationUIManager.h"
+#include "kit/MainPanelSwitcher.h"
 #include "support/CloudEmailConfig.h"
 
 std::string FAQAssistantPanelUI::ComposeBody(const std::string& name, const std::string& email,
@@ -54,5 +54,5 @@ void FAQAssistantPanelUI::AssistantOk_But() {
 void FAQAssistantPanelUI::AssistantCancel_But() {}
 
 void FAQAssistantPanelUI::BackBut() {
-    if (auto* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(MainPanelEnum::FAQPanel);
+    if (auto* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(MainPanelEnum::FAQPanel);
 }

@@ -1,6 +1,6 @@
 #include "support/FAQPanelUI.h"
 
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "engine/GameObject.h"
 #include "support/GearDropDown.h"
 #include "support/NestedPanel.h"
@@ -43,11 +43,11 @@ void FAQPanelUI::ClickDropDown(int index) {
 }
 
 void FAQPanelUI::GearBut() {
-    if (auto* pm = PanelManager_Main::Instance.get()) pm->GearBut();
+    if (auto* pm = MainPanelSwitcher::Current()) pm->GearBut();
 }
 
 void FAQPanelUI::AssistantBut() {
-    if (auto* pm = PanelManager_Main::Instance.get()) pm->SwitchPanels(MainPanelEnum::FAQAssistantPanel);
+    if (auto* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(MainPanelEnum::FAQAssistantPanel);
 }
 
 void FAQPanelUI::FitItemsToText() {

@@ -1,26 +1,24 @@
 #include "support/HamburgerMenuPanelUI.h"
 
-#include "app/PanelManager_Main.h"
-#include "app/UIManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "support/FAQPanelUI.h"
 #include "support/GearDropDown.h"
 #include "support/MenuBarPanel.h"
 
 namespace {
 
-PanelManager_Main* Switcher() {
-    return PanelManager_Main::Instance.get();
+MainPanelSwitcher* Switcher() {
+    return MainPanelSwitcher::Current();
 }
 
 void Switch(MainPanelEnum panel) {
-    if (PanelManager_Main* pm = Switcher()) pm->SwitchPanels(panel);
+    if (MainPanelSwitcher* pm = Switcher()) pm->SwitchPanels(panel);
 }
 
 // The help page opens with its first section expanded; then only the named one is.
-void OpenHelp(FAQBAREnum bar) {
+void OpenHelp(const Ref<FAQPanelUI>& page, FAQBAREnum bar) {
     Switch(MainPanelEnum::FAQPanel);
-    if (UIManager_Main* ui = UIManager_Main::Instance.get())
-        if (FAQPanelUI* faq = ui->fAQPanelUIRef.get()) faq->LoadBar(bar);
+    if (FAQPanelUI* faq = page.get()) faq->LoadBar(bar);
 }
 
 }  // namespace
@@ -40,7 +38,7 @@ void HamburgerMenuPanelUI::ChooseSystem_But() {
 }
 
 void HamburgerMenuPanelUI::FAQ_But() {
-    OpenHelp(FAQBAREnum::FAQBar);
+    OpenHelp(faqPanel, FAQBAREnum::FAQBar);
 }
 
 void HamburgerMenuPanelUI::SavedProcedure_But() {
@@ -48,26 +46,25 @@ void HamburgerMenuPanelUI::SavedProcedure_But() {
 }
 
 void HamburgerMenuPanelUI::HowToVideos_But() {
-    OpenHelp(FAQBAREnum::HowTOVideosBar);
+    OpenHelp(faqPanel, FAQBAREnum::HowTOVideosBar);
 }
 
 void HamburgerMenuPanelUI::FeedBack_But() {
-    OpenHelp(FAQBAREnum::FeedBackBar);
+    OpenHelp(faqPanel, FAQBAREnum::FeedBackBar);
 }
 
 void HamburgerMenuPanelUI::NeedAssistance_But() {
-    OpenHelp(FAQBAREnum::NeedAssistantBar);
+    OpenHelp(faqPanel, FAQBAREnum::NeedAssistantBar);
 }
 
 void HamburgerMenuPanelUI::ContactVornSupport_But() {}
 
 void HamburgerMenuPanelUI::AboutFixlane_But() {
-    PanelManager_Main* pm = Switcher();
+    MainPanelSwitcher* pm = Switcher();
     if (!pm) return;
     // At once, without the slide-out.
     if (GameObject* menu = pm->hamburgerMenuPanel.get()) menu->SetActive(false);
-    if (UIManager_Main* ui = UIManager_Main::Instance.get())
-        if (MenuBarPanel* prefs = ui->menuBarPanelUIRef.get()) {
+    if (MenuBarPanel* prefs = menuBarPanel.get()) {
             prefs->Reset();
             if (prefs->barList.size() > 1)
                 if (RectTransform* r = prefs->barList[1].get())

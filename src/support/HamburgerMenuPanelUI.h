@@ -2,6 +2,8 @@
 
 #include "engine/Component.h"
 #include "localisation/LanguageTextHolder.h"
+#include "support/FAQPanelUI.h"
+#include "support/MenuBarPanel.h"
 
 // The slide-in menu's entries. The panel switcher shows the menu, loads it and slides it in;
 // every switch of main panel hides it again.
@@ -9,6 +11,9 @@ class HamburgerMenuPanelUI : public Behaviour {
     FX_COMPONENT(HamburgerMenuPanelUI)
 public:
     Ref<LanguageTextHolder> langHolderRef;
+    // The help page its help entries open on a section, and the preferences menu "About" opens.
+    Ref<FAQPanelUI> faqPanel;
+    Ref<MenuBarPanel> menuBarPanel;
 
     void LoadUI();
     void CloseBut();
@@ -26,5 +31,7 @@ public:
     template <class V>
     void Fields(V& v) {
         v("langHolderRef", langHolderRef);
+        v("faqPanel", faqPanel);
+        v("menuBarPanel", menuBarPanel);
     }
 };

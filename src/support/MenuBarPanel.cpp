@@ -1,7 +1,5 @@
 #include "support/MenuBarPanel.h"
 
-#include "app/PanelManager_Main.h"
-#include "app/UIManager_Main.h"
 #include "device/Device.h"
 #include "engine/GameObject.h"
 #include "support/GearDropDown.h"
@@ -49,9 +47,7 @@ void MenuBarPanel::BackBut() {
 
 void MenuBarPanel::TermsAndConditionBut() {
     gameObject()->SetActive(false);
-    if (UIManager_Main* ui = UIManager_Main::Instance.get())
-        if (TermsAndConditionsPanelUI* terms = ui->termsAndConditionPanelUIRef.get())
-            terms->LoadFrom_MenuBar();
+    if (onTermsAndConditions) onTermsAndConditions();
 }
 
 void MenuBarPanel::PrivacyPolicyBut() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -15,6 +16,8 @@ public:
     Ref<RectTransform> scrollContent;
     Ref<LanguageTextHolder> langHolderRef;
     float spaceSize = 30;
+    // Opens the terms of use from the menu (the app's terms panel, wired by the scene's builder).
+    std::function<void()> onTermsAndConditions;
 
     void LoadUI();
     void ClickDropDown(int index);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "core/Debug.h"
 #include "support/AnalyticsEvents.h"
 

@@ -1,5 +1,7 @@
 #include "support/ServiceTagPanelBuilder.h"
 
+#include "kit/MainPanelLoads.h"
+
 #include "kit/UiKit.h"
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleDownloadManager.h"
@@ -139,4 +141,8 @@ ServiceTagPanelUI* BuildServiceTagPanel(GameObject* panel) {
     holder->UseBuiltInTexts(LanguageEnum::ServiceTag);
     ui->langHolderRef = holder;
     return ui;
+}
+
+void AddPanelLoad(MainPanelLoads& loads, ServiceTagPanelUI* panel) {
+    loads.Set(MainPanelEnum::ServiceTagPanel, LoadOf<ServiceTagPanelUI>(panel, &ServiceTagPanelUI::LoadUI));
 }

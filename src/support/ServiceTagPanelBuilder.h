@@ -14,3 +14,8 @@ class ServiceTagPanelUI;
 // package store's current reference (the one the model panels built on proceed); "CancelBut"
 // hides it.
 ServiceTagPanelUI* BuildServiceTagPanel(GameObject* panel);
+
+// The load operations of these panels, for the panel switcher's table (by panel id).
+class MainPanelLoads;
+void AddPanelLoad(MainPanelLoads& loads, ServiceTagPanelUI* panel);
+

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kit/MainPanelEnum.h"
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "catalogue/JsonManager.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "formats/LanguageEnum.h"
@@ -81,11 +81,11 @@ void ServiceTagPanelUI::ServiceTagHelp_CloseBut() {
 }
 
 void ServiceTagPanelUI::GearBut() {
-    if (PanelManager_Main* panels = PanelManager_Main::Instance.get()) panels->GearBut();
+    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current()) panels->GearBut();
 }
 
 void ServiceTagPanelUI::CancelBut() {
-    PanelManager_Main* panels = PanelManager_Main::Instance.get();
+    MainPanelSwitcher* panels = MainPanelSwitcher::Current();
     JsonManager* json = JsonManager::Instance();
     if (!panels || !json) return;
     if (!json->currentModelType || !json->currentModelType->IsTypeAvaiable) {

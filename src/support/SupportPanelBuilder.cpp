@@ -1,10 +1,12 @@
 #include "support/SupportPanelBuilder.h"
 
+#include "kit/MainPanelLoads.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "app/PanelManager_Main.h"
+#include "kit/MainPanelSwitcher.h"
 #include "kit/UiKit.h"
 #include "device/Device.h"
 #include "engine/GameObject.h"
@@ -455,7 +457,7 @@ MenuBarPanel* BuildMenuBarPanel(GameObject* menuBar) {
     return ui;
 }
 
-HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, PanelManager_Main* switcher) {
+HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher* switcher) {
     auto* ui = content->AddComponent<HamburgerMenuPanelUI>();
     Ref<HamburgerMenuPanelUI> ref(ui);
     auto* holder = content->AddComponent<LanguageTextHolder>();
@@ -515,17 +517,17 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, PanelManager_Main*
 
     // Closing is the switcher's: the slide-out.
     Button* close = UiKit::OutlinedButton(column, "CloseBut", HelpContent::kMenuClose);
-    Ref<PanelManager_Main> pm(switcher);
+    Ref<MainPanelSwitcher> pm(switcher);
     close->onClick.AddListener([pm] {
-        if (PanelManager_Main* p = pm.get()) p->Close_HamburgerMenu();
+        if (MainPanelSwitcher* p = pm.get()) p->Close_HamburgerMenu();
     });
     holder->Bind(UiKit::ButtonLabel(close));
     holder->UseBuiltInTexts(LanguageEnum::HamburgerMenuPanel);
     return ui;
 }
 
-void AddMenuButtons(PanelManager_Main& switcher) {
-    Ref<PanelManager_Main> pm(&switcher);
+void AddMenuButtons(MainPanelSwitcher& switcher) {
+    Ref<MainPanelSwitcher> pm(&switcher);
     for (const auto& panelRef : switcher.panelList) {
         GameObject* panel = panelRef.get();
         GameObject* bar = panel ? panel->Find("Header") : nullptr;
@@ -539,7 +541,7 @@ void AddMenuButtons(PanelManager_Main& switcher) {
         }
         Button* menu = MenuIcon(bar, hasBackAtLeft ? 160.0f : 20.0f);
         menu->onClick.AddListener([pm] {
-            if (PanelManager_Main* p = pm.get()) p->Open_HamburgerMenu();
+            if (MainPanelSwitcher* p = pm.get()) p->Open_HamburgerMenu();
         });
     }
 }
@@ -596,4 +598,16 @@ RateUsPanelUI* BuildRateUsPanel(GameObject* panel, int starCount) {
     popup.root->SetActive(false);
     ui->rateSuccessPopUpObj = popup.root;
     return ui;
+}
+
+void AddPanelLoad(MainPanelLoads& loads, FAQAssistantPanelUI* panel) {
+    loads.Set(MainPanelEnum::FAQAssistantPanel, LoadOf<FAQAssistantPanelUI>(panel, &FAQAssistantPanelUI::LoadUI));
+}
+
+void AddPanelLoad(MainPanelLoads& loads, FAQPanelUI* panel) {
+    // Shown from the switcher, the help page opens on its feedback section.
+    Ref<FAQPanelUI> ref(panel);
+    loads.Set(MainPanelEnum::FAQPanel, [ref] {
+        if (FAQPanelUI* p = ref.get()) p->LoadBar(FAQBAREnum::FeedBackBar);
+    });
 }

@@ -9,7 +9,7 @@ class GameObject;
 class GearDropDown;
 class HamburgerMenuPanelUI;
 class MenuBarPanel;
-class PanelManager_Main;
+class MainPanelSwitcher;
 class RateUsPanelUI;
 
 // Builders of the support subsystem's widgets, in Fixlane's look. Object names follow the fields
@@ -37,11 +37,11 @@ MenuBarPanel* BuildMenuBarPanel(GameObject* menuBar);
 // The slide-in menu's entries inside its content object: a title and one row per entry, named
 // after its handler ("Home_But", "FAQ_But", ..., "ContactVornSupport" as a support mail link),
 // and a close control. Texts bind to the HamburgerMenuPanel block.
-HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, PanelManager_Main* switcher);
+HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher* switcher);
 
 // A menu control "MenuBut" (three bars) on the header bar of every main panel that has one: at the
 // left, or just right of the back control. It opens the slide-in menu.
-void AddMenuButtons(PanelManager_Main& switcher);
+void AddMenuButtons(MainPanelSwitcher& switcher);
 
 // The rating panel inside `panel` (the procedure scene's RateUsPanel, or a test scene): header with
 // "BackBut", five stars "Stars/Star_<i>", the comment "rateInputField", "submitBut" and the hidden
@@ -59,3 +59,9 @@ struct SectionParts {
 };
 SectionParts BuildSection(GameObject* parent, const std::string& name, const std::string& title,
                           const std::vector<std::string>& items, float width);
+
+// The load operations of these panels, for the panel switcher's table (by panel id).
+class MainPanelLoads;
+void AddPanelLoad(MainPanelLoads& loads, FAQAssistantPanelUI* panel);
+void AddPanelLoad(MainPanelLoads& loads, FAQPanelUI* panel);
+

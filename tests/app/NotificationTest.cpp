@@ -1,6 +1,6 @@
 // The notification services of the real main scene, driven through their buttons.
 
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AppTestEnv.h"
-#include "app/NotificationUIManager_LandScape.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "device/Device.h"
 

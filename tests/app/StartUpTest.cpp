@@ -10,7 +10,7 @@
 #include "AppTestEnv.h"
 #include "app/AppManager.h"
 #include "kit/ConstantVariable.h"
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "device/Device.h"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/NotificationUIManager.h"
-#include "app/NotificationUIManager_LandScape.h"
+#include "localisation/NotificationUIManager.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "catalogue/MainSceneEnv.h"
 #include "engine/Scene.h"
 #include "formats/BuiltInTexts.h"

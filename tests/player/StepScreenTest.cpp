@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "core/Debug.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"

@@ -4,8 +4,8 @@
 // build the main scene anew (header only: the support library itself links no app code).
 #include "app/AppManager.h"
 #include "app/DeepLinkingManager.h"
-#include "app/NotificationUIManager.h"
-#include "app/NotificationUIManager_LandScape.h"
+#include "localisation/NotificationUIManager.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"

@@ -14,6 +14,7 @@
 #include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
+#include "support/FAQAssistantPanelUI.h"
 #include "core/Debug.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"

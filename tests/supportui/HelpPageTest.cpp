@@ -11,6 +11,8 @@
 #include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/PlayerPrefs.h"
 #include "support/FAQPanelUI.h"

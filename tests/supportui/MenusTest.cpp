@@ -9,6 +9,8 @@
 #include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "storage/PlayerPrefs.h"

@@ -9,7 +9,7 @@
 
 #include "CollectorService.h"
 #include "analytics/AnalyticsClient.h"
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "kit/UiKit.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -1,6 +1,6 @@
-#include "app/NotificationUIManager.h"
+#include "localisation/NotificationUIManager.h"
 
-#include "app/NotificationCommon.h"
+#include "localisation/NotificationCommon.h"
 #include "core/Debug.h"
 #include "localisation/LanguageTextHolder.h"
 

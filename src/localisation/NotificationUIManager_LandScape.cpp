@@ -1,6 +1,6 @@
-#include "app/NotificationUIManager_LandScape.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 
-#include "app/NotificationCommon.h"
+#include "localisation/NotificationCommon.h"
 
 void NotificationUIManager_LandScape::SetNotification(std::string headerMessage, std::string message,
                                                       std::string button1Name,
