@@ -19,6 +19,10 @@
 class AppManager : public Singleton<AppManager, AppHost> {
     FX_COMPONENT(AppManager)
 public:
+    // The face answers with this class's instance from the first copy made on.
+    AppManager() {
+        lookup_ = [] { return static_cast<AppHost*>(AppManager::Instance()); };
+    }
     // Handle of the scene-load task started last; kept, never stopped.
     TaskHandle moduleSceneLoadedCoroutine;
     // Set by the main-scene panel switcher the first time it shows the start-up logo.
@@ -72,10 +76,6 @@ private:
     std::function<void(const std::string&)> onOpenFailed_;
 
 protected:
-    void Awake() override {
-        Singleton::Awake();
-        lookup_ = [] { return static_cast<AppHost*>(AppManager::Instance()); };
-    }
     // First frame: the language fetch and the catalogue fetch start side by side, as tasks of this
     // manager. The catalogue fetch shows the first panel once the language file has settled, so
     // it opens in the chosen language; a language host in trouble never holds it back for long.

@@ -281,12 +281,13 @@ void BuildMainScene(Scene& scene) {
     auto* catalogue = GameObject::Create("JsonManager", scene)->AddComponent<JsonManager>();
     GameObject::Create("LanguageManager", scene)->AddComponent<LanguageManager>();
     GameObject::Create("DeepLinkingManager", scene)->AddComponent<DeepLinkingManager>();
-    GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
+    auto* store = GameObject::Create("AssertBundleManager", scene)->AddComponent<AssertBundleManager>();
     GameObject::Create("AssertBundleLoad", scene)->AddComponent<AssertBundleLoad>();
     BuildSupportManagers(scene);
     GameObject::Create("BinaryFormatterUtlitity", scene)->AddComponent<BinaryFormatterUtlitity>();
     GameObject::Create("OfflineManager", scene)->AddComponent<OfflineManager>();
-    GameObject::Create("AssertBundleDownloadManager", scene)->AddComponent<AssertBundleDownloadManager>();
+    auto* downloads =
+        GameObject::Create("AssertBundleDownloadManager", scene)->AddComponent<AssertBundleDownloadManager>();
     GameObject::Create("MD5Encryption", scene)->AddComponent<MD5Encryption>();
     GameObject::Create("DataStat", scene)->AddComponent<DataStat>();
 
@@ -424,16 +425,13 @@ void BuildMainScene(Scene& scene) {
 
     // The download progress panel and loading screen, over the panels and under the pop-up.
     ui->downloadProgressBarPanelUIRef = BuildDownloadProgressBarPanel(canvasObj);
-    // The long-lived package managers (the first copies, which survive scene changes) show this
-    // scene's progress panel; a finished download is an analytics event.
-    if (AssertBundleManager* store = AssertBundleManager::Instance())
-        store->progressPanel = ui->downloadProgressBarPanelUIRef;
-    if (AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance()) {
-        downloads->progressPanel = ui->downloadProgressBarPanelUIRef;
-        downloads->onProductDownloaded = [] {
-            if (AnalyticsEvents* analytics = AnalyticsEvents::Instance()) analytics->ProductDowloadEvent();
-        };
-    }
+    // The package managers show this scene's progress panel (a later scene's copies hand it to the
+    // copies that stay); a finished download is an analytics event.
+    store->progressPanel = ui->downloadProgressBarPanelUIRef;
+    downloads->progressPanel = ui->downloadProgressBarPanelUIRef;
+    downloads->onProductDownloaded = [] {
+        if (AnalyticsEvents* analytics = AnalyticsEvents::Instance()) analytics->ProductDowloadEvent();
+    };
 
     // The pop-up, over everything else of the portrait canvas.
     UiKit::PopupCard popup;

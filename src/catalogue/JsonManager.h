@@ -31,6 +31,10 @@
 class JsonManager : public Singleton<JsonManager, CatalogueSelection> {
     FX_COMPONENT(JsonManager)
 public:
+    // The face answers with this class's instance from the first copy made on.
+    JsonManager() {
+        lookup_ = [] { return static_cast<CatalogueSelection*>(JsonManager::Instance()); };
+    }
     // --- fields ---
     std::string jsonLocalPath;  // persistent data directory + "/ProductsData.json"
     ProductModule productModule;
@@ -121,10 +125,6 @@ public:
     std::string GetPositionImage_LocalDirectory() const override;
 
 protected:
-    void Awake() override {
-        Singleton::Awake();
-        lookup_ = [] { return static_cast<CatalogueSelection*>(JsonManager::Instance()); };
-    }
     void Start() override;
 
 private:

@@ -85,4 +85,16 @@ private:
     void DownloadFailed(const std::string& what);
     void RecordSavedProduct();
     void BundleDidNotOpen();
+
+protected:
+    // A copy that arrives with a later main scene goes, but hands that scene's wiring to the copy
+    // that stays.
+    void Awake() override {
+        Singleton::Awake();
+        if (IsRegistered()) return;
+        if (AssertBundleDownloadManager* live = Instance()) {
+            live->progressPanel = progressPanel;
+        live->onProductDownloaded = onProductDownloaded;
+        }
+    }
 };

@@ -108,4 +108,15 @@ public:
 
 private:
     void BundleFailed(const std::string& reason, const std::function<void()>& onFailure);
+
+protected:
+    // A copy that arrives with a later main scene goes, but hands that scene's wiring to the copy
+    // that stays.
+    void Awake() override {
+        Singleton::Awake();
+        if (IsRegistered()) return;
+        if (AssertBundleManager* live = Instance()) {
+            live->progressPanel = progressPanel;
+        }
+    }
 };
