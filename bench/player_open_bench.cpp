@@ -27,11 +27,11 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/ModelSourceData.h"
+#include "formats/SequenceIds.h"
 #include "localisation/LanguageManager.h"
 #include "player/ControlFlowManager.h"
-#include "formats/ModelSourceData.h"
 #include "player/PlayerComponents.h"
-#include "formats/SequenceIds.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 

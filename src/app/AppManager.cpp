@@ -5,13 +5,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "kit/ConstantVariable.h"
-#include "localisation/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "engine/AssetBundle.h"
 #include "engine/ImageConversion.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
 #include "support/AnalyticsEvents.h"

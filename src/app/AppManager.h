@@ -6,11 +6,11 @@
 #include <string>
 
 #include "content/AppHost.h"
-#include "kit/Singleton.h"
 #include "engine/AsyncOperation.h"
 #include "engine/Scene.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
+#include "kit/Singleton.h"
 
 // The application manager: starts the app on its first frame, holds what the scene moves share,
 // and loads pictures from stored files. Lives for the whole run (Singleton).
@@ -31,7 +31,6 @@ public:
     std::string previousMoudleSceneName;
     // Chooses the panel shown on return from the player: the saved-products panel when true.
     bool isViaSavedProcedureScreen = false;
-
 
     // --- opening and leaving the player ---
     //

@@ -1,9 +1,9 @@
 #include "app/AppScenes.h"
 
-#include "kit/ConstantVariable.h"
 #include "app/MainSceneBuilder.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
+#include "kit/ConstantVariable.h"
 #include "player/BundleUISceneBuilder.h"
 #include "player/PlayerComponents.h"
 #include "ui/UIComponents.h"

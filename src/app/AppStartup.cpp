@@ -1,9 +1,9 @@
 #include "app/AppStartup.h"
 
 #include "app/AppScenes.h"
-#include "kit/ConstantVariable.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
+#include "kit/ConstantVariable.h"
 
 Scene* AppStartup::Start() {
     Engine* engine = Engine::Current();

@@ -1,14 +1,14 @@
 #include "app/PanelManager_Main.h"
 
 #include "app/AppManager.h"
-#include "kit/ConstantVariable.h"
 #include "app/UIManager_Main.h"
-#include "support/HamburgerMenuPanelUI.h"
-#include "support/MenuBarPanel.h"
 #include "device/Device.h"
 #include "engine/Time.h"
+#include "kit/ConstantVariable.h"
 #include "kit/FullScreenVideoPlayer.h"
 #include "storage/PlayerPrefs.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "ui/RectTransform.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Task.h"
 #include "kit/MainPanelEnum.h"
 #include "kit/MainPanelSwitcher.h"
-#include "engine/Task.h"
 #include "ui/AnimationCurve.h"
 
 #include "kit/FullScreenVideoPlayer.h"

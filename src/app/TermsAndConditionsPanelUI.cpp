@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/PlayerPrefs.h"
 #include "ui/Text.h"

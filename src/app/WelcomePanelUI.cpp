@@ -1,7 +1,7 @@
 #include "app/WelcomePanelUI.h"
 
-#include "kit/AppSettings.h"
 #include "app/PanelManager_Main.h"
+#include "kit/AppSettings.h"
 #include "localisation/LanguageTextHolder.h"
 
 void WelcomePanelUI::Awake() {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "kit/UiKit.h"
 #include "catalogue/CatalogueSceneData.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
@@ -24,6 +23,7 @@
 #include "core/Debug.h"
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
@@ -548,21 +548,26 @@ void AddPanelLoad(MainPanelLoads& loads, ProductPanelUI* panel) {
 }
 
 void AddPanelLoad(MainPanelLoads& loads, ProductFactorPanelUI* panel) {
-    loads.Set(MainPanelEnum::ProductFactorPanel, LoadOf<ProductFactorPanelUI>(panel, &ProductFactorPanelUI::Load_ProductFactorPanel));
+    loads.Set(MainPanelEnum::ProductFactorPanel,
+              LoadOf<ProductFactorPanelUI>(panel, &ProductFactorPanelUI::Load_ProductFactorPanel));
 }
 
 void AddPanelLoad(MainPanelLoads& loads, ProductCategoryPanelUI* panel) {
-    loads.Set(MainPanelEnum::ProductCategoryPanel, LoadOf<ProductCategoryPanelUI>(panel, &ProductCategoryPanelUI::Load_ProductCategoryPanel));
+    loads.Set(MainPanelEnum::ProductCategoryPanel,
+              LoadOf<ProductCategoryPanelUI>(panel, &ProductCategoryPanelUI::Load_ProductCategoryPanel));
 }
 
 void AddPanelLoad(MainPanelLoads& loads, ModelSelectionPanelUI* panel) {
-    loads.Set(MainPanelEnum::ModelSelectionPanel, LoadOf<ModelSelectionPanelUI>(panel, &ModelSelectionPanelUI::Load_ModelSelectionPanel));
+    loads.Set(MainPanelEnum::ModelSelectionPanel,
+              LoadOf<ModelSelectionPanelUI>(panel, &ModelSelectionPanelUI::Load_ModelSelectionPanel));
 }
 
 void AddPanelLoad(MainPanelLoads& loads, ModelTypeSelectionPanelUI* panel) {
-    loads.Set(MainPanelEnum::ModelTypeSelectionPanel, LoadOf<ModelTypeSelectionPanelUI>(panel, &ModelTypeSelectionPanelUI::Load_ModelSelectionPanel));
+    loads.Set(MainPanelEnum::ModelTypeSelectionPanel,
+              LoadOf<ModelTypeSelectionPanelUI>(panel, &ModelTypeSelectionPanelUI::Load_ModelSelectionPanel));
 }
 
 void AddPanelLoad(MainPanelLoads& loads, ModelTypeVaraintPanelUI* panel) {
-    loads.Set(MainPanelEnum::ModelVariantPanel, LoadOf<ModelTypeVaraintPanelUI>(panel, &ModelTypeVaraintPanelUI::Load_ModelSelectionPanel));
+    loads.Set(MainPanelEnum::ModelVariantPanel,
+              LoadOf<ModelTypeVaraintPanelUI>(panel, &ModelTypeVaraintPanelUI::Load_ModelSelectionPanel));
 }

@@ -50,4 +50,3 @@ void AddPanelLoad(MainPanelLoads& loads, ProductCategoryPanelUI* panel);
 void AddPanelLoad(MainPanelLoads& loads, ModelSelectionPanelUI* panel);
 void AddPanelLoad(MainPanelLoads& loads, ModelTypeSelectionPanelUI* panel);
 void AddPanelLoad(MainPanelLoads& loads, ModelTypeVaraintPanelUI* panel);
-

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "content/AppHost.h"
 #include "catalogue/JsonManager.h"
+#include "content/AppHost.h"
 #include "core/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/ImageConversion.h"

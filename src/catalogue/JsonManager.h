@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ProductRefData.h"
 #include "content/CatalogueSelection.h"
-#include "kit/Singleton.h"
+#include "engine/Task.h"
+#include "engine/Texture.h"
 #include "formats/CategoryVariant.h"
 #include "formats/Factor.h"
 #include "formats/ModelType.h"
 #include "formats/Product.h"
 #include "formats/ProductModule.h"
-#include "catalogue/ProductRefData.h"
 #include "formats/ProductTools_enum.h"
-#include "engine/Task.h"
-#include "engine/Texture.h"
+#include "kit/Singleton.h"
 
 // The catalogue manager: fetches the catalogue at every start, keeps it for the run, holds the
 // user's selection as indices and resolved records, and answers every name, path and URL question

@@ -3,8 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "kit/Extensions.h"
-#include "localisation/NotificationUIManager.h"
 #include "catalogue/ImageDownload.h"
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleDownloadManager.h"
@@ -12,6 +10,8 @@
 #include "content/OfflineManager.h"
 #include "core/Debug.h"
 #include "formats/LanguageEnum.h"
+#include "kit/Extensions.h"
+#include "localisation/NotificationUIManager.h"
 #include "storage/FileSystem.h"
 #include "ui/Image.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/ModelType.h"
 #include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
 
 class Image;
 class LanguageTextHolder;

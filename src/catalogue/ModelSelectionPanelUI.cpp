@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <string>
 
-#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/ModelPackages.h"
 #include "catalogue/ModelTypeSelectionPanelUI.h"
 #include "catalogue/ModelTypeVaraintPanelUI.h"
 #include "core/Debug.h"
+#include "kit/MainPanelSwitcher.h"
 #include "ui/Button.h"
 
 namespace {

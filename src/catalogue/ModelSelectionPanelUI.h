@@ -5,11 +5,11 @@
 
 #include "catalogue/ModelSelectionCallBack.h"
 #include "catalogue/ModelTypeSelectionPanelUI.h"
-#include "formats/ModelType.h"
 #include "catalogue/ProceedBoxUI.h"
-#include "formats/Download_Ref.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Text.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "formats/ModelType.h"
-#include "formats/Download_Ref.h"
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/Text.h"

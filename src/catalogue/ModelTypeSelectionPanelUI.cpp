@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/ModelPackages.h"
 #include "core/Debug.h"
+#include "kit/MainPanelSwitcher.h"
 #include "ui/Button.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "formats/ModelType.h"
 #include "catalogue/ModelTypePrefabCallback.h"
-#include "formats/Download_Ref.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Text.h"
 

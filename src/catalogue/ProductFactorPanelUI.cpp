@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <string>
 
-#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/SelectionPanelCommon.h"
 #include "catalogue/SelectionTileData.h"
+#include "kit/MainPanelSwitcher.h"
 #include "ui/Button.h"
 
 using namespace selectionpanel;

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "kit/MainPanelSwitcher.h"
 #include "catalogue/CatalogueTiles.h"
 #include "catalogue/JsonManager.h"
+#include "kit/MainPanelSwitcher.h"
 
 namespace {
 

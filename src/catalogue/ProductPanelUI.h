@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "formats/Product.h"
 #include "catalogue/ProuductCallBack.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
+#include "formats/Product.h"
 #include "localisation/LanguageTextHolder.h"
 
 // The product panel: one tile per catalogue product, in catalogue order. Choosing an active

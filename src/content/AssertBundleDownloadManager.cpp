@@ -2,21 +2,21 @@
 
 #include <utility>
 
-#include "kit/AppSettings.h"
-#include "kit/Extensions.h"
-#include "kit/MainPanelEnum.h"
-#include "localisation/NotificationUIManager.h"
-#include "kit/MainPanelSwitcher.h"
-#include "content/CatalogueSelection.h"
 #include "codec/Json.h"
 #include "content/AssertBundleManager.h"
+#include "content/CatalogueSelection.h"
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
-#include "formats/OfflineProductData.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"
+#include "formats/OfflineProductData.h"
+#include "kit/AppSettings.h"
+#include "kit/Extensions.h"
+#include "kit/MainPanelEnum.h"
+#include "kit/MainPanelSwitcher.h"
+#include "localisation/NotificationUIManager.h"
 #include "net/WebRequest.h"
 #include "storage/FileSystem.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "content/DownloadProgressBarPanelUI.h"
-#include "kit/Singleton.h"
-#include "formats/ModelType.h"
-#include "formats/Download_Ref.h"
-#include "formats/ProductVersion.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
+#include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
+#include "formats/ProductVersion.h"
+#include "kit/Singleton.h"
 
 // Downloads one model's content package into its model directory: the version file, three signed
 // URLs from the token service (one exchange at a time), then the module data file, the archive
@@ -94,7 +94,7 @@ protected:
         if (IsRegistered()) return;
         if (AssertBundleDownloadManager* live = Instance()) {
             live->progressPanel = progressPanel;
-        live->onProductDownloaded = onProductDownloaded;
+            live->onProductDownloaded = onProductDownloaded;
         }
     }
 };

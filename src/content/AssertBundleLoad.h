@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "kit/Singleton.h"
 #include "engine/Task.h"
+#include "kit/Singleton.h"
 
 class AssetBundle;
 

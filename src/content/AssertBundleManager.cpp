@@ -3,17 +3,17 @@
 #include <utility>
 #include <vector>
 
-#include "content/AppHost.h"
-#include "kit/ConstantVariable.h"
-#include "kit/Extensions.h"
-#include "localisation/NotificationUIManager.h"
-#include "content/CatalogueSelection.h"
 #include "codec/Zip.h"
+#include "content/AppHost.h"
 #include "content/AssertBundleLoad.h"
+#include "content/CatalogueSelection.h"
 #include "content/DownloadProgressBarPanelUI.h"
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
 #include "formats/ModelSourceData.h"
+#include "kit/ConstantVariable.h"
+#include "kit/Extensions.h"
+#include "localisation/NotificationUIManager.h"
 #include "storage/FileSystem.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "content/DownloadProgressBarPanelUI.h"
-#include "kit/Singleton.h"
-#include "formats/ModelType.h"
 #include "formats/Download_Ref.h"
+#include "formats/ModelType.h"
+#include "kit/Singleton.h"
 
 // A saved product's record, as far as rebuilding its download reference needs it.
 template <class T>

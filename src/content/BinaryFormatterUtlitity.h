@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/Singleton.h"
 #include "formats/SavedProduct.h"
+#include "kit/Singleton.h"
 
 // Reads and writes the saved-products file in MS-NRBF, the .NET binary serialisation format, so a
 // .NET program and this app read each other's files.

@@ -1,7 +1,7 @@
 #include "content/DataStat.h"
 
-#include "kit/TimeUtils.h"
 #include "codec/Json.h"
+#include "kit/TimeUtils.h"
 
 std::string DataStat::SaveToString(const std::string& keyName) {
     DataStat record;

@@ -1,10 +1,10 @@
 #include "content/DownloadPanelBuilder.h"
 
-#include "kit/UiKit.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "content/DownloadProgressBarPanelUI.h"
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

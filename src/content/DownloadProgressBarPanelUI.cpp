@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "localisation/NotificationUIManager.h"
 #include "content/AssertBundleDownloadManager.h"
 #include "formats/LanguageEnum.h"
+#include "localisation/NotificationUIManager.h"
 
 void DownloadProgressBarPanelUI::Show() {
     if (auto* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DownloadProgressBar);

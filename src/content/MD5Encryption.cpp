@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "kit/AppSettings.h"
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "device/Device.h"
+#include "kit/AppSettings.h"
 #include "net/WebRequest.h"
 
 void MD5Encryption::Awake() {

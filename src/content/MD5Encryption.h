@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "kit/Singleton.h"
 #include "engine/Task.h"
+#include "kit/Singleton.h"
 
 // Runs the content-token exchange: asks the token service for this device's key, then for a signed
 // URL of one content file, proving the device and the file with two ciphertexts under

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "kit/TimeUtils.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "core/Debug.h"
+#include "kit/TimeUtils.h"
 #include "storage/FileSystem.h"
 
 void OfflineManager::Awake() {

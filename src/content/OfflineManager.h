@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "kit/Singleton.h"
 #include "formats/OfflineProductData.h"
 #include "formats/SavedProduct.h"
+#include "kit/Singleton.h"
 
 // The saved products: every model whose package was downloaded, kept in the saved-products file
 // under the version folder so the user can open it later without the catalogue and without a

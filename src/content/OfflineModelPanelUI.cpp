@@ -1,10 +1,10 @@
 #include "content/OfflineModelPanelUI.h"
 
-#include "kit/MainPanelSwitcher.h"
-#include "content/CatalogueSelection.h"
 #include "content/AssertBundleManager.h"
+#include "content/CatalogueSelection.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelSelectionCallback.h"
+#include "kit/MainPanelSwitcher.h"
 
 OfflineModelSelectionCallback* OfflineModelPanelUI::Tile(int index) const {
     if (index < 0 || index >= static_cast<int>(modelObjList.size())) return nullptr;
@@ -54,7 +54,8 @@ void OfflineModelPanelUI::ProceedBut() {
     if (!tile) return;
     const OfflineProductData& record = currentOfflineProductList[modelIndex];
     download_Ref = tile->download_Ref;
-    if (CatalogueSelection* catalogue = CatalogueSelection::Current()) catalogue->SetOffline_ProductData(record);
+    if (CatalogueSelection* catalogue = CatalogueSelection::Current())
+        catalogue->SetOffline_ProductData(record);
     if (!AssertBundleManager::IsPackagePresent(download_Ref)) return;
     if (AssertBundleManager* store = AssertBundleManager::Instance()) store->OpenPackage(download_Ref);
 }

@@ -3,10 +3,10 @@
 #include <functional>
 #include <vector>
 
-#include "formats/Download_Ref.h"
-#include "formats/OfflineProductData.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/Download_Ref.h"
+#include "formats/OfflineProductData.h"
 #include "localisation/LanguageTextHolder.h"
 
 class OfflineModelSelectionCallback;

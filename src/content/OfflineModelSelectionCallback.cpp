@@ -1,11 +1,11 @@
 #include "content/OfflineModelSelectionCallback.h"
 
 #include "content/AppHost.h"
-#include "localisation/NotificationUIManager.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelPanelUI.h"
 #include "core/Debug.h"
+#include "localisation/NotificationUIManager.h"
 #include "storage/FileSystem.h"
 
 void OfflineModelSelectionCallback::LoadData(const OfflineProductData& record) {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "formats/Download_Ref.h"
-#include "formats/OfflineProductData.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/Download_Ref.h"
+#include "formats/OfflineProductData.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
 

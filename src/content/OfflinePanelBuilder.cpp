@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "kit/UiKit.h"
 #include "content/OfflineModelPanelUI.h"
 #include "content/OfflineModelSelectionCallback.h"
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -148,5 +148,6 @@ OfflineModelPanelUI* BuildOfflineModelPanel(GameObject* panel) {
 }
 
 void AddPanelLoad(MainPanelLoads& loads, OfflineModelPanelUI* panel) {
-    loads.Set(MainPanelEnum::OfflineModelPanel, LoadOf<OfflineModelPanelUI>(panel, &OfflineModelPanelUI::Load_ModelSelectionPanel));
+    loads.Set(MainPanelEnum::OfflineModelPanel,
+              LoadOf<OfflineModelPanelUI>(panel, &OfflineModelPanelUI::Load_ModelSelectionPanel));
 }

@@ -10,4 +10,3 @@ OfflineModelPanelUI* BuildOfflineModelPanel(GameObject* panel);
 // The load operations of these panels, for the panel switcher's table (by panel id).
 class MainPanelLoads;
 void AddPanelLoad(MainPanelLoads& loads, OfflineModelPanelUI* panel);
-

@@ -3,9 +3,9 @@
 #include <cassert>
 #include <string>
 
-#include "kit/GameObjectExtensions.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
+#include "kit/GameObjectExtensions.h"
 
 // Base of every long-lived manager: the first copy registers itself and survives scene changes;
 // a copy that arrives with a later scene is destroyed at the end of its first frame, so the first

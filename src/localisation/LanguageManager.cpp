@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "kit/AppSettings.h"
-#include "kit/ConstantVariable.h"
-#include "kit/FetchToFile.h"
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "engine/Time.h"
+#include "kit/AppSettings.h"
+#include "kit/ConstantVariable.h"
+#include "kit/FetchToFile.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/Singleton.h"
 #include "engine/Task.h"
 #include "formats/LanguageData.h"
 #include "formats/LanguageEnum.h"
 #include "formats/LanguageSourceData.h"
 #include "formats/PanelData.h"
+#include "kit/Singleton.h"
 
 // Fetches and keeps the language file, keeps the chosen language in the stored preferences
 // ("LanguageID") and hands out the current language's text blocks.

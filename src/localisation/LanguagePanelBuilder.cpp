@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kit/UiKit.h"
 #include "engine/GameObject.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageSelectionPanelUI.h"
 #include "localisation/LanguageTextHolder.h"
 #include "localisation/LanguageToggle.h"
@@ -56,5 +56,6 @@ LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel, int tog
 }
 
 void AddPanelLoad(MainPanelLoads& loads, LanguageSelectionPanelUI* panel) {
-    loads.Set(MainPanelEnum::LanguageSelectionPanel, LoadOf<LanguageSelectionPanelUI>(panel, &LanguageSelectionPanelUI::LoadUI));
+    loads.Set(MainPanelEnum::LanguageSelectionPanel,
+              LoadOf<LanguageSelectionPanelUI>(panel, &LanguageSelectionPanelUI::LoadUI));
 }

@@ -17,4 +17,3 @@ LanguageSelectionPanelUI* BuildLanguageSelectionPanel(GameObject* panel,
 // The load operations of these panels, for the panel switcher's table (by panel id).
 class MainPanelLoads;
 void AddPanelLoad(MainPanelLoads& loads, LanguageSelectionPanelUI* panel);
-

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
+#include "core/Debug.h"
+#include "kit/FullScreenVideoPlayer.h"
 #include "kit/MainPanelEnum.h"
 #include "kit/MainPanelSwitcher.h"
-#include "core/Debug.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageToggle.h"
-#include "kit/FullScreenVideoPlayer.h"
 #include "ui/Toggle.h"
 #include "video/MediaPlayer.h"
 

@@ -1,8 +1,8 @@
 #include "localisation/NotificationUIManager.h"
 
-#include "localisation/NotificationCommon.h"
 #include "core/Debug.h"
 #include "localisation/LanguageTextHolder.h"
+#include "localisation/NotificationCommon.h"
 
 void NotificationUIManager::SetNotification(LanguageEnum languageEnum, std::string headerMessage,
                                             std::string message, std::string button1Name,

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "kit/UiKit.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "kit/UiKit.h"
 #include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/NavigationPanelBuilder.h"

@@ -12,13 +12,13 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/Task.h"
+#include "formats/LanguageSelectionData.h"
+#include "formats/SequenceNames.h"
 #include "player/CameraFocusController.h"
 #include "player/CustomVideoPlayer.h"
-#include "formats/LanguageSelectionData.h"
 #include "player/ProcedureDataSource.h"
 #include "player/SequenceData.h"
 #include "player/SequenceDataSource.h"
-#include "formats/SequenceNames.h"
 
 // The player of the procedure scene: it merges a model's module data file into the module scene's
 // records and holds the state of a procedure run.

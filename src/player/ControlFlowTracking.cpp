@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "kit/Extensions.h"
 #include "ar/ArCameraBehaviour.h"
 #include "ar/ArTracker.h"
 #include "ar/ModelTargetBehaviour.h"
@@ -17,6 +16,7 @@
 #include "content/AssertBundleManager.h"
 #include "core/Debug.h"
 #include "engine/Scene.h"
+#include "kit/Extensions.h"
 #include "player/ControlFlowManager.h"
 #include "storage/FileSystem.h"
 

@@ -5,10 +5,10 @@
 
 #include "catalogue/JsonManager.h"
 #include "core/Debug.h"
+#include "formats/ProcedureNames.h"
 #include "player/ControlFlowManager.h"
 #include "player/NaviagtionPanelUI.h"
 #include "player/PanelManager.h"
-#include "formats/ProcedureNames.h"
 #include "player/StepsButton.h"
 #include "ui/HorizontalLayoutGroup.h"
 

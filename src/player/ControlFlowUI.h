@@ -6,9 +6,9 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "formats/SequenceSteps.h"
 #include "player/NestedButManager.h"
 #include "player/PanelNameEnum.h"
-#include "formats/SequenceSteps.h"
 #include "player/StepsButData.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"

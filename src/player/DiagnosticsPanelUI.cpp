@@ -1,9 +1,9 @@
 #include "player/DiagnosticsPanelUI.h"
 
+#include "formats/ProcedureNames.h"
 #include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/PanelManager.h"
-#include "formats/ProcedureNames.h"
 
 void DiagnosticsPanelUI::LoadUI() {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DiagnosticsPanel);

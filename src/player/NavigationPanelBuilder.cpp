@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "kit/UiKit.h"
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/CheckListUI.h"
 #include "player/ComponetChoosePanelUI.h"

@@ -4,8 +4,8 @@
 
 #include "core/Debug.h"
 #include "device/Device.h"
-#include "player/ControlFlowManager.h"
 #include "kit/FullScreenVideoPlayer.h"
+#include "player/ControlFlowManager.h"
 #include "player/UIManager.h"
 
 namespace {

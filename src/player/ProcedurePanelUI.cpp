@@ -1,8 +1,8 @@
 #include "player/ProcedurePanelUI.h"
 
+#include "catalogue/CatalogueTiles.h"
 #include "content/AppHost.h"
 #include "kit/ConstantVariable.h"
-#include "catalogue/CatalogueTiles.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
 #include "ui/Button.h"

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/UiKit.h"
 #include "catalogue/CataloguePanelBuilder.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/ARControlPanelUI.h"
 #include "player/CheckListUI.h"

@@ -6,8 +6,8 @@
 
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
-#include "player/Content.h"
 #include "formats/SequenceNames.h"
+#include "player/Content.h"
 
 // One variant of a sequence, chosen on the option panel.
 struct OptionsSequenceData {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "localisation/NotificationUIManager.h"
-#include "kit/UiKit.h"
 #include "engine/Scene.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
+#include "localisation/NotificationUIManager.h"
 #include "player/ControlFlowManager.h"
 #include "player/ControlFlowUI.h"
 #include "player/DiagnosticsPanelUI.h"

@@ -3,10 +3,10 @@
 #include <map>
 #include <vector>
 
-#include "formats/ProductTools_enum.h"
 #include "engine/Component.h"
-#include "localisation/LanguageTextHolder.h"
+#include "formats/ProductTools_enum.h"
 #include "formats/Prouduct_ToolData.h"
+#include "localisation/LanguageTextHolder.h"
 #include "player/ToolsData.h"
 
 // Tools you will need: the pictures of the tools of the chosen model's tool group, in the order

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "kit/UiKit.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "kit/FullScreenVideoPlayer.h"
+#include "kit/UiKit.h"
 #include "player/ControlFlowManager.h"
 #include "player/CustomVideoPlayer.h"
-#include "kit/FullScreenVideoPlayer.h"
 #include "player/NavigationVideoPlayer.h"
 #include "player/VideoProgressBar.h"
 #include "player/VideoProgressBarUI.h"

@@ -5,8 +5,8 @@
 
 #include "analytics/AnalyticsClient.h"
 #include "content/AppHost.h"
-#include "kit/AppSettings.h"
 #include "core/Debug.h"
+#include "kit/AppSettings.h"
 #include "storage/FileSystem.h"
 
 void AnalyticsStartup::Awake() {

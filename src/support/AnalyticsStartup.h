@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 
-#include "kit/Singleton.h"
 #include "engine/Task.h"
+#include "kit/Singleton.h"
 
 class AnalyticsClient;
 

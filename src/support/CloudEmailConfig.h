@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "kit/Singleton.h"
 #include "engine/Task.h"
+#include "kit/Singleton.h"
 
 // Sends assistance e-mails. The device holds no mail credential: a request (subject and body) is
 // posted to the content service's assistance relay, which sends it by SMTP to the assistance

@@ -1,7 +1,7 @@
 #include "support/FAQAssistantPanelUI.h"
 
-#include "localisation/NotificationUIManager.h"
 #include "kit/MainPanelSwitcher.h"
+#include "localisation/NotificationUIManager.h"
 #include "support/CloudEmailConfig.h"
 
 std::string FAQAssistantPanelUI::ComposeBody(const std::string& name, const std::string& email,

@@ -1,7 +1,7 @@
 #include "support/FAQPanelUI.h"
 
-#include "kit/MainPanelSwitcher.h"
 #include "engine/GameObject.h"
+#include "kit/MainPanelSwitcher.h"
 #include "support/GearDropDown.h"
 #include "support/NestedPanel.h"
 #include "ui/Text.h"

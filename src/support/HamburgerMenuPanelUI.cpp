@@ -65,11 +65,11 @@ void HamburgerMenuPanelUI::AboutFixlane_But() {
     // At once, without the slide-out.
     if (GameObject* menu = pm->hamburgerMenuPanel.get()) menu->SetActive(false);
     if (MenuBarPanel* prefs = menuBarPanel.get()) {
-            prefs->Reset();
-            if (prefs->barList.size() > 1)
-                if (RectTransform* r = prefs->barList[1].get())
-                    if (auto* d = r->gameObject()->GetComponent<GearDropDown>()) d->SetExpandStatus(true);
-        }
+        prefs->Reset();
+        if (prefs->barList.size() > 1)
+            if (RectTransform* r = prefs->barList[1].get())
+                if (auto* d = r->gameObject()->GetComponent<GearDropDown>()) d->SetExpandStatus(true);
+    }
     pm->GearBut();
 }
 

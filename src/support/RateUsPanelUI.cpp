@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "localisation/NotificationUIManager.h"
 #include "core/Debug.h"
+#include "localisation/NotificationUIManager.h"
 #include "support/AnalyticsEvents.h"
 
 void RateUsPanelUI::Paint(const Color& color) {

@@ -2,7 +2,6 @@
 
 #include "kit/MainPanelLoads.h"
 
-#include "kit/UiKit.h"
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleManager.h"
@@ -10,6 +9,7 @@
 #include "content/DownloadPopUpPanelUI.h"
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"

@@ -18,4 +18,3 @@ ServiceTagPanelUI* BuildServiceTagPanel(GameObject* panel);
 // The load operations of these panels, for the panel switcher's table (by panel id).
 class MainPanelLoads;
 void AddPanelLoad(MainPanelLoads& loads, ServiceTagPanelUI* panel);
-

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "kit/MainPanelEnum.h"
-#include "kit/MainPanelSwitcher.h"
 #include "catalogue/JsonManager.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "formats/LanguageEnum.h"
+#include "kit/MainPanelEnum.h"
+#include "kit/MainPanelSwitcher.h"
 #include "support/AnalyticsEvents.h"
 #include "ui/Utf8.h"
 

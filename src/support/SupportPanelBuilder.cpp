@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "kit/MainPanelSwitcher.h"
-#include "kit/UiKit.h"
 #include "device/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
+#include "kit/MainPanelSwitcher.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageTextHolder.h"
 #include "support/FAQAssistantPanelUI.h"
 #include "support/FAQPanelUI.h"
@@ -601,7 +601,8 @@ RateUsPanelUI* BuildRateUsPanel(GameObject* panel, int starCount) {
 }
 
 void AddPanelLoad(MainPanelLoads& loads, FAQAssistantPanelUI* panel) {
-    loads.Set(MainPanelEnum::FAQAssistantPanel, LoadOf<FAQAssistantPanelUI>(panel, &FAQAssistantPanelUI::LoadUI));
+    loads.Set(MainPanelEnum::FAQAssistantPanel,
+              LoadOf<FAQAssistantPanelUI>(panel, &FAQAssistantPanelUI::LoadUI));
 }
 
 void AddPanelLoad(MainPanelLoads& loads, FAQPanelUI* panel) {

@@ -64,4 +64,3 @@ SectionParts BuildSection(GameObject* parent, const std::string& name, const std
 class MainPanelLoads;
 void AddPanelLoad(MainPanelLoads& loads, FAQAssistantPanelUI* panel);
 void AddPanelLoad(MainPanelLoads& loads, FAQPanelUI* panel);
-

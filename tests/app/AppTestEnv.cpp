@@ -8,24 +8,24 @@
 #include <functional>
 #include <stdexcept>
 
-#include "support/AppClassState.h"
 #include "app/AppManager.h"
 #include "app/AppScenes.h"
-#include "kit/AppSettings.h"
 #include "app/AppStartup.h"
 #include "app/DeepLinkingManager.h"
-#include "localisation/NotificationUIManager.h"
-#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
+#include "kit/AppSettings.h"
 #include "localisation/LanguageManager.h"
+#include "localisation/NotificationUIManager.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "net/WebClient.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
+#include "support/AppClassState.h"
 
 namespace fs = std::filesystem;
 
@@ -124,7 +124,9 @@ void PointSettingsAt(const testsupport::ServiceFixture& service) {
     Settings::Set(AppSettings::kTokenSalt, service.salt());
 }
 
-void ResetAppStatics() { testsupport::ResetAppClassState(); }
+void ResetAppStatics() {
+    testsupport::ResetAppClassState();
+}
 
 AppEnv::AppEnv() {
     ResetAppStatics();

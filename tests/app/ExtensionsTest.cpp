@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/GameObjectExtensions.h"
-#include "kit/TimeUtils.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "kit/GameObjectExtensions.h"
+#include "kit/TimeUtils.h"
 
 namespace {
 

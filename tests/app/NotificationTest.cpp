@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "AppTestEnv.h"
-#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "device/Device.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 
 using namespace apptest;
 

@@ -9,13 +9,13 @@
 
 #include "AppTestEnv.h"
 #include "app/AppManager.h"
-#include "kit/ConstantVariable.h"
-#include "localisation/NotificationUIManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
 

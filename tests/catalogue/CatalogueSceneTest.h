@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/ConstantVariable.h"
 #include "catalogue/MainSceneEnv.h"
+#include "kit/ConstantVariable.h"
 #include "storage/PlayerPrefs.h"
 
 namespace cataloguetest {

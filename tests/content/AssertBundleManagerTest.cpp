@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "kit/ConstantVariable.h"
 #include "catalogue/JsonManager.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleLoad.h"
@@ -19,6 +18,7 @@
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
 #include "engine/Scene.h"
+#include "kit/ConstantVariable.h"
 #include "storage/FileSystem.h"
 #include "support/TestSupport.h"
 

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "kit/AppSettings.h"
-#include "kit/ConstantVariable.h"
-#include "kit/MainPanelEnum.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/MainSceneEnv.h"
@@ -30,6 +27,9 @@
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "kit/AppSettings.h"
+#include "kit/ConstantVariable.h"
+#include "kit/MainPanelEnum.h"
 #include "player/BundleUISceneBuilder.h"
 #include "player/TagTemplates.h"
 #include "storage/Settings.h"

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "kit/AppSettings.h"
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "kit/AppSettings.h"
 #include "net/WebClient.h"
 #include "storage/FileSystem.h"
 #include "storage/Settings.h"

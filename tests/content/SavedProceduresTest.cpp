@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "kit/ConstantVariable.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "content/ContentTestSupport.h"
@@ -15,6 +14,7 @@
 #include "content/OfflineModelSelectionCallback.h"
 #include "engine/AssetBundle.h"
 #include "engine/Scene.h"
+#include "kit/ConstantVariable.h"
 #include "player/BundleUISceneBuilder.h"
 #include "player/PanelManager.h"
 #include "storage/FileSystem.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/MainPanelEnum.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/MainSceneEnv.h"
 #include "content/DownloadPopUpPanelUI.h"
+#include "kit/MainPanelEnum.h"
 #include "support/ServiceFixture.h"
 #include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"

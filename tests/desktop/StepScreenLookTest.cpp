@@ -5,9 +5,9 @@
 
 #include "DesktopFixture.h"
 #include "app/AppManager.h"
-#include "kit/UiKit.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/SceneFile.h"
+#include "kit/UiKit.h"
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
 #include "player/BundleUISceneBuilder.h"

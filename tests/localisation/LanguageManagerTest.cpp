@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/ConstantVariable.h"
 #include "catalogue/JsonManager.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/FileSystem.h"

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "kit/ConstantVariable.h"
 #include "catalogue/MainSceneEnv.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageSelectionPanelUI.h"
 #include "localisation/LanguageToggle.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "kit/ConstantVariable.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "engine/Scene.h"
+#include "kit/ConstantVariable.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
 #include "storage/PlayerPrefs.h"

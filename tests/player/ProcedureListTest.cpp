@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ProcedurePanelsEnv.h"
-#include "kit/UiKit.h"
 #include "catalogue/ProceedBoxUI.h"
+#include "kit/UiKit.h"
 #include "player/ProcedurePanelUI.h"
 #include "ui/Image.h"
 #include "ui/Text.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ProcedurePanelsEnv.h"
-#include "kit/UiKit.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "codec/Image.h"
+#include "kit/UiKit.h"
 #include "player/CheckListUI.h"
 #include "player/PartConfirmationPanelUI.h"
 #include "player/PositionSystemPanelUI.h"

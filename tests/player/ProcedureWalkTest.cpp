@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "kit/ConstantVariable.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "engine/Scene.h"
+#include "kit/ConstantVariable.h"
 #include "player/ControlFlowManager.h"
 #include "player/PanelManager.h"
 #include "player/PositionSystemPanelUI.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "../catalogue/MainSceneEnv.h"
-#include "kit/ConstantVariable.h"
 #include "ar/ArDataSetFile.h"
 #include "ar/ArSimulator.h"
 #include "ar/ModelTargetBehaviour.h"
@@ -14,6 +13,7 @@
 #include "codec/Json.h"
 #include "content/AssertBundleManager.h"
 #include "engine/Scene.h"
+#include "kit/ConstantVariable.h"
 #include "player/ControlFlowManager.h"
 #include "player/SequenceDataSource.h"
 #include "storage/PlayerPrefs.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/AppManager.h"
-#include "localisation/NotificationUIManager.h"
 #include "core/Debug.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/SceneFile.h"
 #include "localisation/LanguageManager.h"
+#include "localisation/NotificationUIManager.h"
 #include "platform/device/Device.h"
 #include "player/BundleUISceneBuilder.h"
 #include "player/ControlFlowManager.h"

@@ -4,8 +4,6 @@
 // build the main scene anew (header only: the support library itself links no app code).
 #include "app/AppManager.h"
 #include "app/DeepLinkingManager.h"
-#include "localisation/NotificationUIManager.h"
-#include "localisation/NotificationUIManager_LandScape.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
@@ -17,6 +15,8 @@
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "localisation/LanguageManager.h"
+#include "localisation/NotificationUIManager.h"
+#include "localisation/NotificationUIManager_LandScape.h"
 #include "support/AnalyticsEvents.h"
 #include "support/AnalyticsStartup.h"
 #include "support/CloudEmailConfig.h"

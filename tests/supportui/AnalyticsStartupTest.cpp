@@ -8,10 +8,10 @@
 
 #include "analytics/AnalyticsClient.h"
 #include "app/AppManager.h"
-#include "kit/AppSettings.h"
 #include "core/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "kit/AppSettings.h"
 #include "storage/FileSystem.h"
 #include "storage/Settings.h"
 #include "support/AnalyticsStartup.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "SupportAppTest.h"
-#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
-#include "support/HamburgerMenuPanelUI.h"
-#include "support/MenuBarPanel.h"
+#include "kit/ConstantVariable.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/PlayerPrefs.h"
 #include "support/FAQPanelUI.h"
 #include "support/GearDropDown.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "support/NestedPanel.h"
 #include "ui/Text.h"
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "SupportAppTest.h"
-#include "kit/ConstantVariable.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
-#include "support/HamburgerMenuPanelUI.h"
-#include "support/MenuBarPanel.h"
 #include "core/Debug.h"
 #include "device/Device.h"
+#include "kit/ConstantVariable.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
 #include "support/GearDropDown.h"
+#include "support/HamburgerMenuPanelUI.h"
+#include "support/MenuBarPanel.h"
 #include "support/SupportSettings.h"
 #include "support/UnderLineTextButton.h"
 

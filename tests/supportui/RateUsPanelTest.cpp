@@ -9,10 +9,10 @@
 
 #include "CollectorService.h"
 #include "analytics/AnalyticsClient.h"
-#include "localisation/NotificationUIManager.h"
-#include "kit/UiKit.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "kit/UiKit.h"
+#include "localisation/NotificationUIManager.h"
 #include "support/AnalyticsEvents.h"
 #include "support/RateUsPanelUI.h"
 #include "support/SupportPanelBuilder.h"

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "kit/AppSettings.h"
 #include "app/AppStartup.h"
 #include "app/PanelManager_Main.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
+#include "kit/AppSettings.h"
 #include "net/WebClient.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"

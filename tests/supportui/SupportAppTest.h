@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "kit/MainPanelEnum.h"
 #include "engine/Engine.h"
+#include "kit/MainPanelEnum.h"
 #include "net/WebClient.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"

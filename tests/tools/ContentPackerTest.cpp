@@ -8,9 +8,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "formats/ProductTools_enum.h"
 #include "codec/Json.h"
 #include "formats/LanguageEnum.h"
+#include "formats/ProductTools_enum.h"
 #include "support/TestSupport.h"
 #include "tools/pack/PicturePainter.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/Extensions.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "formats/ModelSourceData.h"
+#include "kit/Extensions.h"
 #include "support/TestSupport.h"
 #include "tools/pack/CatalogueModels.h"
 #include "tools/pack/ContentPacker.h"

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "formats/ProductTools_enum.h"
 #include "codec/Json.h"
 #include "formats/BuiltInTexts.h"
 #include "formats/LanguageEnum.h"
+#include "formats/ProductTools_enum.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/PicturePainter.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/ProductModule.h"
 #include "formats/LanguageSourceData.h"
+#include "formats/ProductModule.h"
 #include "tools/pack/CatalogueModels.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackOutput.h"

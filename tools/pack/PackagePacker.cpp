@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "kit/Extensions.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
 #include "formats/ModelSourceData.h"
 #include "formats/SequenceIds.h"
+#include "kit/Extensions.h"
 #include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/ModelPictures.h"
