@@ -55,8 +55,7 @@ struct Home {
         FrontEnd::Options o;
         o.headless = true;
         frontEnd = std::make_unique<FrontEnd>(engine, o);
-        std::string error;
-        if (!frontEnd->Open(&error)) std::fprintf(stderr, "%s\n", error.c_str());
+        if (auto opened = frontEnd->Open(); !opened) std::fprintf(stderr, "%s\n", opened.ErrorText().c_str());
         AppStartup::Start();
         for (int i = 0; i < 5; ++i) engine.Step(0.1);
         Driver driver(engine);
@@ -143,8 +142,7 @@ struct Module {
         FrontEnd::Options o;
         o.headless = true;
         frontEnd = std::make_unique<FrontEnd>(engine, o);
-        std::string error;
-        if (!frontEnd->Open(&error)) std::fprintf(stderr, "%s\n", error.c_str());
+        if (auto opened = frontEnd->Open(); !opened) std::fprintf(stderr, "%s\n", opened.ErrorText().c_str());
         Scene& scene = engine.CreateScene("Module");
         auto* cam = GameObject::Create("Camera", scene)->AddComponent<Camera>();
         cam->clearFlags = CameraClearFlags::SolidColor;

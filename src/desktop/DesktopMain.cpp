@@ -129,13 +129,13 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
         options.headless = cl.headless;
         if (cl.orientation == "landscape") options.orientation = ScreenOrientation::LandscapeLeft;
         FrontEnd frontEnd(engine, options);
-        std::string why;
-        if (!frontEnd.Open(&why)) {
-            err << "fixlane: " << why << "\n";
+        if (auto opened = frontEnd.Open(); !opened) {
+            err << "fixlane: " << opened.ErrorText() << "\n";
             if (!cl.headless) err << "(without a display, run with --headless --script FILE)\n";
             return 1;
         }
 
+        std::string why;
         bool started = false;
         if (hooks.startScenes) {
             started = hooks.startScenes(why);

@@ -88,46 +88,40 @@ Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
     return o == ScreenOrientation::Portrait ? Vector2{w, h} : Vector2{h, w};
 }
 
-bool FrontEnd::Open(std::string* error) {
+Result<void> FrontEnd::Open() {
     fonts_ = std::make_shared<FontSystem>();
-    if (!fonts_->ok()) {
-        if (error) *error = fonts_->error();
-        return false;
-    }
+    if (!fonts_->ok()) return Fail(fonts_->error());
     Screen::SetOrientation(options_.orientation);
     if (options_.headless) {
         Vector2 size = SurfaceSizeFor(options_.orientation);
-        surface_ = RenderSurface::CreateOffscreen(static_cast<int>(size.x), static_cast<int>(size.y), error);
+        FX_TRY_ASSIGN(surface_,
+                      RenderSurface::CreateOffscreen(static_cast<int>(size.x), static_cast<int>(size.y)));
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-            return false;
-        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail(std::string("cannot open a window: ") + SDL_GetError());
         // Without a display SDL falls back to drivers that show nothing; a window nobody can see
         // would run forever, so say so instead (unless that driver was asked for by name).
         std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            if (error)
-                *error =
-                    "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-            return false;
+            return Fail(
+                "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
         }
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
             fit_ = FitToDisplay(usable.w, usable.h, options_.portraitWidth, options_.portraitHeight);
         Vector2 size = SurfaceSizeFor(options_.orientation);
-        surface_ = RenderSurface::CreateWindow(options_.title + " - F1: keys", static_cast<int>(size.x),
-                                               static_cast<int>(size.y), error);
-        if (surface_) SDL_StartTextInput();
+        FX_TRY_ASSIGN(surface_,
+                      RenderSurface::CreateWindow(options_.title + " - F1: keys", static_cast<int>(size.x),
+                                                  static_cast<int>(size.y)));
+        SDL_StartTextInput();
     }
-    if (!surface_) return false;
     renderer_ = std::make_unique<Renderer>(*surface_, fonts_);
-    if (!renderer_->Init(error)) {
+    if (auto ready = renderer_->Init(); !ready) {
         renderer_.reset();
         surface_.reset();
-        return false;
+        return ready;
     }
     renderer_->SetOverlay(
         [this](CommandList& out, float w, float h) { help_.Draw(out, w, h, StatusLines()); });
@@ -142,7 +136,7 @@ bool FrontEnd::Open(std::string* error) {
     // Headless runs draw only when a screenshot is asked for; nobody looks at the other frames.
     if (!options_.headless)
         hooks_.push_back(engine_.AddHook(Engine::Phase::Render, [this] { renderer_->Render(); }));
-    return true;
+    return Result<void>::Ok();
 }
 
 void FrontEnd::ApplyOrientation(ScreenOrientation o) {
@@ -440,8 +434,8 @@ void FrontEnd::Capture(Texture2D& pixels) {
     renderer_->Render(true, &pixels);
 }
 
-bool FrontEnd::Screenshot(const std::string& path, std::string* error) {
+Result<void> FrontEnd::Screenshot(const std::string& path) {
     Texture2D pixels;
     Capture(pixels);
-    return RenderSurface::WritePng(pixels, path, error);
+    return RenderSurface::WritePng(pixels, path);
 }

@@ -10,6 +10,7 @@
 #include "ar/ArSimulator.h"
 #include "ar/SimulatedArTracker.h"
 #include "core/Math.h"
+#include "core/Result.h"
 #include "desktop/HelpOverlay.h"
 #include "desktop/OrbitController.h"
 #include "device/Device.h"
@@ -50,9 +51,9 @@ public:
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;
 
-    // Opens the surface and the fonts and installs the input and render hooks; false with a
-    // reason when no window or surface could be made.
-    bool Open(std::string* error);
+    // Opens the surface and the fonts and installs the input and render hooks; the reason when no
+    // window or surface could be made.
+    Result<void> Open();
 
     // One frame: window events are collected first (and delivered in the frame's input phase),
     // then the engine runs a frame. A manual clock advances by `dt` (the frame time when negative;
@@ -72,7 +73,7 @@ public:
 
     // Draws what is shown now and writes it as a PNG (through the same drawing path as the
     // window's frames).
-    bool Screenshot(const std::string& path, std::string* error);
+    Result<void> Screenshot(const std::string& path);
     // Draws what is shown now into `pixels`.
     void Capture(Texture2D& pixels);
 

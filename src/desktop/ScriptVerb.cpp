@@ -298,8 +298,8 @@ DriverResult DoScreenshot(ScriptRunner& r, const std::vector<std::string>& a, bo
     std::filesystem::path p(a[0]);
     if (p.is_relative() && !r.options().screenshotDir.empty())
         p = std::filesystem::path(r.options().screenshotDir) / p;
-    std::string error;
-    if (!r.frontEnd().Screenshot(p.string(), &error)) return DriverResult::Fail(error);
+    if (auto written = r.frontEnd().Screenshot(p.string()); !written)
+        return DriverResult::Fail(written.ErrorText());
     return DriverResult::Ok();
 }
 

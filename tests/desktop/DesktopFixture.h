@@ -38,8 +38,8 @@ protected:
         FrontEnd::Options o;
         o.headless = true;
         frontEnd = std::make_unique<FrontEnd>(engine, o);
-        std::string error;
-        ASSERT_TRUE(frontEnd->Open(&error)) << error;
+        auto opened = frontEnd->Open();
+        ASSERT_TRUE(opened) << opened.ErrorText();
         scene = &engine.CreateScene("Test");
         canvasObject = GameObject::Create("Canvas", *scene);
         canvas = canvasObject->AddComponent<Canvas>();

@@ -111,6 +111,8 @@ TEST_F(ScriptRunnerTest, AFailingStepReportsItsLineAndWhatWasFound) {
          "line 2: wait hidden Form/Canvas/Title 0.3: still shown after 0.3 s"},
         {"type Form/Canvas/Details/Name Ada\n", "line 1: type Form/Canvas/Details/Name Ada: "},
         {"click Form/Canvas/Title\n", "line 1: click Form/Canvas/Title: "},
+        {"screenshot blocker\nscreenshot blocker/shot.png\n",
+         "line 2: screenshot blocker/shot.png: cannot make the folder for "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -202,6 +204,20 @@ TEST(FixlaneProgram, HelpVersionAndExitCodes) {
     out.clear();
     EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--frobnicate"}, &out), 2);
     EXPECT_NE(out.find("unknown option '--frobnicate'"), std::string::npos) << out;
+}
+
+// Without a display a window cannot open; the program says so and ends rather than run unseen.
+TEST(FixlaneProgram, NoDisplayEndsWithTheReason) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "settings.json", "{}");
+    std::string out;
+    EXPECT_EQ(testsupport::Run({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                "SDL_VIDEODRIVER", FIXLANE_PROGRAM, "--data-dir", (dir / "data").string(),
+                                "--settings", (dir / "settings.json").string()},
+                               &out),
+              1);
+    EXPECT_NE(out.find("fixlane: cannot open a window"), std::string::npos) << out;
+    EXPECT_NE(out.find("run with --headless --script FILE"), std::string::npos) << out;
 }
 
 // A FIFO given as the settings file would hold start-up waiting for a writer that never comes.

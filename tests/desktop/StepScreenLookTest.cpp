@@ -109,10 +109,10 @@ TEST_F(StepScreenLook, TheStepOnShowTheCautionAndTheTitleStandOut) {
     }
     Texture2D shot = Shot();
     ASSERT_GT(shot.width(), shot.height()) << "landscape";
-    std::string error;
-    ASSERT_TRUE(RenderSurface::WritePng(shot, (dir / "step.png").string(), &error)) << error;
+    auto written = RenderSurface::WritePng(shot, (dir / "step.png").string());
+    ASSERT_TRUE(written) << written.ErrorText();
     if (const char* keep = std::getenv("FIXLANE_KEEP_SHOTS"))
-        RenderSurface::WritePng(shot, std::string(keep) + "/step.png", &error);
+        (void)RenderSurface::WritePng(shot, std::string(keep) + "/step.png");
 
     const int w = shot.width(), h = shot.height();
     auto near = [](Color c) { return [c](Rgba p) { return Near(p, ToRgba(c), 8); }; };

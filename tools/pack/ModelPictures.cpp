@@ -5,6 +5,7 @@
 #include <map>
 
 #include "codec/Crypto.h"
+#include "device/Device.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/ImageConversion.h"
@@ -14,7 +15,6 @@
 #include "render/FontSystem.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
-#include "device/Device.h"
 
 namespace {
 
@@ -78,10 +78,17 @@ std::unique_ptr<ModelPictures> ModelPictures::Open(int width, int height, std::s
         if (error) *error = p->fonts_->error();
         return nullptr;
     }
-    p->surface_ = RenderSurface::CreateOffscreen(width, height, error);
-    if (!p->surface_) return nullptr;
+    auto surface = RenderSurface::CreateOffscreen(width, height);
+    if (!surface) {
+        if (error) *error = surface.ErrorText();
+        return nullptr;
+    }
+    p->surface_ = std::move(surface).Value();
     p->renderer_ = std::make_unique<Renderer>(*p->surface_, p->fonts_);
-    if (!p->renderer_->Init(error)) return nullptr;
+    if (auto ready = p->renderer_->Init(); !ready) {
+        if (error) *error = ready.ErrorText();
+        return nullptr;
+    }
     p->engine_ = std::make_unique<Engine>(std::make_unique<ManualClock>());
     p->scene_ = &p->engine_->CreateScene("ModelPictures");
     Screen::SetSize(static_cast<float>(width), static_cast<float>(height));

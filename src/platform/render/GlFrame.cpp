@@ -61,15 +61,14 @@ GlFrame::~GlFrame() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlFrame::Init(std::string* error) {
-    program_ = GlShader::Build(kCompositeVs, kCompositeFs, gles_, error);
-    if (!program_) return false;
+Result<void> GlFrame::Init() {
+    FX_TRY_ASSIGN(program_, GlShader::Build(kCompositeVs, kCompositeFs, gles_));
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "uUi"), 0);
     glGenVertexArrays(1, &vao_);
     glGenFramebuffers(1, &fbo_);
     glGenFramebuffers(1, &outFbo_);
-    return true;
+    return Result<void>::Ok();
 }
 
 bool GlFrame::Resize(int width, int height) {

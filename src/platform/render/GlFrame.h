@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "core/Result.h"
 #include "engine/Texture.h"
 
 // The frame every surface draws into, the size of the surface: a scene framebuffer (RGBA8 colour
@@ -24,7 +25,7 @@ public:
     GlFrame& operator=(const GlFrame&) = delete;
 
     // Compiles the compositing program; false with the reason.
-    bool Init(std::string* error);
+    Result<void> Init();
     // Makes the buffers `width` x `height`; a new size loses their contents (true then).
     bool Resize(int width, int height);
     // Binds the scene framebuffer over the whole of it and clears colour (as given, already sRGB)

@@ -6,7 +6,7 @@
 
 namespace {
 
-GLuint Compile(GLenum kind, const char* source, bool gles, std::string* error) {
+Result<GLuint> Compile(GLenum kind, const char* source, bool gles) {
     const char* header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                 "precision highp sampler2D;\n"
                               : "#version 330 core\n";
@@ -21,31 +21,28 @@ GLuint Compile(GLenum kind, const char* source, bool gles, std::string* error) {
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
         std::vector<char> log(static_cast<std::size_t>(n > 0 ? n : 1));
         glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        if (error)
-            *error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
         glDeleteShader(s);
-        return 0;
+        return Fail(std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data());
     }
     return s;
 }
 
 }  // namespace
 
-unsigned GlShader::Build(const char* vertexSource, const char* fragmentSource, bool gles,
-                         std::string* error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, gles, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, gles, error);
+Result<unsigned> GlShader::Build(const char* vertexSource, const char* fragmentSource, bool gles) {
+    GLuint vs = 0;
+    FX_TRY_ASSIGN(vs, Compile(GL_VERTEX_SHADER, vertexSource, gles));
+    Result<GLuint> fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, gles);
     if (!fs) {
         glDeleteShader(vs);
-        return 0;
+        return std::move(fs).TakeFailure();
     }
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
-    glAttachShader(p, fs);
+    glAttachShader(p, *fs);
     glLinkProgram(p);
     glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -53,9 +50,8 @@ unsigned GlShader::Build(const char* vertexSource, const char* fragmentSource, b
         glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
         std::vector<char> log(static_cast<std::size_t>(n > 0 ? n : 1));
         glGetProgramInfoLog(p, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        if (error) *error = std::string("link: ") + log.data();
         glDeleteProgram(p);
-        return 0;
+        return Fail(std::string("link: ") + log.data());
     }
     return p;
 }

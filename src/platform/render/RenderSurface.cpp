@@ -43,20 +43,15 @@ bool g_videoUp = false;
 EGLDisplay g_display = EGL_NO_DISPLAY;
 int g_displayUsers = 0;
 
-EGLDisplay SurfacelessDisplay(std::string* error) {
+Result<EGLDisplay> SurfacelessDisplay() {
     if (g_display != EGL_NO_DISPLAY) return g_display;
-    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
-        if (error) *error = "EGL offers no surfaceless platform (Mesa's libegl-mesa0 is needed)";
-        return EGL_NO_DISPLAY;
-    }
+    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
+        return Fail("EGL offers no surfaceless platform (Mesa's libegl-mesa0 is needed)");
     EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) {
-        if (error)
-            *error = "cannot initialise EGL on the surfaceless platform (error 0x" +
-                     std::to_string(eglGetError()) + ")";
-        return EGL_NO_DISPLAY;
-    }
+    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor))
+        return Fail("cannot initialise EGL on the surfaceless platform (error 0x" +
+                    std::to_string(eglGetError()) + ")");
     g_display = d;
     return d;
 }
@@ -110,24 +105,19 @@ EGLContext MakeEglContext(EGLDisplay d, bool gles) {
 
 }  // namespace
 
-bool RenderSurface::ReadVersion(std::string* error) {
+Result<void> RenderSurface::ReadVersion() {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!v) {
-        if (error) *error = "the OpenGL context does not answer";
-        return false;
-    }
+    if (!v) return Fail("the OpenGL context does not answer");
     version_ = std::string(v) + " (" + (r ? r : "unknown renderer") + ")";
-    return true;
+    return Result<void>::Ok();
 }
 
-std::unique_ptr<RenderSurface> RenderSurface::CreateWindow(const std::string& title, int width, int height,
-                                                           std::string* error) {
+Result<std::unique_ptr<RenderSurface>> RenderSurface::CreateWindow(const std::string& title, int width,
+                                                                   int height) {
     if (!g_videoUp) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-            return nullptr;
-        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail(std::string("cannot open a window: ") + SDL_GetError());
         g_videoUp = true;
     }
     std::unique_ptr<RenderSurface> s(new RenderSurface());
@@ -141,10 +131,7 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateWindow(const std::string& ti
     s->window_ = SDL_CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    if (!s->window_) {
-        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!s->window_) return Fail(std::string("cannot open a window: ") + SDL_GetError());
     s->sdlContext_ = SDL_GL_CreateContext(s->window_);
     if (!s->sdlContext_) {
         std::string first = SDL_GetError();
@@ -153,24 +140,21 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateWindow(const std::string& ti
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         s->sdlContext_ = SDL_GL_CreateContext(s->window_);
         s->gles_ = s->sdlContext_ != nullptr;
-        if (!s->sdlContext_) {
-            if (error)
-                *error = "cannot make an OpenGL 3.3 or OpenGL ES 3.0 context for the window: " + first +
-                         "; " + SDL_GetError();
-            return nullptr;
-        }
+        if (!s->sdlContext_)
+            return Fail("cannot make an OpenGL 3.3 or OpenGL ES 3.0 context for the window: " + first + "; " +
+                        SDL_GetError());
     }
     SDL_GL_MakeCurrent(s->window_, s->sdlContext_);
     // Frames are drawn only when something changed; waiting for the display's refresh keeps an
     // animation from drawing faster than it can be shown.
     SDL_GL_SetSwapInterval(1);
-    if (!s->ReadVersion(error)) return nullptr;
+    FX_TRY(s->ReadVersion());
     return s;
 }
 
-std::unique_ptr<RenderSurface> RenderSurface::CreateOffscreen(int width, int height, std::string* error) {
-    EGLDisplay d = SurfacelessDisplay(error);
-    if (d == EGL_NO_DISPLAY) return nullptr;
+Result<std::unique_ptr<RenderSurface>> RenderSurface::CreateOffscreen(int width, int height) {
+    EGLDisplay d = EGL_NO_DISPLAY;
+    FX_TRY_ASSIGN(d, SurfacelessDisplay());
     ++g_displayUsers;
     std::unique_ptr<RenderSurface> s(new RenderSurface());
     s->usesDisplay_ = true;
@@ -183,18 +167,13 @@ std::unique_ptr<RenderSurface> RenderSurface::CreateOffscreen(int width, int hei
         c = MakeEglContext(d, true);
         s->gles_ = true;
     }
-    if (c == EGL_NO_CONTEXT) {
-        if (error) *error = "cannot make an OpenGL 3.3 or OpenGL ES 3.0 context on EGL";
-        return nullptr;
-    }
+    if (c == EGL_NO_CONTEXT) return Fail("cannot make an OpenGL 3.3 or OpenGL ES 3.0 context on EGL");
     s->eglContext_ = c;
     s->width_ = width;
     s->height_ = height;
-    if (!s->MakeCurrent()) {
-        if (error) *error = "cannot use the EGL context (error 0x" + std::to_string(eglGetError()) + ")";
-        return nullptr;
-    }
-    if (!s->ReadVersion(error)) return nullptr;
+    if (!s->MakeCurrent())
+        return Fail("cannot use the EGL context (error 0x" + std::to_string(eglGetError()) + ")");
+    FX_TRY(s->ReadVersion());
     return s;
 }
 
@@ -245,23 +224,15 @@ void RenderSurface::Present() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
-bool RenderSurface::WritePng(const Texture2D& pixels, const std::string& path, std::string* error) {
+Result<void> RenderSurface::WritePng(const Texture2D& pixels, const std::string& path) {
     std::string png = ImageConversion::EncodeToPNG(pixels);
-    if (png.empty()) {
-        if (error) *error = "cannot encode the screenshot";
-        return false;
-    }
+    if (png.empty()) return Fail("cannot encode the screenshot");
     std::filesystem::path p(path);
     std::string why;
-    if (p.has_parent_path() && !FileSystem::CreateDirectories(p.parent_path(), &why)) {
-        if (error) *error = "cannot make the folder for " + path + ": " + why;
-        return false;
-    }
-    if (!FileSystem::WriteAllBytes(p, png, &why)) {
-        if (error) *error = "cannot write " + path + ": " + why;
-        return false;
-    }
-    return true;
+    if (p.has_parent_path() && !FileSystem::CreateDirectories(p.parent_path(), &why))
+        return Fail("cannot make the folder for " + path + ": " + why);
+    if (!FileSystem::WriteAllBytes(p, png, &why)) return Fail("cannot write " + path + ": " + why);
+    return Result<void>::Ok();
 }
 
 int RenderSurface::windowWidth() const {

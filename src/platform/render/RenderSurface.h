@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Result.h"
 #include "engine/Texture.h"
 
 struct SDL_Window;
@@ -17,9 +18,9 @@ struct SDL_Window;
 // the work.
 class RenderSurface {
 public:
-    static std::unique_ptr<RenderSurface> CreateWindow(const std::string& title, int width, int height,
-                                                       std::string* error);
-    static std::unique_ptr<RenderSurface> CreateOffscreen(int width, int height, std::string* error);
+    static Result<std::unique_ptr<RenderSurface>> CreateWindow(const std::string& title, int width,
+                                                               int height);
+    static Result<std::unique_ptr<RenderSurface>> CreateOffscreen(int width, int height);
     ~RenderSurface();
     RenderSurface(const RenderSurface&) = delete;
     RenderSurface& operator=(const RenderSurface&) = delete;
@@ -40,14 +41,14 @@ public:
     // Shows the window's back buffer (nothing offscreen).
     void Present();
     // Writes pixels as a PNG file, creating the folders it goes in; the file is replaced whole.
-    static bool WritePng(const Texture2D& pixels, const std::string& path, std::string* error);
+    static Result<void> WritePng(const Texture2D& pixels, const std::string& path);
     // The window's size in window coordinates (which the mouse uses); the pixel size otherwise.
     int windowWidth() const;
     int windowHeight() const;
 
 private:
     RenderSurface() = default;
-    bool ReadVersion(std::string* error);
+    Result<void> ReadVersion();
 
     SDL_Window* window_ = nullptr;
     void* sdlContext_ = nullptr;  // SDL_GLContext

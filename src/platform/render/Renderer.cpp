@@ -24,14 +24,11 @@ Renderer::~Renderer() {
     surface_.MakeCurrent();
 }
 
-bool Renderer::Init(std::string* error) {
+Result<void> Renderer::Init() {
     surface_.MakeCurrent();
-    std::string why;
-    if (!frame_.Init(&why) || !view3D_.Init(&why)) {
-        if (error) *error = "cannot build the renderer's shaders on " + surface_.glVersion() + ": " + why;
-        return false;
-    }
-    return true;
+    const std::string context = "cannot build the renderer's shaders on " + surface_.glVersion();
+    if (auto built = frame_.Init(); !built) return std::move(built).Context(context);
+    return view3D_.Init().Context(context);
 }
 
 void Renderer::SurfaceReset() {

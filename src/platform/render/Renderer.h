@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "core/Result.h"
 #include "render/CairoPainter.h"
 #include "render/DrawCommand.h"
 #include "render/GlFrame.h"
@@ -34,8 +35,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Compiles the shaders; false with the reason.
-    bool Init(std::string* error);
+    // Compiles the shaders; the reason when they cannot be built.
+    Result<void> Init();
 
     // Behind everything when no camera clears the screen (the app's background colour).
     Color background = Color::FromHex(0xF5F7F8);

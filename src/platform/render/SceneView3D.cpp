@@ -287,21 +287,14 @@ void SceneView3D::SetFonts(std::shared_ptr<FontSystem> fonts) {
     labels_ = std::make_unique<WorldLabels>(std::move(fonts));
 }
 
-bool SceneView3D::Init(std::string* error) {
-    litProgram_ = GlShader::Build(kMeshVs, kLitFs, gles_, error);
-    if (!litProgram_) return false;
-    flatProgram_ = GlShader::Build(kMeshVs, kFlatFs, gles_, error);
-    if (!flatProgram_) return false;
-    skyProgram_ = GlShader::Build(kFullScreenVs, kSkyFs, gles_, error);
-    if (!skyProgram_) return false;
-    filterProgram_ = GlShader::Build(kFullScreenVs, kFilterFs, gles_, error);
-    if (!filterProgram_) return false;
-    shellProgram_ = GlShader::Build(kShellVs, kFlatFs, gles_, error);
-    if (!shellProgram_) return false;
-    addProgram_ = GlShader::Build(kFullScreenVs, kAddFs, gles_, error);
-    if (!addProgram_) return false;
-    facingProgram_ = GlShader::Build(kFacingVs, kFacingFs, gles_, error);
-    if (!facingProgram_) return false;
+Result<void> SceneView3D::Init() {
+    FX_TRY_ASSIGN(litProgram_, GlShader::Build(kMeshVs, kLitFs, gles_));
+    FX_TRY_ASSIGN(flatProgram_, GlShader::Build(kMeshVs, kFlatFs, gles_));
+    FX_TRY_ASSIGN(skyProgram_, GlShader::Build(kFullScreenVs, kSkyFs, gles_));
+    FX_TRY_ASSIGN(filterProgram_, GlShader::Build(kFullScreenVs, kFilterFs, gles_));
+    FX_TRY_ASSIGN(shellProgram_, GlShader::Build(kShellVs, kFlatFs, gles_));
+    FX_TRY_ASSIGN(addProgram_, GlShader::Build(kFullScreenVs, kAddFs, gles_));
+    FX_TRY_ASSIGN(facingProgram_, GlShader::Build(kFacingVs, kFacingFs, gles_));
     glUseProgram(facingProgram_);
     glUniform1i(glGetUniformLocation(facingProgram_, "uTex"), 0);
     labelQuad_ = std::make_shared<Mesh>();
@@ -317,7 +310,7 @@ bool SceneView3D::Init(std::string* error) {
     glUniform1i(glGetUniformLocation(addProgram_, "uSrc"), 0);
     glGenFramebuffers(3, effectFbo_);
     glGenTextures(3, effectTex_);
-    return true;
+    return Result<void>::Ok();
 }
 
 std::uint64_t SceneView3D::Digest(float W, float H) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "core/Result.h"
 #include "render/WorldLabels.h"
 
 class Camera;
@@ -58,7 +59,8 @@ public:
     SceneView3D(const SceneView3D&) = delete;
     SceneView3D& operator=(const SceneView3D&) = delete;
 
-    bool Init(std::string* error);
+    // Builds the shaders; the compiler's log when one fails.
+    Result<void> Init();
     // The fonts of the labels; without them texts outside canvases are not drawn.
     void SetFonts(std::shared_ptr<FontSystem> fonts);
 

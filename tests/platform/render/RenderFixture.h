@@ -84,22 +84,18 @@ public:
     HeadlessView(const HeadlessView&) = delete;
     HeadlessView& operator=(const HeadlessView&) = delete;
 
-    // False with the reason when the fonts, the surface or the shaders fail.
-    bool Open(int width, int height, std::string* error) {
+    // The reason when the fonts, the surface or the shaders fail.
+    Result<void> Open(int width, int height) {
         fonts_ = std::make_shared<FontSystem>();
-        if (!fonts_->ok()) {
-            *error = fonts_->error();
-            return false;
-        }
-        surface_ = RenderSurface::CreateOffscreen(width, height, error);
-        if (!surface_) return false;
+        if (!fonts_->ok()) return Fail(fonts_->error());
+        FX_TRY_ASSIGN(surface_, RenderSurface::CreateOffscreen(width, height));
         renderer_ = std::make_unique<Renderer>(*surface_, fonts_);
-        if (!renderer_->Init(error)) return false;
+        FX_TRY(renderer_->Init());
         events_ = std::make_unique<EventSystem>();
         TextMeasurer::Set(std::make_shared<PangoTextMeasurer>(fonts_));
         Screen::SetSize(static_cast<float>(width), static_cast<float>(height));
         open_ = true;
-        return true;
+        return Result<void>::Ok();
     }
 
     // Draws what is shown now.
@@ -121,8 +117,8 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         display = std::make_unique<HeadlessView>();
-        std::string error;
-        ASSERT_TRUE(display->Open(540, 960, &error)) << error;
+        auto opened = display->Open(540, 960);
+        ASSERT_TRUE(opened) << opened.ErrorText();
         scene = &engine.CreateScene("Test");
         canvasObject = GameObject::Create("Canvas", *scene);
         canvas = canvasObject->AddComponent<Canvas>();

@@ -205,8 +205,9 @@ public:
         {
             Engine engine{std::make_unique<ManualClock>()};
             HeadlessView fe;
-            std::string error;
-            if (fe.Open(540, 960, &error)) {
+            auto opened = fe.Open(540, 960);
+            std::string error = opened ? "" : opened.ErrorText();
+            if (opened) {
                 Scene& scene = engine.CreateScene("Threads");
                 Scene3D s(scene);
                 auto sphere = std::make_shared<Mesh>();
@@ -238,7 +239,11 @@ public:
                     error = "asked for OpenGL ES, got " + fe.surface().glVersion();
                     t = Texture2D();
                 }
-                status = t.width() > 0 && RenderSurface::WritePng(t, out, &error) ? 0 : 1;
+                if (t.width() > 0) {
+                    auto written = RenderSurface::WritePng(t, out);
+                    status = written ? 0 : 1;
+                    if (!written) error = written.ErrorText();
+                }
             }
             if (status) std::cerr << error << "\n";
             for (Scene* sc : engine.LoadedScenes())
