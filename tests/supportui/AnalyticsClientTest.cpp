@@ -57,6 +57,24 @@ std::vector<AnalyticsParameter> Step(int index) {
 
 // --- the outbox on its own ---
 
+// A folder that cannot be made is reported with the reason; events are still taken, in memory,
+// and the outbox ids stay unique per outbox.
+TEST(AnalyticsOutboxTest, AFolderThatCannotBeMadeIsReportedAndEventsAreKeptInMemory) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "blocker", "a file where the folder should be");
+    AnalyticsOutbox box(dir / "blocker" / "analytics", 100);
+    auto opened = box.Open();
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.ErrorText().find("blocker"), std::string::npos) << opened.ErrorText();
+    EXPECT_FALSE(box.isOpen());
+    box.Append("ProductOpen", 1000, {{"ProductName", "Aurora Desk"}});
+    EXPECT_EQ(box.size(), 1u);
+
+    AnalyticsOutbox fine(dir / "analytics", 100);
+    ASSERT_TRUE(fine.Open());
+    EXPECT_EQ(fine.outboxId().size(), 32u);
+}
+
 TEST(AnalyticsOutboxTest, EventsSurviveAReopenInOrderWithTheirParameters) {
     testsupport::TempDir dir;
     {

@@ -62,9 +62,8 @@ std::string_view AnalyticsClient::DependencyStatusName(DependencyStatus status) 
 
 AnalyticsClient::AnalyticsClient(Options options)
     : options_(std::move(options)), outbox_(options_.directory, options_.capacity) {
-    std::string error;
-    if (!outbox_.Open(&error))
-        Debug::LogError("Analytics: the outbox cannot be kept on disk (" + error +
+    if (auto opened = outbox_.Open(); !opened)
+        Debug::LogError("Analytics: the outbox cannot be kept on disk (" + opened.ErrorText() +
                         "); events are held in memory only");
     sender_ = std::thread([this] { Run(); });
     gCurrent.store(this);
@@ -113,8 +112,7 @@ void AnalyticsClient::CheckAndFixDependenciesAsync(std::function<void(Dependency
         DependencyStatus status = DependencyStatus::Available;
         if (!outbox_.isOpen()) {
             // A folder that appeared since (or became writable) is taken up now.
-            std::string error;
-            if (!outbox_.Open(&error)) status = DependencyStatus::UnavailableOther;
+            if (!outbox_.Open()) status = DependencyStatus::UnavailableOther;
         }
         if (status == DependencyStatus::Available) {
             if (options_.collectorUrl.empty())

@@ -83,7 +83,7 @@ AnalyticsOutbox::~AnalyticsOutbox() {
         if (dataDirty_) ::fdatasync(fd_);
         ::close(fd_);
     }
-    if (stateDirty_ && open_) WriteStateLocked(nullptr);
+    if (stateDirty_ && open_) (void)WriteStateLocked();
 }
 
 bool AnalyticsOutbox::isOpen() const {
@@ -91,10 +91,10 @@ bool AnalyticsOutbox::isOpen() const {
     return open_;
 }
 
-bool AnalyticsOutbox::Open(std::string* error) {
+Result<void> AnalyticsOutbox::Open() {
     std::lock_guard lock(mutex_);
-    if (open_) return true;
-    if (!FileSystem::CreateDirectories(dir_, error)) return false;
+    if (open_) return Result<void>::Ok();
+    if (std::string error; !FileSystem::CreateDirectories(dir_, &error)) return Fail(error);
 
     if (auto state = FileSystem::ReadAllBytes(statePath_)) {
         auto j = Json::parse(*state, nullptr, false);
@@ -147,9 +147,10 @@ bool AnalyticsOutbox::Open(std::string* error) {
     }
     if (batch_ && batch_->first != (pending_.empty() ? -1 : pending_.front().seq)) batch_.reset();
 
-    if (!RewriteLocked(error) || !WriteStateLocked(error)) return false;
+    FX_TRY(RewriteLocked());
+    FX_TRY(WriteStateLocked());
     open_ = true;
-    return true;
+    return Result<void>::Ok();
 }
 
 std::int64_t AnalyticsOutbox::Append(std::string name, std::int64_t timestamp,
@@ -191,7 +192,7 @@ std::optional<AnalyticsOutbox::Batch> AnalyticsOutbox::NextBatch(std::size_t max
         pending_.front().seq, pending_[n - 1].seq};
     batch_ = b;
     stateDirty_ = true;
-    if (open_ && WriteStateLocked(nullptr)) stateDirty_ = false;
+    if (open_ && WriteStateLocked()) stateDirty_ = false;
     return b;
 }
 
@@ -212,7 +213,7 @@ void AnalyticsOutbox::Complete(const Batch& batch) {
     if (batch_ && batch_->id == batch.id) batch_.reset();
     stateDirty_ = true;
     CompactIfNeededLocked();
-    if (open_ && WriteStateLocked(nullptr)) stateDirty_ = false;
+    if (open_ && WriteStateLocked()) stateDirty_ = false;
 }
 
 void AnalyticsOutbox::AbandonBatch() {
@@ -227,7 +228,7 @@ void AnalyticsOutbox::Sync() {
         ::fdatasync(fd_);
         dataDirty_ = false;
     }
-    if (stateDirty_ && open_ && WriteStateLocked(nullptr)) stateDirty_ = false;
+    if (stateDirty_ && open_ && WriteStateLocked()) stateDirty_ = false;
 }
 
 std::size_t AnalyticsOutbox::size() const {
@@ -255,22 +256,24 @@ std::string AnalyticsOutbox::BatchJson(const std::string& batchId,
     return batch.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-bool AnalyticsOutbox::WriteStateLocked(std::string* error) {
+Result<void> AnalyticsOutbox::WriteStateLocked() {
     Json state = Json::object();
     state["outboxId"] = outboxId_;
     state["done"] = done_;
     if (batch_) state["batch"] = Json{{"id", batch_->id}, {"first", batch_->first}, {"last", batch_->last}};
-    return FileSystem::WriteAllBytes(statePath_, state.dump(), error);
+    if (std::string error; !FileSystem::WriteAllBytes(statePath_, state.dump(), &error)) return Fail(error);
+    return Result<void>::Ok();
 }
 
-bool AnalyticsOutbox::RewriteLocked(std::string* error) {
+Result<void> AnalyticsOutbox::RewriteLocked() {
     std::string bytes;
     for (const auto& e : pending_) bytes += EventLine(e);
-    if (!FileSystem::WriteAllBytes(outboxPath_, bytes, error)) return false;
+    if (std::string error; !FileSystem::WriteAllBytes(outboxPath_, bytes, &error)) return Fail(error);
     fileLines_ = pending_.size();
     dataDirty_ = false;
     ReopenLocked();
-    return fd_ >= 0;
+    if (fd_ < 0) return Fail("cannot open " + outboxPath_.string() + " to append to it");
+    return Result<void>::Ok();
 }
 
 void AnalyticsOutbox::ReopenLocked() {
@@ -291,6 +294,6 @@ void AnalyticsOutbox::CompactIfNeededLocked() {
         return;
     }
     if (fileLines_ - std::min(fileLines_, pending_.size()) < capacity_) return;
-    std::string error;
-    if (!RewriteLocked(&error)) Debug::LogError("Analytics outbox: cannot compact its file: " + error);
+    if (auto rewritten = RewriteLocked(); !rewritten)
+        Debug::LogError("Analytics outbox: cannot compact its file: " + rewritten.ErrorText());
 }

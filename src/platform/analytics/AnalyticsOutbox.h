@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/Result.h"
+
 // One named parameter of an analytics event: text or a 64-bit whole number.
 struct AnalyticsParameter {
     std::string name;
@@ -65,10 +67,9 @@ public:
     AnalyticsOutbox(const AnalyticsOutbox&) = delete;
     AnalyticsOutbox& operator=(const AnalyticsOutbox&) = delete;
 
-    // Creates the folder when needed and reads what an earlier run left. False (with a reason) when
-    // the folder or its files cannot be created or written; the outbox then keeps events in memory
-    // only.
-    bool Open(std::string* error = nullptr);
+    // Creates the folder when needed and reads what an earlier run left. The reason when the folder
+    // or its files cannot be created or written; the outbox then keeps events in memory only.
+    Result<void> Open();
     bool isOpen() const;
 
     // Queues one event; returns its seq. Drops the oldest waiting events beyond the capacity.
@@ -100,8 +101,8 @@ public:
     static std::string BatchJson(const std::string& batchId, const std::vector<AnalyticsEvent>& events);
 
 private:
-    bool WriteStateLocked(std::string* error);
-    bool RewriteLocked(std::string* error);
+    Result<void> WriteStateLocked();
+    Result<void> RewriteLocked();
     void ReopenLocked();
     void CompactIfNeededLocked();
 
