@@ -13,6 +13,8 @@ packages=(
   libexpat1-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-dejavu-extra
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  # the camera tracker: V4L2 webcams through FFmpeg, printed markers through OpenCV's ArUco module
+  libavdevice-dev libopencv-dev libopencv-contrib-dev
   xvfb xauth openssl curl nginx-light xdg-utils
   # content service: event-driven HTTP and TLS, the analytics and mail store
   libboost1.81-dev libsqlite3-dev sqlite3

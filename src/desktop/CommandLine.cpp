@@ -19,6 +19,9 @@ const std::map<std::string, Option>& Options() {
         {"--data-dir", {true, [](CommandLine& c, const std::string& v) { c.dataDir = v; }}},
         {"--settings", {true, [](CommandLine& c, const std::string& v) { c.settings = v; }}},
         {"--orientation", {true, [](CommandLine& c, const std::string& v) { c.orientation = v; }}},
+        {"--camera", {true, [](CommandLine& c, const std::string& v) { c.camera = v; }}},
+        {"--calibrate-camera", {false, [](CommandLine& c, const std::string&) { c.calibrateCamera = true; }}},
+        {"--board", {true, [](CommandLine& c, const std::string& v) { c.board = v; }}},
     };
     return options;
 }
@@ -85,6 +88,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     if (c.manualClock && c.script.empty()) return Fail("--manual-clock needs --script FILE");
     if (!c.orientation.empty() && c.orientation != "portrait" && c.orientation != "landscape")
         return Fail("--orientation must be portrait or landscape");
+    if (!c.board.empty() && !c.calibrateCamera) return Fail("--board needs --calibrate-camera");
+    if (c.calibrateCamera && (c.headless || !c.script.empty()))
+        return Fail("--calibrate-camera runs on its own, without --headless or --script");
     return c;
 }
 
@@ -104,6 +110,12 @@ std::string CommandLine::HelpText() {
            "  --settings FILE        the settings file (default: $XDG_CONFIG_HOME/fixlane/settings.json)\n"
            "  --orientation portrait|landscape\n"
            "                         how the device is held at start (default: portrait)\n"
+           "  --camera DEVICE|FILE   track the printed markers with this camera: a webcam\n"
+           "                         (/dev/video0) or a video file played as one, looping\n"
+           "                         (default: the \"camera\" setting; none: no camera)\n"
+           "  --calibrate-camera     measure the camera with the printed calibration board and\n"
+           "                         write the calibration file, then exit\n"
+           "  --board FILE.png       with --calibrate-camera: write the board to print, then exit\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

@@ -16,6 +16,9 @@ struct CommandLine {
     std::string dataDir;        // empty: the default persistent data folder
     std::string settings;       // empty: the default settings file
     std::string orientation;    // "portrait", "landscape" or empty (the device's own)
+    std::string camera;         // a V4L2 device or a video file; empty: the "camera" setting
+    bool calibrateCamera = false;
+    std::string board;  // with calibrateCamera: write the calibration board's picture here
 
     // Reads the arguments after the program name. "--name value" and "--name=value" both work;
     // "--" ends the options (no operands are taken, so anything after it is an error too).

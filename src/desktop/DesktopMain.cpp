@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/AppStartup.h"
+#include "ar/CameraArTracker.h"
+#include "ar/CameraCalibration.h"
 #include "core/Debug.h"
 #include "desktop/CommandLine.h"
 #include "desktop/FrontEnd.h"
@@ -43,6 +45,47 @@ struct ServiceScope {
         VideoDecoder::SetCaFile(previousVideoCaFile);
     }
 };
+
+// fixlane --calibrate-camera: writes the board to print (--board), or measures the camera and writes
+// the calibration file where the tracker reads it.
+int CalibrateCamera(const CommandLine& cl, const std::string& camera, std::ostream& out, std::ostream& err) {
+    if (!cl.board.empty()) {
+        std::string why;
+        if (!FileSystem::WriteAllBytes(cl.board, CameraCalibration::BoardPng(), &why)) {
+            err << "fixlane: cannot write the board to " << cl.board << ": " << why << "\n";
+            return 1;
+        }
+        out << "Board written to " << cl.board
+            << ": print it, lay it flat and run fixlane --calibrate-camera.\n";
+        return 0;
+    }
+    if (camera.empty()) {
+        err << "fixlane: --calibrate-camera needs a camera: --camera DEVICE|FILE or the \"camera\" setting\n";
+        return 2;
+    }
+    auto source = CameraSource::Open(camera, {.colour = false});
+    if (!source) {
+        err << "fixlane: " << source.ErrorText() << "\n";
+        return 1;
+    }
+    out << "Show the printed board to the camera from many sides, near and far, in every part of the "
+           "picture.\n";
+    auto calibrated =
+        CameraCalibration::Calibrate(**source, [&](const std::string& step) { out << step << "\n"; });
+    if (!calibrated) {
+        err << "fixlane: the camera was not calibrated: " << calibrated.ErrorText() << "\n";
+        return 1;
+    }
+    const std::string file = CameraArTracker::FromSettings().calibrationFile;
+    if (auto written = calibrated->Write(file); !written) {
+        err << "fixlane: " << written.ErrorText() << "\n";
+        return 1;
+    }
+    char rms[32];
+    std::snprintf(rms, sizeof rms, "%.2f", calibrated->rms);
+    out << "Calibration written to " << file << " (mean error " << rms << " px)\n";
+    return 0;
+}
 
 }  // namespace
 
@@ -102,6 +145,11 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
 
+    // The camera: the command line's, else the setting's.
+    const std::string camera =
+        cl.camera.empty() ? Settings::GetString(CameraArTracker::kCameraSetting) : cl.camera;
+    if (cl.calibrateCamera) return CalibrateCamera(cl, camera, out, err);
+
     ServiceScope scope;
     if (cl.headless) {
         // Nobody is there to see a browser open; record what would have been opened.
@@ -127,6 +175,7 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
         FrontEnd::Options options;
         options.headless = cl.headless;
+        options.camera = camera;
         if (cl.orientation == "landscape") options.orientation = ScreenOrientation::LandscapeLeft;
         FrontEnd frontEnd(engine, options);
         if (auto opened = frontEnd.Open(); !opened) {

@@ -56,7 +56,12 @@ std::string Format(const char* fmt, double a, double b, double c) {
 
 }  // namespace
 
-FrontEnd::FrontEnd(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
+FrontEnd::FrontEnd(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {
+    if (options_.camera.empty()) return;
+    CameraArTracker::Options camera = CameraArTracker::FromSettings();
+    camera.camera = options_.camera;
+    camera_ = std::make_unique<CameraArTracker>(std::move(camera));
+}
 
 FrontEnd::~FrontEnd() {
     for (int id : hooks_) engine_.RemoveHook(id);
@@ -348,8 +353,8 @@ void FrontEnd::Handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             // A minimised window is the desktop's paused application: the AR camera stops.
-            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) tracker_.SetPaused(true);
-            if (e.window.event == SDL_WINDOWEVENT_RESTORED) tracker_.SetPaused(false);
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) activeTracker().SetPaused(true);
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED) activeTracker().SetPaused(false);
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 SurfaceResized();
             else
@@ -419,9 +424,10 @@ std::vector<std::string> FrontEnd::StatusLines() const {
             ar += (i ? ", " : "") + (tracked[i].empty() ? std::string("found") : tracked[i] + " found");
     }
     lines.push_back(ar);
-    auto anchored = tracker_.TrackedTargets();
+    const ArTracker& active = camera_ ? static_cast<const ArTracker&>(*camera_) : tracker_;
+    auto anchored = active.TrackedTargets();
     std::string tracking = "AR tracking: ";
-    if (!tracker_.IsCameraRunning())
+    if (!active.IsCameraRunning())
         tracking += "camera off";
     else if (anchored.empty())
         tracking += "no target tracked";

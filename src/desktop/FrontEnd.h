@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ar/ArSimulator.h"
+#include "ar/CameraArTracker.h"
 #include "ar/SimulatedArTracker.h"
 #include "core/Math.h"
 #include "core/Result.h"
@@ -44,6 +45,8 @@ public:
         double frameTime = 1.0 / 60.0;
         // While idle the loop still wakes this often (milliseconds), for timers nothing reports.
         int idleWakeMs = 1000;
+        // A camera (V4L2 device or video file) to track printed markers with; empty: the simulator.
+        std::string camera;
     };
 
     FrontEnd(Engine& engine, Options options);
@@ -92,6 +95,10 @@ public:
     EventSystem& events() { return *events_; }
     ArSimulator& ar() { return ar_; }
     SimulatedArTracker& tracker() { return tracker_; }
+    // The camera tracker when a camera is configured, else null.
+    CameraArTracker* cameraTracker() { return camera_.get(); }
+    // The tracker the app uses: the camera's when there is one, else the simulated one.
+    ArTracker& activeTracker() { return camera_ ? static_cast<ArTracker&>(*camera_) : tracker_; }
     HelpOverlay& help() { return help_; }
     OrbitController& orbit() { return orbit_; }
     long framesRun() const { return frames_; }
@@ -123,6 +130,8 @@ private:
     ArSimulator ar_;
     // The app's AR tracker: what ar_ says the camera sees, over the open package's data sets.
     SimulatedArTracker tracker_{ar_};
+    // Made after tracker_, so it is the current tracker while it lives.
+    std::unique_ptr<CameraArTracker> camera_;
     HelpOverlay help_;
     OrbitController orbit_;
     std::vector<SDL_Event> queue_;

@@ -96,6 +96,12 @@ std::string CheckColour(const std::vector<std::string>& a) {
     return {};
 }
 
+// wait tracked [TARGET] [SECONDS]: one number alone is the time-out.
+std::string CheckWaitTracked(const std::vector<std::string>& a) {
+    if (a.size() == 2 && !IsNumber(a[1])) return "time-out must be a number of seconds";
+    return {};
+}
+
 std::string CheckOrientation(const std::vector<std::string>& a) {
     return a[0] == "portrait" || a[0] == "landscape" ? std::string()
                                                      : "orientation needs portrait or landscape";
@@ -287,6 +293,55 @@ DriverResult DoTargetLost(ScriptRunner& r, const std::vector<std::string>& a, bo
     return DriverResult::Ok();
 }
 
+// Whether the app's tracker tracks `target` now (any target when empty), and what it tracks.
+bool Tracked(ScriptRunner& r, const std::string& target, std::string* what) {
+    const std::vector<std::string> tracked = r.frontEnd().activeTracker().TrackedTargets();
+    std::string list;
+    for (const std::string& t : tracked) list += (list.empty() ? "" : ", ") + t;
+    *what = tracked.empty() ? std::string("no target is tracked") : "tracked: " + list;
+    if (!r.frontEnd().activeTracker().IsCameraRunning()) *what += " (the camera is off)";
+    if (CameraArTracker* camera = r.frontEnd().cameraTracker(); camera && !camera->error().empty())
+        *what += " (camera: " + camera->error() + ")";
+    return target.empty() ? !tracked.empty() : std::count(tracked.begin(), tracked.end(), target) > 0;
+}
+
+DriverResult DoWaitTracked(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    std::string target;
+    double timeout = r.options().defaultTimeout;
+    if (a.size() == 1 && IsNumber(a[0]))
+        timeout = Number(a[0]);
+    else if (!a.empty())
+        target = a[0];
+    if (a.size() == 2) timeout = Number(a[1]);
+    return r.WaitFor(
+        [&] {
+            std::string what;
+            return Tracked(r, target, &what);
+        },
+        timeout, (target.empty() ? std::string("no target") : Quote(target)) + " not tracked",
+        [&] {
+            std::string what;
+            Tracked(r, target, &what);
+            return what;
+        });
+}
+
+DriverResult DoExpectTracked(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    const std::string target = a.empty() ? "" : a[0];
+    std::string what;
+    if (Tracked(r, target, &what)) return DriverResult::Ok();
+    return DriverResult::Fail("expected " + (target.empty() ? std::string("a target") : Quote(target)) +
+                              " tracked, found " + what);
+}
+
+DriverResult DoExpectUntracked(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    const std::string target = a.empty() ? "" : a[0];
+    std::string what;
+    if (!Tracked(r, target, &what)) return DriverResult::Ok();
+    return DriverResult::Fail("expected " + (target.empty() ? std::string("no target") : Quote(target)) +
+                              " untracked, found " + what);
+}
+
 DriverResult DoOrientation(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
     Screen::SetOrientation(a[0] == "portrait" ? ScreenOrientation::Portrait
                                               : ScreenOrientation::LandscapeLeft);
@@ -332,6 +387,9 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"accel", 3, 3, CheckAccel, DoAccel},
         {"target found", 0, 1, nullptr, DoTargetFound},
         {"target lost", 0, 1, nullptr, DoTargetLost},
+        {"wait tracked", 0, 2, CheckWaitTracked, DoWaitTracked},
+        {"expect tracked", 0, 1, nullptr, DoExpectTracked},
+        {"expect untracked", 0, 1, nullptr, DoExpectUntracked},
         {"orientation", 1, 1, CheckOrientation, DoOrientation},
         {"screenshot", 1, 1, nullptr, DoScreenshot},
         {"quit", 0, 0, nullptr, DoQuit},

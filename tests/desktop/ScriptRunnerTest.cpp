@@ -173,15 +173,20 @@ TEST(CommandLineTest, OptionsAndErrors) {
         {{"--manual-clock"}, CommandLine::Action::Error, "--manual-clock needs --script FILE"},
         {{"extra"}, CommandLine::Action::Error, "unexpected argument 'extra'"},
         {{"--orientation", "upside"}, CommandLine::Action::Error, "portrait or landscape"},
+        {{"--board", "b.png"}, CommandLine::Action::Error, "--board needs --calibrate-camera"},
+        {{"--calibrate-camera", "--headless", "--script", "s"},
+         CommandLine::Action::Error,
+         "runs on its own"},
+        {{"--calibrate-camera", "--camera", "/dev/video0"}, CommandLine::Action::Run, ""},
     };
     for (const auto& c : cases) {
         CommandLine cl = CommandLine::Parse(c.args);
         EXPECT_EQ(cl.action, c.action) << testing::PrintToString(c.args);
         EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
     }
-    CommandLine cl =
-        CommandLine::Parse({"--headless", "--script=a b.txt", "--screenshot-dir", "shots", "--data-dir", "d",
-                            "--settings", "s.json", "--manual-clock", "--orientation=landscape"});
+    CommandLine cl = CommandLine::Parse({"--headless", "--script=a b.txt", "--screenshot-dir", "shots",
+                                         "--data-dir", "d", "--settings", "s.json", "--manual-clock",
+                                         "--orientation=landscape", "--camera", "/tmp/clip.mkv"});
     ASSERT_EQ(cl.action, CommandLine::Action::Run) << cl.error;
     EXPECT_TRUE(cl.headless);
     EXPECT_TRUE(cl.manualClock);
@@ -190,6 +195,7 @@ TEST(CommandLineTest, OptionsAndErrors) {
     EXPECT_EQ(cl.dataDir, "d");
     EXPECT_EQ(cl.settings, "s.json");
     EXPECT_EQ(cl.orientation, "landscape");
+    EXPECT_EQ(cl.camera, "/tmp/clip.mkv");
 }
 
 // The real program, as a user or CI runs it, against the real app.

@@ -97,7 +97,52 @@ bool ReadTriple(const Json& part, const char* key, Vector3& out, bool nonNegativ
     return true;
 }
 
+bool ReadMarkers(const Json& data, ArDataSetContent& content, std::string* error) {
+    auto list = data.find("markers");
+    if (list == data.end()) return true;
+    if (!list->is_array()) return Fail(error, "the target data's \"markers\" is not an array");
+    auto dictionary = data.find("markerDictionary");
+    if (dictionary == data.end() || !dictionary->is_string() || dictionary->get<std::string>().empty())
+        return Fail(error, "the target data lists markers but names no \"markerDictionary\"");
+    content.markerDictionary = dictionary->get<std::string>();
+    std::set<int> ids;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Json& m = (*list)[i];
+        const std::string at = "marker " + std::to_string(i) + " of the target data";
+        ArMarker marker;
+        auto id = m.is_object() ? m.find("id") : m.end();
+        if (id == m.end() || !id->is_number_integer() || id->get<long long>() < 0 ||
+            id->get<long long>() > 100000)
+            return Fail(error, at + " needs an \"id\" of 0 or more");
+        marker.id = id->get<int>();
+        auto size = m.find("size");
+        if (size == m.end() || !size->is_number() || !(size->get<float>() > 0) ||
+            !std::isfinite(size->get<float>()))
+            return Fail(error, at + " needs a \"size\" above 0");
+        marker.size = size->get<float>();
+        if (!ReadTriple(m, "position", marker.position, false) ||
+            !ReadTriple(m, "right", marker.right, false) || !ReadTriple(m, "up", marker.up, false))
+            return Fail(error, at + " needs a \"position\", \"right\" and \"up\" of three numbers");
+        const float r = marker.right.Length(), u = marker.up.Length();
+        if (std::abs(r - 1) > 0.01f || std::abs(u - 1) > 0.01f ||
+            std::abs(Vector3::Dot(marker.right, marker.up)) > 0.01f)
+            return Fail(error, at + " needs \"right\" and \"up\" of unit length and square to each other");
+        marker.right = marker.right * (1 / r);
+        marker.up = marker.up * (1 / u);
+        if (auto place = m.find("place"); place != m.end() && place->is_string()) marker.place = *place;
+        if (!ids.insert(marker.id).second)
+            return Fail(error, "the target data lists marker " + std::to_string(marker.id) + " twice");
+        content.markers.push_back(std::move(marker));
+    }
+    return true;
+}
+
 }  // namespace
+
+std::vector<Vector3> ArMarker::Corners() const {
+    const Vector3 r = right * (size * 0.5f), u = up * (size * 0.5f);
+    return {position - r + u, position + r + u, position + r - u, position - r - u};
+}
 
 std::string ArDataSetFile::TargetDataPath(const std::string& xmlPath) {
     std::string stem = xmlPath;
@@ -144,6 +189,7 @@ std::optional<ArDataSetContent> ArDataSetFile::Parse(const std::string& xml, con
                         ", which the description does not list");
         return std::nullopt;
     }
+    if (!ReadMarkers(data, content, error)) return std::nullopt;
     auto parts = data.find("parts");
     if (parts == data.end()) return content;
     if (!parts->is_array()) {

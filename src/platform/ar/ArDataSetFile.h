@@ -33,6 +33,19 @@
 //                are optional; a target without parts is taken as a unit box at its origin. Unknown
 //                members are ignored.
 //
+//                A target a camera tracks also lists the printed square markers stuck on the machine
+//                and the marker family they come from:
+//
+//                "markerDictionary": "DICT_4X4_250",
+//                "markers": [{"id": 0, "size": 0.05, "position": [0.06, 0.3, -0.195],
+//                             "right": [1, 0, 0], "up": [0, 1, 0], "place": "front, top right"}]
+//
+//                "size" is the black square's edge, "position" its centre, "right" and "up" the
+//                directions of the printed marker's rightward and upward edges (unit length,
+//                square to each other; the marker faces right x up). "place" is the sticker's
+//                place in words. Ids are unique within a data set. Without markers the camera
+//                tracker never sees the target; the simulator does not need them.
+//
 // A data set is refused as a whole (none, with the reason) when either file is missing, not a
 // regular file, larger than kMaxFileBytes, or not of this form, when the description names no
 // target or one twice, or when the target data names a target the description does not list.
@@ -41,10 +54,25 @@ struct ArTargetBounds {
     Vector3 size{1, 1, 1};
 };
 
+// One printed marker on the machine, in the target's axes.
+struct ArMarker {
+    int id = 0;
+    float size = 0;  // edge of the black square, metres
+    Vector3 position;
+    Vector3 right{1, 0, 0};
+    Vector3 up{0, 1, 0};
+    std::string place;
+
+    // The square's corners as printed: top left, top right, bottom right, bottom left.
+    std::vector<Vector3> Corners() const;
+};
+
 struct ArDataSetContent {
     std::vector<std::string> targets;  // in the description's order
     std::string describedTarget;       // the target the .dat describes
     ArTargetBounds bounds;             // of the described target: the box around its parts
+    std::string markerDictionary;      // empty when no markers are listed
+    std::vector<ArMarker> markers;
 };
 
 class ArDataSetFile {

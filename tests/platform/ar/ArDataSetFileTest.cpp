@@ -138,3 +138,64 @@ TEST(ArDataSetFile, ReadsBothFilesBesideEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArDataSetFile, MarkersAreReadWithTheirCornersAndBadOnesRefused) {
+    const std::string xml = R"(<R><ModelTarget name="A"/></R>)";
+    std::string error;
+    auto content =
+        ArDataSetFile::Parse(xml, R"({"target": "A", "markerDictionary": "DICT_4X4_250", "markers": [
+        {"id": 3, "size": 0.04, "position": [0, 0.2, -0.1], "right": [1, 0, 0], "up": [0, 1, 0], "place": "front"},
+        {"id": 4, "size": 0.04, "position": [0, 0.3, 0], "right": [0, 0, 1], "up": [-1, 0, 0]}]})",
+                             &error);
+    ASSERT_TRUE(content) << error;
+    EXPECT_EQ(content->markerDictionary, "DICT_4X4_250");
+    ASSERT_EQ(content->markers.size(), 2u);
+    EXPECT_EQ(content->markers[0].place, "front");
+    const std::vector<Vector3> corners = content->markers[0].Corners();
+    const Vector3 expected[] = {
+        {-0.02f, 0.22f, -0.1f}, {0.02f, 0.22f, -0.1f}, {0.02f, 0.18f, -0.1f}, {-0.02f, 0.18f, -0.1f}};
+    for (int k = 0; k < 4; ++k) EXPECT_LT((corners[k] - expected[k]).Length(), 1e-6f) << "corner " << k;
+    // Turned: its right runs along +z and its top edge lies towards -x.
+    EXPECT_LT((content->markers[1].Corners()[0] - Vector3{-0.02f, 0.3f, -0.02f}).Length(), 1e-6f);
+
+    struct Case {
+        const char* what;
+        const char* markers;
+        const char* reason;
+    } cases[] = {
+        {"no dictionary", R"("markers": [])", "markerDictionary"},
+        {"not a list", R"("markerDictionary": "D", "markers": {})", "not an array"},
+        {"no id",
+         R"("markerDictionary": "D", "markers": [{"size": 1, "position": [0,0,0], "right": [1,0,0], "up": [0,1,0]}])",
+         "\"id\""},
+        {"a negative id",
+         R"("markerDictionary": "D", "markers": [{"id": -1, "size": 1, "position": [0,0,0], "right": [1,0,0], "up": [0,1,0]}])",
+         "\"id\""},
+        {"no size",
+         R"("markerDictionary": "D", "markers": [{"id": 1, "size": 0, "position": [0,0,0], "right": [1,0,0], "up": [0,1,0]}])",
+         "\"size\""},
+        {"no up",
+         R"("markerDictionary": "D", "markers": [{"id": 1, "size": 1, "position": [0,0,0], "right": [1,0,0]}])",
+         "\"up\""},
+        {"axes not square",
+         R"("markerDictionary": "D", "markers": [{"id": 1, "size": 1, "position": [0,0,0], "right": [1,0,0], "up": [0.7,0.7,0]}])",
+         "square"},
+        {"axes not of unit length",
+         R"("markerDictionary": "D", "markers": [{"id": 1, "size": 1, "position": [0,0,0], "right": [2,0,0], "up": [0,1,0]}])",
+         "unit length"},
+        {"an id twice",
+         R"("markerDictionary": "D", "markers": [{"id": 1, "size": 1, "position": [0,0,0], "right": [1,0,0], "up": [0,1,0]},
+                                                              {"id": 1, "size": 1, "position": [1,0,0], "right": [1,0,0], "up": [0,1,0]}])",
+         "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bad = ArDataSetFile::Parse(xml, std::string(R"({"target": "A", )") + c.markers + "}", &error);
+        EXPECT_FALSE(bad);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
