@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ar/ArDataSetFile.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -261,6 +263,20 @@ TEST_F(PackedPackages, ADataSetIsTrackedByItsOwnPartsOrTheWholeStandingModel) {
     const auto chassis = names("CS220/CS220_Chassis.dat");
     EXPECT_EQ(chassis.size(), 21u) << "every part of the standing model";
     EXPECT_FALSE(chassis.count("PsuArrow")) << "a marker outside the model is not tracked";
+
+    // Each data set records its own printed markers, and its sheet lies beside it.
+    std::set<int> ids;
+    for (const std::string set : {"CS220/CS220_Board", "CS220/CS220_Chassis"}) {
+        SCOPED_TRACE(set);
+        auto content = ArDataSetFile::Parse(zip->Read(set + ".xml", 1 << 20).value_or(""),
+                                            zip->Read(set + ".dat", 1 << 20).value_or(""), &error);
+        ASSERT_TRUE(content) << error;
+        EXPECT_EQ(content->markerDictionary, "DICT_4X4_250");
+        EXPECT_EQ(content->markers.size(), 4u);
+        for (const ArMarker& m : content->markers)
+            EXPECT_TRUE(ids.insert(m.id).second) << "marker " << m.id << " twice";
+        EXPECT_EQ(zip->Read(set + ".pdf", 1 << 22).value_or("").rfind("%PDF-", 0), 0u);
+    }
 }
 
 TEST_F(PackedPackages, EveryCardTileAndConfirmationShowsItsOwnPictureOfTheModel) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ar/ArDataSetFile.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "engine/ImageConversion.h"
@@ -22,6 +23,7 @@
 #include "kit/Extensions.h"
 #include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
+#include "tools/pack/MarkerSheet.h"
 #include "tools/pack/ModelPictures.h"
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
@@ -531,10 +533,15 @@ std::string ClipFolder(const CatalogueModel& m) {
 
 // The AR data set of one model target: the SDK-style description and its target data, here the
 // bounds of the parts it is tracked by.
-std::string Archive(const std::string& base, const std::vector<DataSet>& dataSets,
-                    const std::vector<MeshPart>& parts) {
+std::string Archive(const std::string& base, const std::string& modelName,
+                    const std::vector<DataSet>& dataSets, const std::vector<MeshPart>& parts) {
     ZipWriter zip = PackageZip();
     zip.AddDirectory(base + "/");
+    if (dataSets.size() * MarkerSheet::kMarkersPerTarget > MarkerSheet::kDictionarySize)
+        throw SourceFault("a model can have at most " +
+                          std::to_string(MarkerSheet::kDictionarySize / MarkerSheet::kMarkersPerTarget) +
+                          " data sets, each with its own printed markers");
+    int firstMarker = 0;
     for (const DataSet& set : dataSets) {
         const std::string name = base + "_" + set.name;
         zip.Add(base + "/" + name + ".xml",
@@ -547,7 +554,14 @@ std::string Archive(const std::string& base, const std::vector<DataSet>& dataSet
                 target["parts"].push_back({{"name", p.name},
                                            {"position", {p.position[0], p.position[1], p.position[2]}},
                                            {"size", {p.size[0], p.size[1], p.size[2]}}});
+        // The printed markers the camera tracks it by, and the sheet to print them from.
+        auto content = ArDataSetFile::Parse("<R><ModelTarget name=\"" + name + "\"/></R>", target.dump());
+        if (!content) throw SourceFault("the data set " + name + " came out unreadable");
+        const std::vector<ArMarker> markers = MarkerSheet::Layout(content->bounds, firstMarker);
+        firstMarker += MarkerSheet::kMarkersPerTarget;
+        MarkerSheet::AddTo(target, markers);
         zip.Add(base + "/" + name + ".dat", target.dump());
+        zip.Add(base + "/" + name + ".pdf", MarkerSheet::Pdf(modelName, name, markers));
     }
     return Finish(zip);
 }
@@ -673,7 +687,7 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                     JsonUtility::ToJson(data), origin, error) ||
                 !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
-                    Archive(base, dataSets, parts), origin, error) ||
+                    Archive(base, entry.ModelDisplayName, dataSets, parts), origin, error) ||
                 !ctx.output.AddBytes(
                     "content/A-" + m.key + "_" + std::to_string(version["androidBundleVersion"].get<int>()) +
                         ".corvex",

@@ -41,9 +41,9 @@
 //                             "right": [1, 0, 0], "up": [0, 1, 0], "place": "front, top right"}]
 //
 //                "size" is the black square's edge, "position" its centre, "right" and "up" the
-//                directions of the printed marker's rightward and upward edges (unit length,
-//                square to each other; the marker faces right x up). "place" is the sticker's
-//                place in words. Ids are unique within a data set. Without markers the camera
+//                directions of its rightward and upward edges to someone facing the printed marker
+//                (unit length, square to each other). "place" says where it is stuck, in words.
+//                Ids are unique within a data set. Without markers the camera
 //                tracker never sees the target; the simulator does not need them.
 //
 // A data set is refused as a whole (none, with the reason) when either file is missing, not a
