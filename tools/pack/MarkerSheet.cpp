@@ -2,9 +2,11 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "ar/MarkerPoseSolver.h"
@@ -14,13 +16,18 @@ namespace {
 struct Face {
     const char* name;
     Vector3 normal, right, up;  // up and right as someone facing the face sees them
+    const char* upper;          // what the face's upper and lower edges are called
+    const char* lower;
 };
 
-// In the order that wins ties.
+// In the order that wins ties. The top and the bottom are read with the machine's back up.
 const Face kFaces[] = {
-    {"front", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},     {"top", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {"right side", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {"left side", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-    {"back", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},      {"bottom", {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+    {"front", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, "top", "bottom"},
+    {"top", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, "back", "front"},
+    {"right side", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, "top", "bottom"},
+    {"left side", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}, "top", "bottom"},
+    {"back", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, "top", "bottom"},
+    {"bottom", {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}, "back", "front"},
 };
 
 float Along(Vector3 size, Vector3 axis) {
@@ -29,11 +36,25 @@ float Along(Vector3 size, Vector3 axis) {
 
 constexpr double kPtPerMetre = 72.0 / 0.0254;
 
+// Cairo's text keeps fonts and fontconfig's patterns cached for the life of the process; they are
+// let go at its end, so that a leak checker sees only what was really lost.
+void ReleaseFontsAtExit() {
+    static const bool registered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
 // Draws the page on any Cairo surface whose user space is points.
 void DrawPage(cairo_t* cr, const std::string& modelName, const std::string& target,
               const std::vector<ArMarker>& markers) {
     auto solver = MarkerPoseSolver::Create(MarkerSheet::kDictionary);
     if (!solver) throw std::runtime_error(solver.ErrorText());
+    ReleaseFontsAtExit();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -125,7 +146,8 @@ std::vector<ArMarker> MarkerSheet::Layout(const ArTargetBounds& bounds, int firs
         m.position = centre + best->right * (corners[k].sx * dx) + best->up * (corners[k].sy * dy);
         m.right = best->right;
         m.up = best->up;
-        m.place = std::string(best->name) + ", " + corners[k].corner + " corner";
+        m.place = std::string(best->name) + ", " + (corners[k].sy > 0 ? best->upper : best->lower) +
+                  (corners[k].sx > 0 ? " right" : " left") + " corner";
         out.push_back(m);
     }
     return out;

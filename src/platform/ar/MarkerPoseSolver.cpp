@@ -5,6 +5,7 @@
 #include <opencv2/aruco.hpp>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -94,6 +95,7 @@ bool Coplanar(const std::vector<cv::Point3d>& points) {
 struct MarkerPoseSolver::Impl {
     cv::Ptr<cv::aruco::Dictionary> dictionary;
     cv::Ptr<cv::aruco::DetectorParameters> parameters;
+    cv::Ptr<cv::aruco::DetectorParameters> coarse;  // for a half-size search, refined afterwards
 };
 
 Result<std::unique_ptr<MarkerPoseSolver>> MarkerPoseSolver::Create(const std::string& dictionary) {
@@ -105,6 +107,8 @@ Result<std::unique_ptr<MarkerPoseSolver>> MarkerPoseSolver::Create(const std::st
     impl->parameters = cv::aruco::DetectorParameters::create();
     impl->parameters->cornerRefinementMethod = cv::aruco::CORNER_REFINE_SUBPIX;
     impl->parameters->cornerRefinementWinSize = 4;
+    impl->coarse = cv::aruco::DetectorParameters::create();
+    impl->coarse->cornerRefinementMethod = cv::aruco::CORNER_REFINE_NONE;
     return std::unique_ptr<MarkerPoseSolver>(new MarkerPoseSolver(dictionary, std::move(impl)));
 }
 
@@ -135,7 +139,31 @@ std::vector<MarkerPoseSolver::Detection> MarkerPoseSolver::Detect(const std::uin
     const cv::Mat image(height, width, CV_8UC1, const_cast<std::uint8_t*>(gray));
     std::vector<std::vector<cv::Point2f>> corners;
     std::vector<int> ids;
-    cv::aruco::detectMarkers(image, impl_->dictionary, corners, ids, impl_->parameters);
+    // Large pictures are searched at half size, a quarter of the work, and the corners found there
+    // refined on the full picture, so the pose keeps the full picture's accuracy.
+    const bool halve = width > kSearchWidth;
+    if (halve) {
+        cv::Mat small;
+        cv::resize(image, small, cv::Size(width / 2, height / 2), 0, 0, cv::INTER_AREA);
+        cv::aruco::detectMarkers(small, impl_->dictionary, corners, ids, impl_->coarse);
+        const double sx = double(width) / small.cols, sy = double(height) / small.rows;
+        std::vector<cv::Point2f> all;
+        for (auto& quad : corners)
+            for (cv::Point2f& p : quad) {
+                // Pixel centres: pixel i of the half picture covers full pixels 2i and 2i + 1.
+                p = {float((p.x + 0.5) * sx - 0.5), float((p.y + 0.5) * sy - 0.5)};
+                all.push_back(p);
+            }
+        if (!all.empty()) {
+            cv::cornerSubPix(image, all, cv::Size(5, 5), cv::Size(-1, -1),
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01));
+            std::size_t k = 0;
+            for (auto& quad : corners)
+                for (cv::Point2f& p : quad) p = all[k++];
+        }
+    } else {
+        cv::aruco::detectMarkers(image, impl_->dictionary, corners, ids, impl_->parameters);
+    }
     for (std::size_t i = 0; i < ids.size(); ++i) {
         Detection d;
         d.id = ids[i];

@@ -16,9 +16,11 @@
 // the markers of it that are visible.
 //
 // Detection: corners are refined to a fraction of a pixel, since the pose is only as good as they
-// are. Pose: one solvePnP over every corner of every visible marker of the target (any subset
-// gives a pose: one marker is four points), refined by Levenberg-Marquardt; a solution whose corners
-// reproject further than kMaxReprojectionPixels on average is refused as a wrong match.
+// are; a picture wider than kSearchWidth is searched at half size and its corners refined on the
+// full picture, which keeps a 1280 x 720 picture within a frame's budget on one core. Pose: one solvePnP over
+// every corner of every visible marker of the target (any subset gives a pose: one marker is four points),
+// refined by Levenberg-Marquardt; a solution whose corners reproject further than kMaxReprojectionPixels on
+// average is refused as a wrong match.
 //
 // Axes: marker positions are in the target's axes and the pose is in the camera's (+x right, +y up,
 // +z ahead), both left-handed like the engine; OpenCV's right-handed camera (+y down) is converted
@@ -26,6 +28,8 @@
 class MarkerPoseSolver {
 public:
     static constexpr double kMaxReprojectionPixels = 3.0;
+    // Pictures wider than this are searched at half size (corners still refined at full size).
+    static constexpr int kSearchWidth = 960;
 
     struct Detection {
         int id = 0;
