@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ar/MarkerPoseSolver.h"
@@ -64,6 +66,9 @@ TEST(MarkerSheet, ThePrintedPageShowsEveryMarkerAtItsSize) {
     const std::string pdf = MarkerSheet::Pdf("Ardrel desktop", "Ardrel_Chassis", markers);
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+    // Drawn again a moment later, the same bytes: repacking leaves the sheet as it was.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(MarkerSheet::Pdf("Ardrel desktop", "Ardrel_Chassis", markers) == pdf);
 
     // The same page printed at 150 dpi and looked at by the tracker's own detector.
     int w = 0, h = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "ar/MarkerPoseSolver.h"
 
@@ -35,6 +36,16 @@ float Along(Vector3 size, Vector3 axis) {
 }
 
 constexpr double kPtPerMetre = 72.0 / 0.0254;
+// Cairo stamps the time of drawing into the document (this version ignores a date set in its
+// metadata); a fixed one of the same length keeps the cross-reference offsets right and makes
+// packing the same sources twice give the same bytes.
+void FixCreationDate(std::string& pdf) {
+    static constexpr std::string_view kKey = "/CreationDate (", kFixed = "D:20200101000000Z";
+    const std::size_t at = pdf.find(kKey);
+    if (at == std::string::npos) return;
+    const std::size_t from = at + kKey.size(), to = pdf.find(')', from);
+    if (to != std::string::npos && to - from == kFixed.size()) pdf.replace(from, kFixed.size(), kFixed);
+}
 
 // Cairo's text keeps fonts and fontconfig's patterns cached for the life of the process; they are
 // let go at its end, so that a leak checker sees only what was really lost.
@@ -183,6 +194,7 @@ std::string MarkerSheet::Pdf(const std::string& modelName, const std::string& ta
     if (status != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error(std::string("the marker sheet was not drawn: ") +
                                  cairo_status_to_string(status));
+    FixCreationDate(bytes);
     return bytes;
 }
 
