@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "core/Debug.h"
+#include "device/Device.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Texture.h"
 #include "storage/FileSystem.h"
 #include "storage/Settings.h"
 
@@ -59,7 +63,9 @@ CameraArTracker::CameraArTracker(Options options) : options_(std::move(options))
         Debug::LogError("camera calibration not used: " + read.ErrorText());
 }
 
-CameraArTracker::~CameraArTracker() = default;
+CameraArTracker::~CameraArTracker() {
+    HidePicture();
+}
 
 void CameraArTracker::Report(const std::string& error) {
     if (error == error_) return;
@@ -80,6 +86,7 @@ void CameraArTracker::OpenSource() {
 }
 
 void CameraArTracker::CloseSource() {
+    HidePicture();
     source_.reset();
     picture_ = nullptr;
     states_.clear();
@@ -119,6 +126,7 @@ void CameraArTracker::CameraFrame() {
         if (const CameraPicture* p = source_->Next()) {
             picture_ = p;
             Look(*p);
+            ShowPicture(*p);
             Evaluate();
         } else if (std::string why = source_->error(); !why.empty()) {
             Report(why);
@@ -192,4 +200,46 @@ std::optional<TrackedPose> CameraArTracker::PoseOf(const std::string& target) co
 
 std::optional<TrackedPose> CameraArTracker::CurrentPose(const std::string& target) const {
     return PoseOf(target);
+}
+
+float CameraArTracker::ViewFieldOfView(const CameraIntrinsics& camera, float viewAspect) {
+    if (camera.width <= 0 || camera.height <= 0 || camera.fy <= 0 || !(viewAspect > 0))
+        return float(camera.VerticalFieldOfView());
+    const double pictureAspect = double(camera.width) / camera.height;
+    // A picture wider than the view fills its height; a narrower one its width, cropping the height.
+    const double shownRows = pictureAspect > viewAspect ? camera.height : camera.width / viewAspect;
+    return float(2 * std::atan(0.5 * shownRows / camera.fy) * 180 / 3.14159265358979);
+}
+
+void CameraArTracker::ShowPicture(const CameraPicture& picture) {
+    if (picture.rgba.empty()) return;
+    GameObject* object = attachedCamera();
+    Camera* camera = object ? object->GetComponent<Camera>() : nullptr;
+    if (!camera) return;
+    if (shownOn_.get() != camera) {
+        HidePicture();
+        shownOn_ = camera;
+        fieldOfViewBefore_ = camera->fieldOfView;
+    }
+    if (!texture_) texture_ = std::make_shared<Texture2D>();
+    // Copied into the same buffer each picture: a fresh 3.7 MB block per frame costs more in page
+    // faults than the copy.
+    if (texture_->width() == picture.width && texture_->height() == picture.height &&
+        texture_->pixels().size() == picture.rgba.size()) {
+        std::copy(picture.rgba.begin(), picture.rgba.end(), texture_->mutablePixels().begin());
+        texture_->Apply();
+    } else {
+        texture_->SetPixels(picture.width, picture.height, picture.rgba);
+    }
+    camera->backgroundTexture = texture_;
+    const Vector2 screen = Screen::hasSize() ? Screen::size() : Vector2{9, 16};
+    camera->fieldOfView = ViewFieldOfView(intrinsics_, camera->AspectFor(screen.x, screen.y));
+}
+
+void CameraArTracker::HidePicture() {
+    if (Camera* camera = shownOn_.get()) {
+        camera->backgroundTexture.reset();
+        camera->fieldOfView = fieldOfViewBefore_;
+    }
+    shownOn_ = nullptr;
 }

@@ -9,6 +9,10 @@
 #include "ar/CameraSource.h"
 #include "ar/DataSetArTracker.h"
 #include "ar/MarkerPoseSolver.h"
+#include "core/Object.h"
+
+class Camera;
+class Texture2D;
 
 // The tracker of a device with a camera: pictures from a webcam or a video file (CameraSource), the
 // printed markers each active data set lists (MarkerPoseSolver), and the machine's pose from the
@@ -31,6 +35,11 @@
 //
 // Camera intrinsics: the calibration file when one is given and fits the picture's shape, else the
 // default for the configured horizontal field of view.
+//
+// The view: while the camera runs, its colour picture is the attached camera's background (drawn
+// behind the content, filling the view and cropped to keep its shape), and the camera's field of
+// view is set to what the cropped picture covers, so the content sits on the machine in the picture.
+// Both go back to what they were when the camera stops.
 class CameraArTracker : public DataSetArTracker {
 public:
     static constexpr int kFramesToFind = 3;
@@ -71,6 +80,9 @@ public:
     const std::string& error() const { return error_; }
     // The last smoothed pose of a target, tracked or not yet found.
     std::optional<TrackedPose> CurrentPose(const std::string& target) const;
+    // The vertical field of view, in degrees, of a view of that width over height showing the
+    // picture of a camera with these intrinsics cropped to fill it.
+    static float ViewFieldOfView(const CameraIntrinsics& camera, float viewAspect);
 
 protected:
     bool Sees(const std::string& target) const override;
@@ -90,6 +102,8 @@ private:
     void CloseSource();
     void Look(const CameraPicture& picture);
     void Report(const std::string& error);
+    void ShowPicture(const CameraPicture& picture);
+    void HidePicture();
     MarkerPoseSolver* SolverFor(const std::string& dictionary);
 
     Options options_;
@@ -100,4 +114,7 @@ private:
     std::map<std::string, std::unique_ptr<MarkerPoseSolver>> solvers_;
     std::map<std::string, TargetState> states_;
     std::string error_;
+    std::shared_ptr<Texture2D> texture_;
+    Ref<Camera> shownOn_;  // the camera whose background the picture is
+    float fieldOfViewBefore_ = 60;
 };

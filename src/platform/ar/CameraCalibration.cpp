@@ -83,7 +83,7 @@ Result<CameraIntrinsics> CameraCalibration::Calibrate(
         }
         ++looked;
         // A file has played once when it starts again.
-        if (!source.isDevice() && source.loops() > 0) break;
+        if (!source.isDevice() && p->pass > 0) break;
         size = cv::Size(p->width, p->height);
         const cv::Mat gray(p->height, p->width, CV_8UC1, const_cast<std::uint8_t*>(p->gray.data()));
         std::vector<std::vector<cv::Point2f>> markerCorners;

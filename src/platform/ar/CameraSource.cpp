@@ -153,43 +153,48 @@ Result<std::unique_ptr<CameraSource>> CameraSource::Open(const std::string& path
 CameraSource::CameraSource(std::string path, bool device, std::unique_ptr<Decoder> decoder)
     : path_(std::move(path)), device_(device), decoder_(std::move(decoder)) {
     decoder_->interrupt = &stop_;
-    if (device_) thread_ = std::thread([this] { DeviceLoop(); });
+    thread_ = std::thread([this] { Decode(); });
 }
 
 CameraSource::~CameraSource() {
-    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
-void CameraSource::DeviceLoop() {
+void CameraSource::Decode() {
     CameraPicture picture;
-    while (!stop_) {
+    for (;;) {
         if (auto read = decoder_->Read(picture); !read) {
             std::lock_guard lock(mutex_);
             if (!stop_) error_ = read.ErrorText();
+            changed_.notify_all();
             return;
         }
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A file's picture waits to be taken; a device's newest replaces the one not taken yet.
+        if (!device_) changed_.wait(lock, [this] { return stop_ || !fresh_; });
+        if (stop_) return;
+        picture.pass = decoder_->loops;
         std::swap(latest_, picture);
         fresh_ = true;
+        changed_.notify_all();
     }
 }
 
 const CameraPicture* CameraSource::Next() {
-    if (device_) {
-        std::lock_guard lock(mutex_);
+    {
+        std::unique_lock lock(mutex_);
+        if (!device_) changed_.wait(lock, [this] { return fresh_ || !error_.empty(); });
         if (!fresh_) return nullptr;
         std::swap(current_, latest_);
         fresh_ = false;
-    } else {
-        if (!error_.empty()) return nullptr;
-        if (auto read = decoder_->Read(current_); !read) {
-            error_ = read.ErrorText();
-            return nullptr;
-        }
-        loops_ = decoder_->loops;
+        current_.index = ++deliveredSoFar_;
     }
-    current_.index = ++deliveredSoFar_;
+    changed_.notify_all();
     return &current_;
 }
 

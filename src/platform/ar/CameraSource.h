@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,15 +19,17 @@ struct CameraPicture {
     std::vector<std::uint8_t> gray;  // width x height
     std::vector<std::uint8_t> rgba;  // width x height x 4, empty unless colour was asked for
     long index = 0;                  // pictures delivered so far, this one included
+    long pass = 0;                   // how often a file had started again before this picture
 };
 
 // Pictures from a camera through FFmpeg: a V4L2 device ("/dev/video0") or a video file that plays
 // as the camera, from its start again at its end.
 //
-// A file gives its next picture on every Next(), decoded there and then, so a clip steps exactly
-// one picture per call whatever the machine's speed (tests and demos see the same sequence every
-// run). A device is read on a thread of its own; Next() hands over the newest picture captured
-// since the last call, or none, so a slow frame never queues pictures up.
+// Both are decoded on a thread of their own. A file gives its next picture on every Next(), so a
+// clip steps exactly one picture per call whatever the machine's speed (tests and demos see the
+// same sequence every run); the thread decodes one picture ahead, so the wait is short. A device
+// hands over the newest picture captured since the last call, or none, so a slow frame never
+// queues pictures up.
 //
 // Only absolute paths are taken: a character device under /dev, or a regular file.
 class CameraSource {
@@ -52,8 +55,6 @@ public:
     const CameraPicture* Next();
     bool isDevice() const { return device_; }
     const std::string& path() const { return path_; }
-    // How often a file has come to its end and started again.
-    long loops() const { return loops_; }
     int width() const;
     int height() const;
     // Why the source stopped giving pictures; empty while it works.
@@ -62,7 +63,7 @@ public:
 private:
     struct Decoder;
     CameraSource(std::string path, bool device, std::unique_ptr<Decoder> decoder);
-    void DeviceLoop();
+    void Decode();
 
     std::string path_;
     bool device_ = false;
@@ -70,10 +71,10 @@ private:
     CameraPicture current_;
     // A device's thread hands pictures over through here.
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
     CameraPicture latest_;
     bool fresh_ = false;
     long deliveredSoFar_ = 0;
-    long loops_ = 0;
     std::string error_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

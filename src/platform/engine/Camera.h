@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/Math.h"
@@ -42,6 +43,8 @@ enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4
 // clip space. Screen points are in pixels from the bottom-left corner of the screen, with z the
 // distance in front of the camera in world units; `rect` is the part of the screen the camera draws
 // to, as fractions of it.
+class Texture2D;
+
 class Camera : public Behaviour {
     FX_COMPONENT(Camera)
 public:
@@ -57,6 +60,9 @@ public:
     // Cameras draw in increasing depth; a later one draws over an earlier one.
     float depth = 0.0f;
     Rect rect{0, 0, 1, 1};
+    // A picture drawn behind everything the camera draws, filling its rect and cropped to keep its
+    // shape (the live picture of an AR camera); none: the clear flags alone. Not part of scene files.
+    std::shared_ptr<Texture2D> backgroundTexture;
 
     // The first camera, in scene and hierarchy order, that is enabled on an active object.
     static Camera* main();

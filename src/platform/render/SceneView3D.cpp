@@ -129,6 +129,21 @@ void main() {
 }
 )";
 
+// A picture filling the viewport, cropped to keep its shape: uScale and uOffset take the viewport's
+// 0..1 to the part of the picture shown. The picture's top row comes first in memory.
+const char* kPictureFs = R"(
+uniform sampler2D uTex;
+uniform vec4 uViewport;
+uniform vec2 uScale;
+uniform vec2 uOffset;
+out vec4 fragColor;
+void main() {
+    vec2 t = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
+    vec2 uv = uOffset + t * uScale;
+    fragColor = vec4(texture(uTex, vec2(uv.x, 1.0 - uv.y)).rgb, 1.0);
+}
+)";
+
 // One direction of a separable tent blur, texel for texel (the halo of a glowing object).
 const char* kFilterFs = R"(
 uniform sampler2D uSrc;
@@ -276,8 +291,8 @@ SceneView3D::~SceneView3D() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
-    for (unsigned p :
-         {litProgram_, flatProgram_, skyProgram_, filterProgram_, shellProgram_, addProgram_, facingProgram_})
+    for (unsigned p : {litProgram_, flatProgram_, skyProgram_, pictureProgram_, filterProgram_, shellProgram_,
+                       addProgram_, facingProgram_})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(3, effectFbo_);
     glDeleteTextures(3, effectTex_);
@@ -291,6 +306,9 @@ Result<void> SceneView3D::Init() {
     FX_TRY_ASSIGN(litProgram_, GlShader::Build(kMeshVs, kLitFs, gles_));
     FX_TRY_ASSIGN(flatProgram_, GlShader::Build(kMeshVs, kFlatFs, gles_));
     FX_TRY_ASSIGN(skyProgram_, GlShader::Build(kFullScreenVs, kSkyFs, gles_));
+    FX_TRY_ASSIGN(pictureProgram_, GlShader::Build(kFullScreenVs, kPictureFs, gles_));
+    glUseProgram(pictureProgram_);
+    glUniform1i(glGetUniformLocation(pictureProgram_, "uTex"), 0);
     FX_TRY_ASSIGN(filterProgram_, GlShader::Build(kFullScreenVs, kFilterFs, gles_));
     FX_TRY_ASSIGN(shellProgram_, GlShader::Build(kShellVs, kFlatFs, gles_));
     FX_TRY_ASSIGN(addProgram_, GlShader::Build(kFullScreenVs, kAddFs, gles_));
@@ -331,6 +349,8 @@ std::uint64_t SceneView3D::Digest(float W, float H) const {
         d.Value(cam->rect);
         d.Value(cam->transform().position());
         d.Value(cam->transform().rotation());
+        d.Value(cam->backgroundTexture.get());
+        if (cam->backgroundTexture) d.Value(cam->backgroundTexture->version());
     }
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -447,7 +467,7 @@ const SceneView3D::GpuMesh* SceneView3D::Upload(const std::shared_ptr<Mesh>& mes
     return &(meshes_[mesh.get()] = g);
 }
 
-unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture) {
+unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture, bool mipmaps) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
         texture->pixels().size() <
             static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4)
@@ -455,18 +475,35 @@ unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture) {
     GpuTexture& t = textures_[texture.get()];
     if (t.id && t.source.lock() == texture && t.version == texture->version()) return t.id;
     if (!t.id) glGenTextures(1, &t.id);
+    // A picture that changes every frame (a camera's) is replaced in place and never minified much:
+    // no mipmaps, which would cost more than the upload itself.
+    const bool replace = t.source.lock() == texture && t.width == texture->width() &&
+                         t.height == texture->height() && t.mipmapped == mipmaps;
     t.source = texture;
     t.version = texture->version();
+    t.width = texture->width();
+    t.height = texture->height();
+    t.mipmapped = mipmaps;
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (replace)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture->width(), texture->height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, texture->pixels().data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->pixels().data());
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return t.id;
 }
@@ -675,6 +712,31 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     glViewport(0, 0, frame.width(), frame.height());
 }
 
+void SceneView3D::DrawPicture(const std::shared_ptr<Texture2D>& picture, const int vp[4], GlFrame& frame) {
+    const unsigned id = Upload(picture, false);
+    if (!id) return;
+    // Cover the viewport: the picture's shorter side (relative to the viewport's shape) fills it and
+    // the longer one is cropped evenly on both sides.
+    const float pictureAspect = float(picture->width()) / float(picture->height());
+    const float viewAspect = float(vp[2]) / float(vp[3]);
+    float sx = 1, sy = 1;
+    if (pictureAspect > viewAspect)
+        sx = viewAspect / pictureAspect;
+    else
+        sy = pictureAspect / viewAspect;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(pictureProgram_);
+    glUniform4f(glGetUniformLocation(pictureProgram_, "uViewport"), static_cast<float>(vp[0]),
+                static_cast<float>(vp[1]), static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+    glUniform2f(glGetUniformLocation(pictureProgram_, "uScale"), sx, sy);
+    glUniform2f(glGetUniformLocation(pictureProgram_, "uOffset"), (1 - sx) / 2, (1 - sy) / 2);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glBindVertexArray(frame.emptyVertexArray());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 bool SceneView3D::ClearCamera(const Camera& cam, GlFrame& frame, int vp[4]) {
     const float W = static_cast<float>(frame.width()), H = static_cast<float>(frame.height());
     Rect pr = cam.PixelRect(W, H);
@@ -722,6 +784,7 @@ bool SceneView3D::ClearCamera(const Camera& cam, GlFrame& frame, int vp[4]) {
             glClear(GL_STENCIL_BUFFER_BIT);
             break;
     }
+    if (cam.backgroundTexture) DrawPicture(cam.backgroundTexture, vp, frame);
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
         std::weak_ptr<Texture2D> source;
         std::uint64_t version = 0;
         unsigned id = 0;
+        int width = 0, height = 0;
+        bool mipmapped = false;
     };
     // Ghost: an invisible (alpha 0) object that carries an outline; only its ring shows.
     enum class Pass { Mask, Opaque, Transparent, Ghost };
@@ -138,6 +140,8 @@ private:
 
     // One camera, pass by pass.
     void DrawCamera(const Camera& camera, GlFrame& frame);
+    // A camera's background picture, filling its viewport cropped to keep the picture's shape.
+    void DrawPicture(const std::shared_ptr<Texture2D>& picture, const int viewport[4], GlFrame& frame);
     // Binds the frame, limits drawing to the camera's pixel rect (written to `vp`) and clears it as
     // the camera's clear flags say; false when the rect is empty.
     bool ClearCamera(const Camera& camera, GlFrame& frame, int vp[4]);
@@ -156,7 +160,7 @@ private:
     void DrawHalos(const CameraView& view, GlFrame& frame);
     void DrawMarkers(const Camera& camera, CameraView& view, GlFrame& frame);
     const GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
-    unsigned Upload(const std::shared_ptr<Texture2D>& texture);
+    unsigned Upload(const std::shared_ptr<Texture2D>& texture, bool mipmaps = true);
     void DrawItem(const Item& item, unsigned program, bool lit);
     void EnsureEffectTargets(const GlFrame& frame);
     // Draws `effects` as flat silhouettes into the effect mask, blurs them into a halo and adds it
@@ -168,8 +172,8 @@ private:
     void DrawFacing(std::vector<Facing>& facing);
 
     bool gles_;
-    unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, filterProgram_ = 0, shellProgram_ = 0,
-             addProgram_ = 0, facingProgram_ = 0;
+    unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, pictureProgram_ = 0, filterProgram_ = 0,
+             shellProgram_ = 0, addProgram_ = 0, facingProgram_ = 0;
     unsigned effectFbo_[3] = {0, 0, 0}, effectTex_[3] = {0, 0, 0};
     int effectW_ = 0, effectH_ = 0;
     unsigned boundDepth_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/Texture.h"
 #include "platform/ar/MarkerPictures.h"
 #include "support/TestSupport.h"
 
@@ -264,6 +265,49 @@ TEST(CameraCalibration, MeasuresTheLensFromViewsOfTheBoard) {
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.ErrorText().find("seen from only 0 different places"), std::string::npos)
         << failed.ErrorText();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraView, TheFieldOfViewIsWhatTheCroppedPictureCovers) {
+    const CameraIntrinsics k = CameraIntrinsics::FromFieldOfView(1280, 720, 60);
+    struct Case {
+        const char* what;
+        float aspect;
+        float degrees;
+    } cases[] = {
+        {"a portrait view: the picture's whole height", 9.0f / 16, 35.98f},
+        {"a view of the picture's shape", 16.0f / 9, 35.98f},
+        {"a wider view: the height is cropped", 2.0f, 32.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(CameraArTracker::ViewFieldOfView(k, c.aspect), c.degrees, 0.05f);
+    }
+}
+
+TEST_F(CameraTracking, ThePictureIsTheCamerasBackgroundWhileItRuns) {
+    const Sheet sheet = DrawSheet(FrontFaceMarkers(), 0.32, 0.22, 3000);
+    testsupport::WriteFile(dir / "picture.png", Png(SeeSheet(sheet, TestCamera(), {{0, 0, 0.5f}, {}})));
+    Camera* view = camera->GetComponent<Camera>();
+    view->fieldOfView = 47;
+    CameraArTracker tracker({(dir / "picture.png").string(), (dir / "calibration.json").string(), 60, true});
+    tracker.Initialize();
+    tracker.AttachCamera(camera);
+    tracker.CameraFrame();
+    ASSERT_TRUE(view->backgroundTexture);
+    EXPECT_EQ(view->backgroundTexture->width(), 1280);
+    EXPECT_EQ(view->backgroundTexture->height(), 720);
+    // The grey levels of the picture, in colour: a pixel of the background the sheet lies on.
+    const std::uint8_t* corner = view->backgroundTexture->pixels().data();
+    EXPECT_NEAR(corner[0], 110, 2);
+    EXPECT_NEAR(corner[1], 110, 2);
+    EXPECT_NE(view->fieldOfView, 47);
+    tracker.DetachCamera(camera);
+    EXPECT_FALSE(view->backgroundTexture);
+    EXPECT_EQ(view->fieldOfView, 47) << "the camera's own field of view again";
 }
 
 }  // namespace

@@ -312,3 +312,66 @@ TEST(SceneView3DGles, TheEsContextDrawsTheSameFrame) {
 
 }  // namespace
 }  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// A camera picture behind the content fills the view, the right way up, cropped evenly to keep its
+// shape, and the content is drawn over it.
+TEST_F(SceneView3DTest, ABackgroundPictureFillsTheViewCroppedAndTheContentDrawsOverIt) {
+    Scene3D s(*scene);
+    s.Add("Blue", Quad(0.3f), {0, 0, 5}, Color{0, 0, 1, 1});
+    // 64 x 18, wider than the portrait view: only the middle of it shows. Its middle quarters are
+    // red (top left), yellow (top right), green (bottom left) and white (bottom right); the outer
+    // columns are grey and must be cropped away.
+    auto picture = std::make_shared<Texture2D>(64, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = &picture->mutablePixels()[(std::size_t(y) * 64 + x) * 4];
+            const bool top = y < 9, left = x < 32, middle = x >= 24 && x < 40;
+            const Rgba c = !middle ? Rgba{128, 128, 128, 255}
+                           : top   ? (left ? Rgba{255, 0, 0, 255} : Rgba{255, 255, 0, 255})
+                                   : (left ? Rgba{0, 255, 0, 255} : Rgba{255, 255, 255, 255});
+            p[0] = std::uint8_t(c.r);
+            p[1] = std::uint8_t(c.g);
+            p[2] = std::uint8_t(c.b);
+            p[3] = 255;
+        }
+    picture->Apply();
+    Camera* camera = Camera::main();
+    camera->backgroundTexture = picture;
+    Texture2D t = Shot();
+    struct Probe {
+        const char* what;
+        int x, y;
+        Rgba colour;
+    } probes[] = {
+        {"top left", 60, 100, {255, 0, 0, 255}},     {"top right", 480, 100, {255, 255, 0, 255}},
+        {"bottom left", 60, 860, {0, 255, 0, 255}},  {"bottom right", 480, 860, {255, 255, 255, 255}},
+        {"left edge", 1, 300, {255, 0, 0, 255}},     {"right edge", 538, 700, {255, 255, 255, 255}},
+        {"the content", 270, 480, {0, 0, 255, 255}},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const Rgba seen = PixelAt(t, p.x, p.y);
+        EXPECT_TRUE(p.colour.b == 255 && p.colour.r == 0 ? seen.b > 150 && seen.r < 40
+                                                         : Near(seen, p.colour, 12))
+            << seen.r << " " << seen.g << " " << seen.b;
+    }
+    EXPECT_EQ(Count(t, 0, 0, t.width(), t.height(),
+                    [](Rgba p) {
+                        return Near(p, {128, 128, 128, 255}, 10);
+                    }),
+              0)
+        << "the picture's outer columns are cropped";
+
+    // A new picture is drawn: the frame is not taken as unchanged.
+    for (std::size_t i = 0; i < picture->mutablePixels().size(); i += 4) picture->mutablePixels()[i + 1] = 0;
+    picture->Apply();
+    EXPECT_TRUE(Near(PixelAt(Shot(), 480, 100), {255, 0, 0, 255}, 12));
+    camera->backgroundTexture.reset();
+    EXPECT_TRUE(Black(PixelAt(Shot(), 60, 100))) << "without it, the clear colour again";
+}
+
+}  // namespace
+}  // namespace rendertest
