@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ar/ArDataSetFile.h"
+#include "codec/Zip.h"
 #include "e2e/HeadlessRun.h"
 #include "engine/ImageConversion.h"
+#include "platform/ar/MarkerPictures.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
@@ -392,6 +395,43 @@ seconds 3
             EXPECT_EQ(e["parameters"].value("StepName", ""), "Cause") << e.dump();
         }
     EXPECT_EQ(phoneDown, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A webcam that sees the CS 220 with the printed markers of its sheet stuck where the data set
+// says: the step's model is anchored on the live picture. The camera is a clip of the markers at
+// the places the packer recorded, drawn from the packed archive, so the packer, the data set and
+// the tracker have to agree.
+TEST_F(ProcedureWalk, TheMachineSeenByACameraWithItsPrintedMarkersAnchorsTheModel) {
+    std::string error;
+    auto zip = ZipReader::Open(testsupport::ReadFile(service.root() / "content" / "CS220_1.zip"), &error);
+    ASSERT_TRUE(zip) << error;
+    auto content = ArDataSetFile::Parse(zip->Read("CS220/CS220_Chassis.xml", 1 << 20).value_or(""),
+                                        zip->Read("CS220/CS220_Chassis.dat", 1 << 20).value_or(""), &error);
+    ASSERT_TRUE(content) << error;
+    ASSERT_FALSE(content->markers.empty());
+    const CameraIntrinsics k = CameraIntrinsics::FromFieldOfView(1280, 720, 60);
+    const markerpictures::Sheet sheet = markerpictures::DrawSheetAround(content->markers, 2500);
+    const TrackedPose seen = markerpictures::FacingPose(content->markers, 1.2f, Quaternion::Euler(20, 10, 0));
+    WriteFile(work / "camera.png", markerpictures::Png(markerpictures::SeeSheet(sheet, k, seen)));
+
+    const std::string latch = "CS220/CS220Module/ModelTargets/CS220_Chassis/Model/CoverLatch";
+    std::string out;
+    WriteFile(work / "walk.script", Expand(std::string(e2e::kDownloadCs220) + kToThePowerSupplyUnit + R"(
+wait tracked CS220_Chassis 10
+expect tracked CS220_Chassis
+expect colour )" + latch + R"( 1E88E5/40 6 20
+screenshot 30-camera.png
+)"));
+    std::vector<std::string> argv = e2e::HeadlessArgv(work.path(), work / "walk.script");
+    argv.insert(argv.end(), {"--camera", (work / "camera.png").string()});
+    ASSERT_EQ(testsupport::Run(argv, &out), 0) << out;
+
+    // The camera's picture is behind the step screen: its grey background shows around the model.
+    EXPECT_GT(PixelsNear(work / "shots" / "30-camera.png", 480, 270, 480, 0x6E6E6E, 3), 20000);
 }
 
 }  // namespace

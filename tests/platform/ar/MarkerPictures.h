@@ -120,6 +120,47 @@ inline std::string Png(const cv::Mat& gray) {
     return ImageCodec::EncodePng(gray.cols, gray.rows, rgba);
 }
 
+// The pose (camera axes) at which a camera `distance` ahead of the markers' middle looks straight at
+// the face they lie on, upright, then turned by `turn`.
+inline TrackedPose FacingPose(const std::vector<ArMarker>& markers, float distance, Quaternion turn = {}) {
+    const Vector3 r = markers.front().right, u = markers.front().up, out = Vector3::Cross(u, r);
+    // Rows of the rotation: the face's right becomes +x, its up +y, and into the face +z.
+    const double m[3][3] = {{r.x, r.y, r.z}, {u.x, u.y, u.z}, {-out.x, -out.y, -out.z}};
+    double x, y, z, w;
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0) {
+        const double s = std::sqrt(trace + 1.0) * 2;
+        w = 0.25 * s, x = (m[2][1] - m[1][2]) / s, y = (m[0][2] - m[2][0]) / s, z = (m[1][0] - m[0][1]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2;
+        w = (m[2][1] - m[1][2]) / s, x = 0.25 * s, y = (m[0][1] + m[1][0]) / s, z = (m[0][2] + m[2][0]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        const double s = std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2;
+        w = (m[0][2] - m[2][0]) / s, x = (m[0][1] + m[1][0]) / s, y = 0.25 * s, z = (m[1][2] + m[2][1]) / s;
+    } else {
+        const double s = std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2;
+        w = (m[1][0] - m[0][1]) / s, x = (m[0][2] + m[2][0]) / s, y = (m[1][2] + m[2][1]) / s, z = 0.25 * s;
+    }
+    Vector3 centre;
+    for (const ArMarker& mk : markers) centre = centre + mk.position;
+    centre = centre * (1.0f / float(markers.size()));
+    const Quaternion rotation = turn * Quaternion{float(x), float(y), float(z), float(w)};
+    return {Vector3{0, 0, distance} - rotation * centre, rotation};
+}
+
+// The sheet of coplanar markers, just large enough to hold them all with a margin.
+inline Sheet DrawSheetAround(const std::vector<ArMarker>& markers, double scale) {
+    Vector3 centre;
+    for (const ArMarker& m : markers) centre = centre + m.position;
+    centre = centre * (1.0f / float(markers.size()));
+    double w = 0, h = 0;
+    for (const ArMarker& m : markers) {
+        w = std::max(w, 2 * std::abs(double(Vector3::Dot(m.position - centre, m.right))) + 2 * m.size);
+        h = std::max(h, 2 * std::abs(double(Vector3::Dot(m.position - centre, m.up))) + 2 * m.size);
+    }
+    return DrawSheet(markers, w, h, scale);
+}
+
 inline float AngleDegrees(Quaternion a, Quaternion b) {
     const float dot = std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
     return 2 * std::acos(std::min(1.0f, dot)) * 180.0f / 3.14159265f;
