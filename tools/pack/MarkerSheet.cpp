@@ -2,11 +2,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -47,25 +45,11 @@ void FixCreationDate(std::string& pdf) {
     if (to != std::string::npos && to - from == kFixed.size()) pdf.replace(from, kFixed.size(), kFixed);
 }
 
-// Cairo's text keeps fonts and fontconfig's patterns cached for the life of the process; they are
-// let go at its end, so that a leak checker sees only what was really lost.
-void ReleaseFontsAtExit() {
-    static const bool registered = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)registered;
-}
-
 // Draws the page on any Cairo surface whose user space is points.
 void DrawPage(cairo_t* cr, const std::string& modelName, const std::string& target,
               const std::vector<ArMarker>& markers) {
     auto solver = MarkerPoseSolver::Create(MarkerSheet::kDictionary);
     if (!solver) throw std::runtime_error(solver.ErrorText());
-    ReleaseFontsAtExit();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
