@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "storage/FileSystem.h"
@@ -97,6 +98,10 @@ Result<CameraIntrinsics> CameraIntrinsics::Read(const std::string& path) {
 
 Result<void> CameraIntrinsics::Write(const std::string& path) const {
     std::string why;
+    // The data folder may not exist yet on a machine that has never run the app.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !FileSystem::CreateDirectories(folder, &why))
+        return Fail("cannot make the folder of the camera calibration " + folder.string() + ": " + why);
     if (!FileSystem::WriteAllBytes(path, ToJson(), &why))
         return Fail("cannot write the camera calibration to " + path + (why.empty() ? "" : ": " + why));
     return {};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ar/CameraIntrinsics.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ TEST(CameraIntrinsics, TheCalibrationFileRoundTripsAndBadOnesSayWhy) {
     EXPECT_EQ(back->fx, k.fx);
     EXPECT_EQ(back->distortion, k.distortion);
     EXPECT_EQ(back->rms, 0.4);
+    // Written into a data folder that does not exist yet, and read back.
+    testsupport::TempDir dir;
+    const std::string file = (dir / "new" / "data" / "camera-calibration.json").string();
+    auto written = k.Write(file);
+    ASSERT_TRUE(written) << written.ErrorText();
+    auto read = CameraIntrinsics::Read(file);
+    ASSERT_TRUE(read) << read.ErrorText();
+    EXPECT_EQ(read->fx, k.fx);
 
     struct Case {
         const char* what;
