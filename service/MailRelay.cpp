@@ -110,9 +110,18 @@ MailRelay::Response MailRelay::Answer(int status, const std::string& state, cons
     return r;
 }
 
+MailRelay::Response MailRelay::TooLarge(const std::string& message) const {
+    Response r = Answer(413, "too large", message);
+    // What a client needs to send the text again in parts that fit.
+    Json body = Json::parse(r.body);
+    body["maxBodyBytes"] = settings_.mailMaxBodyBytes;
+    r.body = body.dump();
+    return r;
+}
+
 MailRelay::Response MailRelay::Handle(const Request& request) {
     if (request.body.size() > settings_.mailMaxBodyBytes * 6 + 64 * 1024)
-        return Answer(413, "too large", "the request is larger than the relay accepts");
+        return TooLarge("the request is larger than the relay accepts");
     auto j = Json::parse(request.body, nullptr, false);
     if (j.is_discarded() || !j.is_object())
         return Answer(400, "malformed", "the request is not a JSON object");
@@ -135,8 +144,7 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
             return Answer(400, "malformed", "subject must be one line without control characters");
     if (!body) return Answer(400, "malformed", "body must be text");
     if (body->size() > settings_.mailMaxBodyBytes)
-        return Answer(413, "too large",
-                      "body is larger than " + std::to_string(settings_.mailMaxBodyBytes) + " bytes");
+        return TooLarge("body is larger than " + std::to_string(settings_.mailMaxBodyBytes) + " bytes");
     if (!IsUtf8(*subject) || !IsUtf8(*body))
         return Answer(400, "malformed", "subject and body must be UTF-8");
     if (!settings_.configured()) return Answer(503, "not configured", "assistance mail is not configured");

@@ -25,7 +25,8 @@ class ServiceDatabase;
 //                       which is not sent again (the app retries when an answer is lost)
 //   400 malformed       not JSON, a missing or badly formed member, a subject with a line break or
 //                       other control character, text that is not UTF-8
-//   413 too large       a body over mailMaxBodyBytes
+//   413 too large       a body over mailMaxBodyBytes; "maxBodyBytes" says the limit, so the client can
+//                       send the text again in parts that fit
 //   422 refused         the SMTP server refused this message for good
 //   429 rate limited    this device sent or tried mailPerDevicePerHour other requests in the last
 //                       hour, or all devices together mailPerHour; Retry-After says when to come back
@@ -86,6 +87,7 @@ public:
 private:
     Response Answer(int status, const std::string& state, const std::string& message,
                     int retryAfter = 0) const;
+    Response TooLarge(const std::string& message) const;
     std::int64_t Now() const;
 
     MailSettings settings_;

@@ -151,7 +151,10 @@ TEST_F(MailRelayTest, ABodyOverTheLimitIsRefusedWithoutSending) {
     MailSettings s = SettingsFor(smtp);
     s.mailMaxBodyBytes = 4096;
     auto relay = Relay(s);
-    EXPECT_EQ(Post(*relay, RequestJson("big-00001", "Need Assistance", std::string(4097, 'a'))).status, 413);
+    auto tooLarge = Post(*relay, RequestJson("big-00001", "Need Assistance", std::string(4097, 'a')));
+    EXPECT_EQ(tooLarge.status, 413);
+    // The answer says the limit, so the app can send the text again in parts.
+    EXPECT_EQ(nlohmann::json::parse(tooLarge.body).value("maxBodyBytes", 0), 4096);
     EXPECT_EQ(Post(*relay, RequestJson("big-00002", "Need Assistance", std::string(4096, 'a'))).status, 200);
     EXPECT_EQ(smtp.Messages().size(), 1u);
 }
