@@ -30,8 +30,8 @@
 #include "formats/ModelSourceData.h"
 #include "formats/SequenceIds.h"
 #include "localisation/LanguageManager.h"
-#include "player/ControlFlowManager.h"
-#include "player/PlayerComponents.h"
+#include "player/flow/ControlFlowManager.h"
+#include "player/scene/PlayerComponents.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 

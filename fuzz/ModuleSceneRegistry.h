@@ -2,7 +2,7 @@
 
 // The component types module scene files may name, registered as the app registers them.
 #include "engine/ComponentRegistry.h"
-#include "player/PlayerComponents.h"
+#include "player/scene/PlayerComponents.h"
 #include "ui/UIComponents.h"
 
 namespace fuzzing {

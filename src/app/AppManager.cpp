@@ -12,8 +12,8 @@
 #include "kit/ConstantVariable.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/NotificationUIManager.h"
-#include "player/ControlFlowManager.h"
-#include "player/PanelManager.h"
+#include "player/flow/ControlFlowManager.h"
+#include "player/panels/PanelManager.h"
 #include "support/AnalyticsEvents.h"
 
 void AppManager::Start() {

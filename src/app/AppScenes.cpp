@@ -4,8 +4,8 @@
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "kit/ConstantVariable.h"
-#include "player/BundleUISceneBuilder.h"
-#include "player/PlayerComponents.h"
+#include "player/scene/BundleUISceneBuilder.h"
+#include "player/scene/PlayerComponents.h"
 #include "ui/UIComponents.h"
 
 void RegisterAppScenes(Engine& engine) {

@@ -42,7 +42,7 @@
 #include "localisation/LanguageTextHolder.h"
 #include "localisation/NotificationUIManager.h"
 #include "localisation/NotificationUIManager_LandScape.h"
-#include "player/VideoSurfaceBuilder.h"
+#include "player/scene/VideoSurfaceBuilder.h"
 #include "support/AnalyticsEvents.h"
 #include "support/FAQAssistantPanelUI.h"
 #include "support/FAQPanelUI.h"

@@ -17,7 +17,7 @@
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
-#include "player/BundleUISceneBuilder.h"
+#include "player/scene/BundleUISceneBuilder.h"
 #include "ui/Image.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/ControlFlowUI.h"
-#include "player/NavigationVideoPlayer.h"
-#include "player/SequeenceNaviagtionCallBack.h"
+#include "player/flow/ControlFlowUI.h"
+#include "player/flow/SequeenceNaviagtionCallBack.h"
+#include "player/video/NavigationVideoPlayer.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 #include "video/MediaPlayer.h"

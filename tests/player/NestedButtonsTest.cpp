@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/ControlFlowUI.h"
-#include "player/NestedButManager.h"
-#include "player/NestedButton.h"
+#include "player/flow/ControlFlowUI.h"
+#include "player/flow/NestedButManager.h"
+#include "player/flow/NestedButton.h"
 #include "ui/Image.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "content/AssertBundleManager.h"
 #include "engine/Scene.h"
 #include "kit/ConstantVariable.h"
-#include "player/ControlFlowManager.h"
-#include "player/PanelManager.h"
+#include "player/flow/ControlFlowManager.h"
+#include "player/panels/PanelManager.h"
 #include "storage/PlayerPrefs.h"
 #include "support/TestSupport.h"
 

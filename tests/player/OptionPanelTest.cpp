@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/CheckListUI.h"
-#include "player/ComponetChoosePanelUI.h"
-#include "player/ControlFlowUI.h"
+#include "player/flow/ControlFlowUI.h"
+#include "player/panels/CheckListUI.h"
+#include "player/panels/ComponetChoosePanelUI.h"
 #include "ui/Toggle.h"
 
 namespace {

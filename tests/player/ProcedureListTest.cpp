@@ -10,7 +10,7 @@
 #include "ProcedurePanelsEnv.h"
 #include "catalogue/ProceedBoxUI.h"
 #include "kit/UiKit.h"
-#include "player/ProcedurePanelUI.h"
+#include "player/panels/ProcedurePanelUI.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
 

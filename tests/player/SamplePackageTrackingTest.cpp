@@ -14,8 +14,8 @@
 #include "content/AssertBundleManager.h"
 #include "engine/Scene.h"
 #include "kit/ConstantVariable.h"
-#include "player/ControlFlowManager.h"
-#include "player/SequenceDataSource.h"
+#include "player/data/SequenceDataSource.h"
+#include "player/flow/ControlFlowManager.h"
 #include "storage/PlayerPrefs.h"
 #include "support/TestSupport.h"
 

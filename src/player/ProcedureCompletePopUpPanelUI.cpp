@@ -1,6 +1,0 @@
-#include "player/ProcedureCompletePopUpPanelUI.h"
-
-// The switcher never shows this panel, so neither control has a panel to move to.
-void ProcedureCompletePopUpPanelUI::FrwdBut() {}
-
-void ProcedureCompletePopUpPanelUI::BackWardBut() {}

@@ -1,0 +1,7 @@
+#include "player/flow/NestedButton.h"
+
+#include <string>
+
+void NestedButton::UpdateButTxt(int i) {
+    if (Text* t = butTxt.get()) t->text = std::to_string(i);
+}
