@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Result.h"
 #include "desktop/FrontEnd.h"
 #include "desktop/ScriptRunner.h"
 #include "device/Device.h"
@@ -185,7 +186,7 @@ std::string Hex(const std::uint8_t* px) {
 // Where `go` is seen on a screen of that size, in screen pixels (origin bottom-left): the centre of
 // a widget's rect, or a scene object's origin through the last-drawn active camera that has it in
 // front, inside that camera's part of the screen.
-std::optional<Vector2> SeenAt(const GameObject& go, float width, float height, std::string* why) {
+Result<Vector2> SeenAt(const GameObject& go, float width, float height) {
     if (const auto* rect = go.GetComponent<RectTransform>(); rect && rect->isUnderCanvas()) {
         const Rect r = rect->screenRect();
         return Vector2{r.x + r.width / 2, r.y + r.height / 2};
@@ -198,8 +199,7 @@ std::optional<Vector2> SeenAt(const GameObject& go, float width, float height, s
             p.y <= area.y + area.height)
             return Vector2{p.x, p.y};
     }
-    *why = cameras.empty() ? "no camera is active" : "it is in view of no active camera";
-    return std::nullopt;
+    return Fail(cameras.empty() ? "no camera is active" : "it is in view of no active camera");
 }
 
 // expect colour PATH COLOUR RADIUS MIN [MAX]: between MIN and MAX pixels of COLOUR on screen within
@@ -215,9 +215,8 @@ DriverResult DoExpectColour(ScriptRunner& r, const std::vector<std::string>& a, 
 
     Texture2D shot;
     r.frontEnd().Capture(shot);
-    std::string why;
-    const auto at = SeenAt(*go, static_cast<float>(shot.width()), static_cast<float>(shot.height()), &why);
-    if (!at) return DriverResult::Fail(Quote(a[0]) + " is not on screen: " + why);
+    const auto at = SeenAt(*go, static_cast<float>(shot.width()), static_cast<float>(shot.height()));
+    if (!at) return DriverResult::Fail(Quote(a[0]) + " is not on screen: " + at.ErrorText());
     const double cx = at->x, cy = shot.height() - at->y;  // the capture's rows run top down
 
     long matching = 0;
