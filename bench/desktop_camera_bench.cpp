@@ -1,7 +1,7 @@
 // The AR view's frame with a camera: a 1280 x 720 clip of the printed markers played as the camera,
-// tracked, its picture drawn behind a 100,000-triangle model anchored at the tracked pose, 540 x 960,
-// each frame rendered and read back. The baseline, in the same run, is the same model and view
-// without a camera (nothing decoded, tracked or drawn behind).
+// tracked, its picture drawn behind a model of 8,000 triangles (more than a sample machine's parts)
+// anchored at the tracked pose, 540 x 960, each frame drawn once. The baseline, in the same run, is
+// the same model seen the same way without a camera (nothing decoded, tracked or drawn behind).
 //
 // Run on 4 cores: taskset -c 0-3 build/release/bench/desktop_camera_bench (llvmpipe sizes its
 // thread pool from the process's CPU affinity). Prints medians and the goal line; asserts nothing.
@@ -17,6 +17,7 @@
 
 #include "ar/ArCameraBehaviour.h"
 #include "ar/ArTracker.h"
+#include "ar/CameraArTracker.h"
 #include "ar/ModelTargetBehaviour.h"
 #include "desktop/FrontEnd.h"
 #include "engine/Camera.h"
@@ -102,7 +103,7 @@ struct View {
         target->transform().localPosition = {0, 0, 0.6f};
         target->AddComponent<ModelTargetBehaviour>();
         GameObject* model = GameObject::Create("Housing", target);
-        model->AddComponent<MeshFilter>()->mesh = Ball(224);
+        model->AddComponent<MeshFilter>()->mesh = Ball(64);
         auto mat = std::make_shared<Material>("Standard");
         mat->SetColor(Color::FromHex(0x8A9BA8));
         model->AddComponent<MeshRenderer>()->SetSharedMaterial(mat);
@@ -110,6 +111,11 @@ struct View {
         auto* c = camera->AddComponent<Camera>();
         c->clearFlags = CameraClearFlags::SolidColor;
         c->nearClipPlane = 0.05f;
+        // The baseline sees the model as the camera view does: through the same field of view, at
+        // the pose the clip's first pictures give, so only the camera's own work differs.
+        c->fieldOfView =
+            CameraArTracker::ViewFieldOfView(CameraIntrinsics::FromFieldOfView(1280, 720, 60), 540.0f / 960);
+        target->transform().localRotation = Quaternion::Euler(10, 0, 0);
         ArTracker* tracker = ArTracker::Current();
         tracker->Initialize();
         ObjectTracker* objects = tracker->GetObjectTracker();

@@ -113,22 +113,53 @@ struct CameraSource::Decoder {
         return Fail("the picture stream gives no pictures");
     }
 
+    // The grey levels the markers are found in are the picture's luma: taken as they are from the
+    // formats cameras and clips deliver (planar YUV, NV12, YUYV), converted for any other.
+    bool CopyLuma(std::uint8_t* gray) const {
+        const int w = frame->width, h = frame->height;
+        switch (static_cast<AVPixelFormat>(frame->format)) {
+            case AV_PIX_FMT_GRAY8:
+            case AV_PIX_FMT_YUV420P:
+            case AV_PIX_FMT_YUVJ420P:
+            case AV_PIX_FMT_YUV422P:
+            case AV_PIX_FMT_YUVJ422P:
+            case AV_PIX_FMT_YUV444P:
+            case AV_PIX_FMT_YUVJ444P:
+            case AV_PIX_FMT_NV12:
+            case AV_PIX_FMT_NV21:
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(gray + std::size_t(y) * w,
+                                frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0], w);
+                return true;
+            case AV_PIX_FMT_YUYV422:
+                for (int y = 0; y < h; ++y) {
+                    const std::uint8_t* row = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+                    for (int x = 0; x < w; ++x) gray[std::size_t(y) * w + x] = row[2 * x];
+                }
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void Convert(CameraPicture& out) {
         const int w = frame->width, h = frame->height;
         const auto pixfmt = static_cast<AVPixelFormat>(frame->format);
-        toGray = sws_getCachedContext(toGray, w, h, pixfmt, w, h, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr,
-                                      nullptr, nullptr);
         out.width = w;
         out.height = h;
         out.gray.resize(std::size_t(w) * h);
-        std::uint8_t* grayPlanes[4] = {out.gray.data(), nullptr, nullptr, nullptr};
-        int grayStrides[4] = {w, 0, 0, 0};
-        sws_scale(toGray, frame->data, frame->linesize, 0, h, grayPlanes, grayStrides);
+        if (!CopyLuma(out.gray.data())) {
+            toGray = sws_getCachedContext(toGray, w, h, pixfmt, w, h, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr,
+                                          nullptr, nullptr);
+            std::uint8_t* grayPlanes[4] = {out.gray.data(), nullptr, nullptr, nullptr};
+            int grayStrides[4] = {w, 0, 0, 0};
+            sws_scale(toGray, frame->data, frame->linesize, 0, h, grayPlanes, grayStrides);
+        }
         if (!colour) {
             out.rgba.clear();
             return;
         }
-        toRgba = sws_getCachedContext(toRgba, w, h, pixfmt, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+        toRgba = sws_getCachedContext(toRgba, w, h, pixfmt, w, h, AV_PIX_FMT_RGBA, SWS_FAST_BILINEAR, nullptr,
                                       nullptr, nullptr);
         out.rgba.resize(std::size_t(w) * h * 4);
         std::uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
