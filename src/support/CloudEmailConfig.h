@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,11 +15,14 @@
 // Nothing is lost: SendEmail first writes the request to the device's assistance outbox
 // ("<data dir>/assistance/outbox/", one file per request, replaced atomically), and a request
 // leaves it only when the relay has handed it to the mail server (200) or refused it for good
-// (400, 413, 422: logged as an error). Any other outcome (no network, relay down, 5xx, 429 rate
-// limit, 409 in progress) keeps it, and the outbox is tried again after a back-off (30 s doubling
-// to 30 min, or the relay's Retry-After), at every start of the app and at every new SendEmail.
-// Each request carries a random id that the relay remembers, so a request whose answer was lost
-// is not mailed twice.
+// (its own answer of 400 or 422: logged as an error). A request the relay finds too large (413
+// with its limit) is queued again as parts that fit ("Need Assistance (part 1 of 3)"), in order.
+// A 400 or 413 that is not the relay's own answer (a proxy's, a server's in front of it) keeps the
+// request, says so in an error line, and lets the requests behind it go. Any other outcome (no network, relay
+// down, 5xx, 429 rate limit, 409 in progress) keeps it, and the outbox is tried again after a back-off (30 s
+// doubling to 30 min, or the relay's Retry-After), at every start of the app and at every new SendEmail. Each
+// request carries a random id that the relay remembers, so a request whose answer was lost is not mailed
+// twice.
 //
 // `status` runs once on the main thread after the first attempt for that request: true only when
 // the relay answered that the mail server took it. Requests go one at a time, oldest first.
@@ -40,11 +44,20 @@ public:
     template <class V>
     void Fields(V&) {}
 
+    // One request of the outbox.
+    struct QueuedPart {
+        std::filesystem::path file;
+        std::string requestId, subject, body;
+    };
+
 protected:
     void Start() override;
 
 private:
     Task DeliverQueued();
+    // Replaces `request` in the outbox by parts whose bodies fit `maxBodyBytes`; false (with why)
+    // when they cannot be written, the request then left as it was.
+    bool SplitQueued(const QueuedPart& request, std::size_t maxBodyBytes, std::string* why);
     void KickDelivery();
 
     std::map<std::string, std::function<void(bool)>> callbacks_;

@@ -3,9 +3,11 @@
 // request is lost or mailed twice when the relay or the mail server is down.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RelayServer.h"
@@ -242,6 +244,84 @@ TEST_F(AssistanceTest, ARequestTheMailServerRefusesForGoodLeavesTheOutboxWithAnE
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(CloudEmailConfig::Instance()->QueuedRequests(), 0u);
     EXPECT_TRUE(log.Contains("refused for good (HTTP 422)"));
+}
+
+TEST_F(AssistanceTest, ARequestTooLargeForTheRelayIsMailedInPartsThatFit) {
+    MailSettings small = RelaySettings(smtp);
+    small.mailMaxBodyBytes = 1024;
+    relay = std::make_unique<RelayServer>(small);
+    relay->Start();
+    Settings::Set(SupportSettings::kAssistanceRequestUrl, relay->Url());
+    OpenForm();
+    std::string body;
+    while (body.size() < 3000) body += "Lüfter ½ — ";  // characters of two and three bytes
+    std::vector<bool> results;
+    CloudEmailConfig::Instance()->SendEmail("Need Assistance", body, [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(RunUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_EQ(CloudEmailConfig::Instance()->QueuedRequests(), 0u);
+    const auto messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    std::string joined;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i]["headers"]["Subject"], "Need Assistance (part " + std::to_string(i + 1) +
+                                                         " of " + std::to_string(messages.size()) + ")");
+        joined += messages[i]["body"].get<std::string>();
+    }
+    EXPECT_EQ(joined, body);
+}
+
+// Something in front of the relay (a proxy, a server with a smaller body limit) that answers 400
+// or 413 says nothing about the request itself: it is kept, and the requests behind it still go.
+TEST_F(AssistanceTest, A400Or413FromInFrontOfTheRelayKeepsTheRequest) {
+    struct Case {
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {{413, "request body too large"}, {400, "malformed request"}};
+    OpenForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        httplib::Server front;
+        front.Post("/support/assistance", [&](const httplib::Request& req, httplib::Response& res) {
+            if (req.body.size() > 2000) {
+                res.status = c.status;
+                res.set_content(c.text, "text/plain");
+                return;
+            }
+            res.status = 200;
+            res.set_content(R"({"status":"sent","message":"ok"})", "application/json");
+        });
+        const int port = front.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread serving([&] { front.listen_after_bind(); });
+        Settings::Set(SupportSettings::kAssistanceRequestUrl,
+                      "http://127.0.0.1:" + std::to_string(port) + "/support/assistance");
+        LogCapture log;
+        std::vector<bool> results;
+        CloudEmailConfig::Instance()->SendEmail("Need Assistance", std::string(3000, 'x'),
+                                                [&](bool ok) { results.push_back(ok); });
+        CloudEmailConfig::Instance()->SendEmail("Need Assistance", "short",
+                                                [&](bool ok) { results.push_back(ok); });
+        const bool answered = RunUntil([&] { return results.size() == 2; });
+        front.stop();
+        serving.join();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(results, (std::vector<bool>{false, true}));
+        EXPECT_EQ(CloudEmailConfig::Instance()->QueuedRequests(), 1u);
+        EXPECT_TRUE(log.Contains("Assistance request kept: HTTP " + std::to_string(c.status)));
+        EXPECT_FALSE(log.Contains("refused for good"));
+        // Through the relay itself, the kept request is mailed after all.
+        relay->Start();
+        Settings::Set(SupportSettings::kAssistanceRequestUrl, relay->Url());
+        CloudEmailConfig::Instance()->SendEmail("Need Assistance", "later", nullptr);
+        ASSERT_TRUE(RunUntil([] { return CloudEmailConfig::Instance()->QueuedRequests() == 0; }));
+        relay->Stop();
+    }
+    const auto messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0]["body"], std::string(3000, 'x'));
 }
 
 TEST_F(AssistanceTest, TheContentServiceItselfRelaysTheRequestToTheMailbox) {
