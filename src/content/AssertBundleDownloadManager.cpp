@@ -300,6 +300,11 @@ void AssertBundleDownloadManager::RecordSavedProduct() {
     record.typeName = hasTypes ? json->ModelTypeName().value_or("") : "";
     record.ProductModelName = download_Ref.productModelName;
     record.download_Ref = download_Ref;
+    // First into the package, so a stop while the list is saved cannot orphan it.
+    std::string error;
+    if (!OfflineManager::WritePackageRecord(record, &error))
+        Debug::LogError("Download: the record of " + download_Ref.productModelName +
+                        " could not be kept in its package: " + error);
     saved->AddProduct(record, download_Ref.productModelName);
 }
 

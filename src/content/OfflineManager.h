@@ -21,6 +21,14 @@
 // renamed aside to "<file>.unreadable-<milliseconds>", an error line names it, and the list starts
 // from what is in memory (empty at start-up). The packages on disk are not touched. In a file with
 // two records of the same ProductModelName the first is kept.
+//
+// A finished download's record is also written into its package (kPackageRecordName, JSON) before
+// the list is saved, since the app can stop between the package being complete and the list being
+// replaced. At start, after the list is read, a complete package (its content bundle there) that
+// carries a record the list does not name is listed again from that record, and the temporary
+// files an interrupted save left beside the list are removed. A package without such a record is
+// left as it is. Removing a name also removes its package's record, so a package taken off the
+// list on purpose (one that did not open) is not listed again.
 class OfflineManager : public Singleton<OfflineManager> {
     FX_COMPONENT(OfflineManager)
 public:
@@ -40,6 +48,14 @@ public:
     void AddProduct(const OfflineProductData& record, const std::string& name);
     // Removes `name` if present; saves; reads back.
     void RemoveProduct(const std::string& name);
+
+    // The record of a finished download, kept inside its package.
+    static constexpr const char* kPackageRecordName = "saved-product.json";
+    // Writes `record` into its package's directory; false with why.
+    static bool WritePackageRecord(const OfflineProductData& record, std::string* error = nullptr);
+    // Lists again the complete packages whose records the list lacks and removes stale temporary
+    // files of the list; run at start.
+    void RecoverUnlisted();
 
     // The record saved under `name`, or none.
     const OfflineProductData* Find(const std::string& name) const;

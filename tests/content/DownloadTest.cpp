@@ -14,6 +14,7 @@
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
 #include "catalogue/MainSceneEnv.h"
+#include "codec/Json.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleManager.h"
@@ -268,6 +269,11 @@ TEST_F(Download, AModelTypeDownloadsIntoItsTypeFolderUnderTheModel) {
     EXPECT_EQ(SavedRecord(" BL14 Touch").typeName, "Touch");
     EXPECT_TRUE(fs::exists(fs::path(ref.directory) / "Touch" / "Touch_Target.xml"));
     EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+    // The package keeps its own record, from which a list that missed it is mended.
+    auto kept = JsonUtility::FromJson<OfflineProductData>(
+        testsupport::ReadFile(fs::path(ref.directory) / OfflineManager::kPackageRecordName));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, SavedRecord(" BL14 Touch"));
 }
 
 // The packer's own packages, as the samples publish them: they download, open, and their module

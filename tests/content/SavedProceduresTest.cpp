@@ -134,6 +134,58 @@ TEST_F(SavedList, AFileListingANameTwiceKeepsTheFirst) {
     EXPECT_EQ(next->Find(" A1")->productName, "Ardrel Desktop");
 }
 
+// The app stopped at the moment the new list's temporary file appeared: the old list is whole, the
+// new download complete on disk with its record, and the temporary file empty. At the next start
+// the download is listed again and the temporary file goes; packages that were never finished,
+// carry no record, or were taken off the list on purpose stay off it.
+TEST_F(SavedList, AStopWhileTheListIsSavedNeitherOrphansTheDownloadNorLeavesItsTemporaryFile) {
+    auto here = [](const std::string& folder) {
+        OfflineProductData r = SavedModel(folder);
+        r.download_Ref.directory = ModelDir(folder).string() + "/";
+        return r;
+    };
+    InstallPackage("A1");
+    ASSERT_TRUE(OfflineManager::WritePackageRecord(here("A1")));
+    manager->AddProduct(here("A1"), " A1");
+    InstallPackage("D4");
+    ASSERT_TRUE(OfflineManager::WritePackageRecord(here("D4")));
+    manager->AddProduct(here("D4"), " D4");
+    manager->RemoveProduct(" D4");  // as when a fresh download does not open
+
+    struct Case {
+        const char* folder;
+        bool complete;  // the content bundle is there
+        bool record;    // the package carries its record
+        bool listed;    // after the next start
+    };
+    const Case cases[] = {
+        {"B2", true, true, true},    // the download the stop orphaned
+        {"C3", true, false, false},  // a package from before records were kept
+        {"E5", false, true, false},  // a download stopped before its bundle
+    };
+    for (const auto& c : cases) {
+        InstallPackage(c.folder);
+        if (!c.complete) fs::remove(ModelDir(c.folder) / (std::string(c.folder) + ".corvex"));
+        if (c.record) {
+            ASSERT_TRUE(OfflineManager::WritePackageRecord(here(c.folder)));
+        }
+    }
+    const fs::path temporary = File().parent_path() / ".ProductDownloadData.gd.tmp-0a1b2c3d4e5f";
+    testsupport::WriteFile(temporary, "");
+
+    OfflineManager* next = Restart();
+    EXPECT_EQ(Names(*next), (std::vector<std::string>{" A1", " B2"}));
+    EXPECT_EQ(*next->Find(" B2"), here("B2")) << "the record is the one the download made";
+    EXPECT_FALSE(fs::exists(temporary));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(next->Find(" " + std::string(c.folder)) != nullptr, c.listed);
+        EXPECT_TRUE(fs::exists(ModelDir(c.folder))) << "no package is deleted";
+    }
+    EXPECT_FALSE(next->Find(" D4")) << "a package taken off the list stays off it";
+    EXPECT_EQ(Names(*Restart()), (std::vector<std::string>{" A1", " B2"})) << "the file holds it too";
+}
+
 // ---- the panel, in the real main scene
 
 class SavedProceduresPanel : public ::testing::Test {
