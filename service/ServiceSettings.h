@@ -19,7 +19,7 @@ struct ServiceSettings {
     std::int64_t urlLifetimeSeconds = 900;
     std::int64_t tokenWindowSeconds = 300;    // allowed clock difference either way
     std::string contentBaseUrl;               // where signed URLs point; empty: this server's /content/
-    std::size_t analyticsMaxBytes = 1 << 20;  // also the largest request body of any route
+    std::size_t analyticsMaxBytes = 1 << 20;  // also the body limit of routes without one of their own
     std::size_t analyticsMaxEvents = 1000;
 
     // The HTTP layer.
