@@ -1,5 +1,9 @@
 #include "codec/Json.h"
 
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
 namespace json_detail {
 
 const char* KindName(JsonKind kind) {
@@ -70,6 +74,18 @@ JsonKind KindFrom(simdjson::ondemand::json_type t) {
     }
     return JsonKind::Absent;
 }
+// A key as written, without copying it, when it holds no escape (the common case); otherwise
+// unescaped (which also checks the escapes).
+bool KeyOf(simdjson::ondemand::field& field, std::string_view& key) {
+    const char* raw = field.key().raw();
+    const char* p = raw;
+    while (*p != '"' && *p != '\\') ++p;  // the indexing found the closing quote already
+    if (*p == '"') {
+        key = std::string_view(raw, static_cast<std::size_t>(p - raw));
+        return true;
+    }
+    return !field.unescaped_key().get(key);
+}
 }  // namespace
 
 JsonKind StreamReader::KindOf(Value_t& v) {
@@ -88,13 +104,22 @@ bool StreamReader::Null(Value_t& v) {
 }
 
 bool StreamReader::Number(Value_t& v, double& out) {
+    // The token as written, taken before the value is read: simdjson 3.0's number parsing loses
+    // numbers of more than 19 significant digits (it gives 0, or a wrong value), so fractions and
+    // exponents are converted from the text, correctly rounded as the document reader does.
+    std::string_view token = v.raw_json_token();
     simdjson::ondemand::number n;
     if (v.get_number().get(n)) return Decline();
     // Integers convert as the document reader converts them (-0 is the integer 0, not -0.0).
     switch (n.get_number_type()) {
-        case simdjson::ondemand::number_type::floating_point_number:
-            out = n.get_double();
+        case simdjson::ondemand::number_type::floating_point_number: {
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                                      token.back() == '\r'))
+                token.remove_suffix(1);
+            const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), out);
+            if (ec != std::errc() || end != token.data() + token.size()) return Decline();
             break;
+        }
         case simdjson::ondemand::number_type::unsigned_integer:
             out = static_cast<double>(n.get_uint64());
             break;
@@ -125,14 +150,17 @@ bool StreamReader::Fields(Value_t& v, const StreamTable& table, char* record, co
         if (std::move(member).get(field)) return Decline();
         if (++keys > maxObjectKeys_) return Decline();
         std::string_view key;
-        if (field.unescaped_key().get(key)) return Decline();
+        if (!KeyOf(field, key)) return Decline();
         Value_t& value = field.value();
         if (topLevel) {
             const JsonKind kind = KindOf(value);
             if (declined_) return false;
             topLevel_->members.emplace_back(std::string(key), kind);
         }
-        const int i = table.Find(key);
+        // Keys mostly come in the order fields are declared: try the next one first.
+        const std::size_t next = static_cast<std::size_t>(lastField + 1);
+        const int i = next < table.fields.size() && table.fields[next].name == key ? static_cast<int>(next)
+                                                                                   : table.Find(key);
         if (i < 0) {
             if (!Consume(value)) return false;
             continue;
@@ -162,7 +190,7 @@ bool StreamReader::Consume(Value_t& v) {
                 if (std::move(member).get(field)) return Decline();
                 if (++keys > maxObjectKeys_) return Decline();
                 std::string_view key;
-                if (field.unescaped_key().get(key)) return Decline();
+                if (!KeyOf(field, key)) return Decline();
                 if (!Consume(field.value())) return false;
             }
             --nesting_;
@@ -202,8 +230,37 @@ bool StreamReader::Consume(Value_t& v) {
     return Decline();
 }
 
-StreamDocument::StreamDocument(std::string_view text) : text_(text.data(), text.size()) {
-    ok_ = !parser_.iterate(text_).get(doc_);
+namespace {
+thread_local StreamWorkspace t_workspace;
+}  // namespace
+
+StreamDocument::StreamDocument(std::string_view text) {
+    if (t_workspace.busy) {
+        own_ = std::make_unique<StreamWorkspace>();
+        ws_ = own_.get();
+    } else {
+        ws_ = &t_workspace;
+    }
+    ws_->busy = true;
+    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (ws_->capacity < needed) {
+        ws_->buffer = std::make_unique<char[]>(needed);
+        ws_->capacity = needed;
+    }
+    std::memcpy(ws_->buffer.get(), text.data(), text.size());
+    std::memset(ws_->buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    const simdjson::padded_string_view view(ws_->buffer.get(), text.size(), ws_->capacity);
+    ok_ = !ws_->parser.iterate(view).get(doc_);
+}
+
+StreamDocument::~StreamDocument() {
+    doc_ = simdjson::ondemand::document();
+    if (ws_->capacity > StreamWorkspace::kKeptBytes) {
+        ws_->parser = simdjson::ondemand::parser();
+        ws_->buffer.reset();
+        ws_->capacity = 0;
+    }
+    ws_->busy = false;
 }
 
 bool StreamDocument::Root(simdjson::ondemand::value& out, JsonKind& kind) {

@@ -304,10 +304,24 @@ const StreamTable& StreamTableOf() {
     return table;
 }
 
+// The parser and the padded copy of the text, kept per thread from read to read: reading a file
+// then costs no large allocation (and none of the page faults of fresh memory). Texts larger than
+// kKeptBytes give their memory back once read.
+struct StreamWorkspace {
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
+    simdjson::ondemand::parser parser;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    bool busy = false;
+};
+
 // The text, indexed and ready to walk; keeps what the walk's strings point into.
 class StreamDocument {
 public:
     explicit StreamDocument(std::string_view text);
+    ~StreamDocument();
+    StreamDocument(const StreamDocument&) = delete;
+    StreamDocument& operator=(const StreamDocument&) = delete;
     // False when the text cannot be walked at all (the document reader says why).
     bool ok() const { return ok_; }
     // The top-level value, or false. Call once per walk; Rewind() between walks.
@@ -317,8 +331,8 @@ public:
     void Rewind() { doc_.rewind(); }
 
 private:
-    simdjson::padded_string text_;
-    simdjson::ondemand::parser parser_;
+    std::unique_ptr<StreamWorkspace> own_;  // when the thread's workspace is in use already
+    StreamWorkspace* ws_ = nullptr;
     simdjson::ondemand::document doc_;
     bool ok_ = false;
 };

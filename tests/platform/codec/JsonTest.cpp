@@ -735,6 +735,9 @@ TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
          R"("ints":[1,2,3],"grid":[["a","b"],[],["c"]],"maybe":7,"maybeModel":{"modelName":"M","modelId":4},)"
          R"("position":{"x":1.0,"y":2.5,"z":-3.0},"tint":{"r":0.5,"g":0.25,"b":1.0,"a":1.0}})",
          false, true},
+        {"long mantissas", R"({"f":0.1234567890123456789012,"d":1.345678901234567890,"ints":[1,2]})", false,
+         true},
+        {"numbers followed by white space", "{\"f\":1.5 ,\"d\":2e3\n}", false, true},
         {"white space everywhere", " \n{ \"zeta\" :\t\"a\" , \"ints\" : [ 1 , 2 ] }\r\n ", false, true},
         {"negative zero and integers for floats", R"({"i32":-0,"f":-0,"d":12345678901234567890,"kind":0})",
          false, true},
