@@ -36,6 +36,11 @@ Engine::~Engine() {
     while (!scenes_.empty()) UnloadNow(scenes_.back().get());
     for (auto& r : RefsOf(persistent_->roots_))
         if (r) DestroyTree(r.get());
+    keepWhileRunning_.clear();
+    // Task states that outlive the engine (held by handles) must not reach back into it.
+    for (auto* list : {&nextFrame_, &endOfFrame_})
+        for (Waiting& w : *list)
+            if (w.state) w.state->waitList = kNotWaiting;
     g_current = previous_;
 }
 
@@ -65,6 +70,7 @@ void Engine::Frame() {
     RunHooks(Phase::Render);
     RunEndOfFrame();
     RunDestroys();
+    keepWhileRunning_.clear();
 }
 
 void Engine::Step(double dt) {
@@ -131,6 +137,16 @@ bool Engine::CallHook(Behaviour* b, void (Behaviour::*hook)(), const char* name)
 void Engine::ForgetHookTarget(Behaviour* b) {
     for (auto& t : hookTargets_)
         if (t == b) t = nullptr;
+    if (leftAtCursor_ == b) leftAtCursor_ = nullptr;
+}
+
+void Engine::ReportUpdateThrow(std::size_t slot, const char* what) {
+    // Still on the list at its place, or gone from it during its own Update (and alive when it is
+    // remembered), or destroyed.
+    Behaviour* b =
+        slot < updates_.size() && updates_[slot].behaviour ? updates_[slot].behaviour : leftAtCursor_;
+    leftAtCursor_ = nullptr;
+    LogHookException(b, "Update", what);
 }
 
 bool Engine::HasPendingWork() const {
@@ -139,5 +155,6 @@ bool Engine::HasPendingWork() const {
 }
 
 bool Engine::HasUpdatingBehaviours() const {
-    return std::any_of(updates_.begin(), updates_.end(), [](const Behaviour* b) { return b != nullptr; });
+    return std::any_of(updates_.begin(), updates_.end(),
+                       [](const Updating& u) { return u.behaviour != nullptr; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,17 +139,30 @@ public:
                       std::function<bool()> abandoned);
     // A frame joined a started task (its root, or a child being awaited).
     void OnFrameJoined(TaskPromiseBase& frame);
+    // A task state is going away: its wait entry, if any, no longer points at it.
+    void ForgetWaiting(TaskState& s);
+    // A running task lost its last owner (its behaviour was destroyed from inside it): it is kept
+    // until the frame ends, so the resume that runs it returns into live state.
+    void KeepWhileRunning(std::shared_ptr<TaskState> s) { keepWhileRunning_.push_back(std::move(s)); }
 
 private:
+    // What WaitUntil and awaited operations add to a wait; other waits carry none.
+    struct WaitCondition {
+        std::function<bool()> condition;
+        std::function<bool()> abandoned;
+    };
+    // A suspended task in a wait list. The lists stay from frame to frame and are compacted in
+    // place; each task knows its entry (TaskState::waitList/waitSlot), and a task that goes away
+    // clears it, so an entry is checked with plain loads.
     struct Waiting {
-        std::weak_ptr<TaskState> state;
+        TaskState* state = nullptr;          // none once resumed, or when its task is gone
         TaskPromiseBase* promise = nullptr;  // the suspended frame
         std::coroutine_handle<> handle;
         double time = 0;
-        std::function<bool()> condition;
-        std::function<bool()> abandoned;
         long frame = 0;
+        std::unique_ptr<WaitCondition> condition;
     };
+    enum WaitList : std::uint8_t { kNotWaiting = 0, kNextFrame = 1, kEndOfFrame = 2 };
     struct PendingLoad {
         std::string name;
         std::shared_ptr<AsyncOperation> op;
@@ -170,7 +184,14 @@ private:
     void RunEndOfFrame();
     void RunLoads();
     void RunDestroys();
-    void Resume(const Waiting& w);
+    // Resumes the entries of `list` that are due (all of them with `all`), keeping the others and
+    // those added meanwhile, in order.
+    void RunWaiting(WaitList which, bool all);
+    std::vector<Waiting>& ListOf(WaitList which) { return which == kNextFrame ? nextFrame_ : endOfFrame_; }
+    void Enlist(WaitList which, TaskPromiseBase& p, std::coroutine_handle<> h, double time,
+                std::unique_ptr<WaitCondition> condition);
+    void ResumeWaiting(TaskState* s, std::coroutine_handle<> h, bool stop);
+    void ReportUpdateThrow(std::size_t slot, const char* what);
     void FinishIfDone(const std::shared_ptr<TaskState>& s);
     void WakeBehaviour(Behaviour* b);
     void EnableBehaviour(Behaviour* b);
@@ -195,8 +216,21 @@ private:
     std::vector<Behaviour*> hookTargets_;  // behaviours whose hooks are running, innermost last
     std::vector<Ref<Behaviour>> batchQueue_;
     std::vector<Ref<Behaviour>> startQueue_;
-    std::vector<Behaviour*> updates_;
-    std::vector<Waiting> nextFrame_, endOfFrame_, timed_, conditions_;
+    // The update list, with what the pass checks kept beside each behaviour rather than in it, so
+    // the pass reads one contiguous list and touches a behaviour only to call it.
+    struct Updating {
+        Behaviour* behaviour;  // none once it left the list; compacted after each pass
+        long lastFrame;        // the frame whose pass last called its Update
+        bool started;
+    };
+    std::vector<Updating> updates_;
+    std::vector<Waiting> nextFrame_, endOfFrame_;
+    std::vector<std::shared_ptr<TaskState>> keepWhileRunning_;
+    // The update pass: where it is, and the behaviour at that place if it left the list during its
+    // own Update (cleared if it is destroyed), so a throw can be reported by name.
+    bool inUpdatePass_ = false;
+    std::size_t updateCursor_ = 0;
+    Behaviour* leftAtCursor_ = nullptr;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     std::vector<Hook> hooks_;
@@ -221,5 +255,7 @@ struct TaskState : std::enable_shared_from_this<TaskState> {
     bool running = false;
     bool stopRequested = false;
     bool finished = false;
+    std::uint8_t waitList = 0;  // Engine::WaitList of the entry it waits in, if any
+    std::uint32_t waitSlot = 0;
     ~TaskState();
 };

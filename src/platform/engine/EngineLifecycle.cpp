@@ -47,7 +47,7 @@ void Engine::EnableBehaviour(Behaviour* b) {
     b->enabledHookRan_ = true;
     if (b->updateSlot_ < 0 && b->UpdateOverridden()) {
         b->updateSlot_ = static_cast<int>(updates_.size());
-        updates_.push_back(b);
+        updates_.push_back({b, b->lastUpdateFrame_, b->started_});
     }
     if (!b->started_ && !b->startQueued_) {
         b->startQueued_ = true;
@@ -65,8 +65,12 @@ void Engine::DisableBehaviour(Behaviour* b) {
 
 void Engine::RemoveFromUpdates(Behaviour* b) {
     if (b->updateSlot_ >= 0 && b->updateSlot_ < static_cast<int>(updates_.size()) &&
-        updates_[b->updateSlot_] == b)
-        updates_[b->updateSlot_] = nullptr;
+        updates_[b->updateSlot_].behaviour == b) {
+        Updating& u = updates_[b->updateSlot_];
+        b->lastUpdateFrame_ = u.lastFrame;  // carried to its next place on the list, if any
+        u.behaviour = nullptr;
+        if (inUpdatePass_ && static_cast<std::size_t>(b->updateSlot_) == updateCursor_) leftAtCursor_ = b;
+    }
     b->updateSlot_ = -1;
 }
 
@@ -119,26 +123,45 @@ void Engine::RunStarts() {
             b->startQueued_ = false;
             if (b->started_ || !b->enabledHookRan_) continue;
             b->started_ = true;
+            if (b->updateSlot_ >= 0) updates_[static_cast<std::size_t>(b->updateSlot_)].started = true;
             CallHook(b, &Behaviour::Start, "Start");
         }
     }
 }
 
 void Engine::RunUpdates() {
-    for (std::size_t i = 0; i < updates_.size(); ++i) {
-        Behaviour* b = updates_[i];
-        if (!b || !b->started_ || !b->enabledHookRan_) continue;
-        // Switched off and on again during this pass, it is on the list twice in effect.
-        if (b->lastUpdateFrame_ == frameCount_) continue;
-        b->lastUpdateFrame_ = frameCount_;
-        CallHook(b, &Behaviour::Update, "Update");
+    // One try around the whole pass rather than one per call: nothing is paid while nothing throws.
+    // A throw is reported by the place the pass had reached, and the pass goes on after it.
+    inUpdatePass_ = true;
+    leftAtCursor_ = nullptr;
+    for (std::size_t i = 0; i < updates_.size();) {
+        try {
+            for (; i < updates_.size(); ++i) {
+                // On the list means enabled (OnEnable ran); Start must have run too.
+                Updating& u = updates_[i];
+                if (!u.behaviour || !u.started) continue;
+                // Switched off and on again during this pass, it is on the list twice in effect.
+                if (u.lastFrame == frameCount_) continue;
+                u.lastFrame = frameCount_;
+                updateCursor_ = i;
+                u.behaviour->Update();
+            }
+        } catch (const std::exception& e) {
+            ReportUpdateThrow(i++, e.what());
+        } catch (...) {
+            ReportUpdateThrow(i++, "unknown exception");
+        }
     }
+    inUpdatePass_ = false;
+    leftAtCursor_ = nullptr;
     // Compact, keeping order.
     std::size_t w = 0;
     for (std::size_t i = 0; i < updates_.size(); ++i) {
-        if (!updates_[i]) continue;
-        updates_[w] = updates_[i];
-        updates_[w]->updateSlot_ = static_cast<int>(w);
+        if (!updates_[i].behaviour) continue;
+        if (w != i) {
+            updates_[w] = updates_[i];
+            updates_[w].behaviour->updateSlot_ = static_cast<int>(w);
+        }
         ++w;
     }
     updates_.resize(w);

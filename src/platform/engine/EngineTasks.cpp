@@ -90,68 +90,103 @@ void Engine::StopTasksBoundTo(Behaviour* b) {
     }
 }
 
-namespace {
-std::weak_ptr<TaskState> WeakOf(TaskState* root) {
-    return root ? root->weak_from_this() : std::weak_ptr<TaskState>{};
+void Engine::Enlist(WaitList which, TaskPromiseBase& p, std::coroutine_handle<> h, double time,
+                    std::unique_ptr<WaitCondition> condition) {
+    TaskState* s = p.root;
+    std::vector<Waiting>& list = ListOf(which);
+    if (s) {
+        s->current = &p;
+        if (s->waitList) ForgetWaiting(*s);
+        s->waitList = which;
+        s->waitSlot = static_cast<std::uint32_t>(list.size());
+    }
+    list.push_back({s, &p, h, time, frameCount_, std::move(condition)});
 }
-}  // namespace
+
+void Engine::ForgetWaiting(TaskState& s) {
+    std::vector<Waiting>& list = ListOf(static_cast<WaitList>(s.waitList));
+    if (s.waitSlot < list.size() && list[s.waitSlot].state == &s) list[s.waitSlot].state = nullptr;
+    s.waitList = kNotWaiting;
+}
 
 void Engine::ScheduleNextFrame(TaskPromiseBase& p, std::coroutine_handle<> h) {
-    if (p.root) p.root->current = &p;
-    nextFrame_.push_back({WeakOf(p.root), &p, h, 0, {}, {}, frameCount_});
+    Enlist(kNextFrame, p, h, 0, nullptr);
 }
 void Engine::ScheduleEndOfFrame(TaskPromiseBase& p, std::coroutine_handle<> h) {
-    if (p.root) p.root->current = &p;
-    endOfFrame_.push_back({WeakOf(p.root), &p, h, 0, {}, {}, frameCount_});
+    Enlist(kEndOfFrame, p, h, 0, nullptr);
 }
 void Engine::ScheduleAt(TaskPromiseBase& p, std::coroutine_handle<> h, double time) {
-    if (p.root) p.root->current = &p;
-    nextFrame_.push_back({WeakOf(p.root), &p, h, time, {}, {}, frameCount_});
+    Enlist(kNextFrame, p, h, time, nullptr);
 }
 void Engine::ScheduleWhen(TaskPromiseBase& p, std::coroutine_handle<> h, std::function<bool()> condition,
                           std::function<bool()> abandoned) {
-    if (p.root) p.root->current = &p;
-    nextFrame_.push_back({WeakOf(p.root), &p, h, 0, std::move(condition), std::move(abandoned), frameCount_});
+    Enlist(kNextFrame, p, h, 0,
+           std::make_unique<WaitCondition>(WaitCondition{std::move(condition), std::move(abandoned)}));
 }
 
-void Engine::Resume(const Waiting& w) {
-    auto s = w.state.lock();
-    if (!s || s->finished) return;
+void Engine::ResumeWaiting(TaskState* s, std::coroutine_handle<> h, bool stop) {
     // The frame runs code of an object that is gone (or waits on an operation that is): stop the
     // task rather than resume it in freed memory.
-    if (w.promise->BoundObjectGone() || (w.abandoned && w.abandoned())) {
-        Stop(s);
+    if (stop) {
+        Stop(s->shared_from_this());
         return;
     }
     s->running = true;
-    w.handle.resume();
+    h.resume();
     s->running = false;
-    FinishIfDone(s);
+    if (s->stopRequested || (s->root && s->root.done())) FinishIfDone(s->shared_from_this());
+}
+
+void Engine::RunWaiting(WaitList which, bool all) {
+    std::vector<Waiting>& list = ListOf(which);
+    const std::size_t count = list.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // By index: a resumed task may add entries, and the list may move.
+        TaskState* s = list[i].state;
+        if (!s) continue;
+        if (s->finished) {
+            s->waitList = kNotWaiting;
+            continue;
+        }
+        Waiting& w = list[i];
+        const WaitCondition* c = w.condition.get();
+        const bool gone = w.promise->BoundObjectGone() || (c && c->abandoned && c->abandoned());
+        const bool ready =
+            all || gone ||
+            (w.frame < frameCount_ && time_ >= w.time && (!c || !c->condition || c->condition()));
+        if (!ready) {
+            if (kept != i) {
+                list[kept] = std::move(list[i]);
+                list[i].state = nullptr;
+                s->waitSlot = static_cast<std::uint32_t>(kept);
+            }
+            ++kept;
+            continue;
+        }
+        const std::coroutine_handle<> h = w.handle;
+        w.state = nullptr;
+        w.condition.reset();
+        s->waitList = kNotWaiting;
+        ResumeWaiting(s, h, gone);
+    }
+    // Waiters that were not ready keep their place ahead of those that suspended just now.
+    for (std::size_t i = count; i < list.size(); ++i) {
+        if (!list[i].state) continue;
+        if (kept != i) {
+            list[kept] = std::move(list[i]);
+            list[i].state = nullptr;
+            list[kept].state->waitSlot = static_cast<std::uint32_t>(kept);
+        }
+        ++kept;
+    }
+    list.resize(kept);
 }
 
 void Engine::RunTasks() {
-    auto waiting = std::move(nextFrame_);
-    nextFrame_.clear();
-    std::vector<Waiting> kept;
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        Waiting& w = waiting[i];
-        auto s = w.state.lock();
-        if (!s || s->finished) continue;
-        const bool gone = w.promise->BoundObjectGone() || (w.abandoned && w.abandoned());
-        bool ready = gone || (w.frame < frameCount_ && time_ >= w.time && (!w.condition || w.condition()));
-        if (ready)
-            Resume(w);
-        else
-            kept.push_back(std::move(w));
-    }
-    // Waiters that were not ready keep their place ahead of those that suspended just now.
-    kept.insert(kept.end(), std::make_move_iterator(nextFrame_.begin()),
-                std::make_move_iterator(nextFrame_.end()));
-    nextFrame_ = std::move(kept);
+    RunWaiting(kNextFrame, false);
 }
 
 void Engine::RunEndOfFrame() {
-    auto waiting = std::move(endOfFrame_);
-    endOfFrame_.clear();
-    for (const auto& w : waiting) Resume(w);
+    RunWaiting(kEndOfFrame, true);
 }

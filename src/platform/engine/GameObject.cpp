@@ -188,6 +188,8 @@ Behaviour::~Behaviour() {
         for (auto& t : tasks) {
             t->ownerLife.reset();
             e->Stop(t);
+            // Destroyed from inside one of its own tasks: that task is still being resumed.
+            if (t->running) e->KeepWhileRunning(t);
         }
     }
 }

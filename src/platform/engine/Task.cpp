@@ -77,5 +77,6 @@ bool TaskHandle::running() const {
 }
 
 TaskState::~TaskState() {
+    if (waitList && engine) engine->ForgetWaiting(*this);
     if (root) root.destroy();
 }

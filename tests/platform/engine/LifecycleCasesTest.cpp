@@ -430,4 +430,87 @@ TEST(LifecycleCases, EachCase) {
     }
 }
 
+// The update pass contains a throw where it happens and goes on from the next behaviour: every
+// other behaviour is updated exactly once in that frame, and the error line names the hook, the
+// type and the object (or says the object is gone).
+TEST(LifecycleCases, AThrowInTheUpdatePassIsReportedAndThePassGoesOn) {
+    using Hook = Scripted::Hook;
+    const Hook throwStd = Throw;
+    const Hook throwOther = [](Scripted&) { throw 42; };
+    const Hook disableThenThrow = [](Scripted& s) {
+        s.SetEnabled(false);
+        Throw(s);
+    };
+    const Hook destroyThenThrow = [](Scripted& s) {
+        DestroyImmediate(s.gameObject());
+        throw std::runtime_error("gone");
+    };
+    const Hook reenableThenThrow = [](Scripted& s) {
+        s.SetEnabled(false);
+        s.SetEnabled(true);  // back on the list, at its end
+        Throw(s);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Hook>> throwers;  // index among A..E, and what its Update does
+        std::vector<std::string> errors;
+        std::vector<int> updatedAgain;  // updated on the next frame as well
+    };
+    const std::vector<Case> cases = {
+        {"first",
+         {{0, throwStd}},
+         {"Update of Scripted on 'Test/A' threw: bad value in content"},
+         {0, 1, 2, 3, 4}},
+        {"middle",
+         {{2, throwStd}},
+         {"Update of Scripted on 'Test/C' threw: bad value in content"},
+         {0, 1, 2, 3, 4}},
+        {"last",
+         {{4, throwStd}},
+         {"Update of Scripted on 'Test/E' threw: bad value in content"},
+         {0, 1, 2, 3, 4}},
+        {"two of them",
+         {{1, throwStd}, {3, throwOther}},
+         {"Update of Scripted on 'Test/B' threw: bad value in content",
+          "Update of Scripted on 'Test/D' threw: unknown exception"},
+         {0, 1, 2, 3, 4}},
+        {"switched itself off first",
+         {{2, disableThenThrow}},
+         {"Update of Scripted on 'Test/C' threw: bad value in content"},
+         {0, 1, 3, 4}},
+        {"switched itself off and on first",
+         {{2, reenableThenThrow}},
+         {"Update of Scripted on 'Test/C' threw: bad value in content"},
+         {0, 1, 2, 3, 4}},
+        {"destroyed itself first",
+         {{2, destroyThenThrow}},
+         {"Update of a behaviour on a destroyed object threw: gone"},
+         {0, 1, 3, 4}},
+    };
+    const char* names[] = {"A", "B", "C", "D", "E"};
+    const char* tags[] = {"a", "b", "c", "d", "e"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        LogCapture cap;
+        std::vector<Ref<Scripted>> all;
+        for (int i = 0; i < 5; ++i) all.emplace_back(f.Add(names[i], nullptr, tags[i]));
+        f.engine.Step();  // everyone starts and updates once, nothing throws yet
+        for (const auto& [index, hook] : c.throwers) all[static_cast<std::size_t>(index)]->onUpdate = hook;
+        f.journal.clear();
+        f.engine.Step();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(f.Count(std::string(tags[i]) + ".Update"), 1) << tags[i];
+        EXPECT_EQ(cap.Errors(), c.errors);
+        for (auto& s : all)
+            if (s) s->onUpdate = {};
+        f.journal.clear();
+        f.engine.Step();
+        for (int i = 0; i < 5; ++i) {
+            const bool again =
+                std::find(c.updatedAgain.begin(), c.updatedAgain.end(), i) != c.updatedAgain.end();
+            EXPECT_EQ(f.Count(std::string(tags[i]) + ".Update"), again ? 1 : 0) << tags[i];
+        }
+    }
+}
+
 }  // namespace

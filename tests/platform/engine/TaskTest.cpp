@@ -269,6 +269,48 @@ TEST_F(Tasks, ResumeOrderFollowsSuspensionOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// The wait list stays from frame to frame and is compacted in place: tasks that wait on keep their
+// order while tasks around them resume, end, are stopped or lose their objects, and a task that
+// destroys its own object from inside itself finishes its resume safely.
+TEST_F(Tasks, WaitingTasksKeepTheirOrderWhileOthersLeaveTheList) {
+    auto ticker = [](std::vector<std::string>& l, std::string n, int times) -> Task {
+        for (int i = 0; i < times; ++i) {
+            co_await NextFrame{};
+            l.push_back(n);
+        }
+    };
+    auto selfDestroyer = [](std::vector<std::string>& l, GameObject* own) -> Task {
+        co_await NextFrame{};
+        l.push_back("x");
+        DestroyImmediate(own);  // its task state lives on until this resume has returned
+        l.push_back("x-after");
+        co_await NextFrame{};
+        l.push_back("x-never");
+    };
+    GameObject* other = GameObject::Create("Other", scene);
+    auto* otherOwner = other->AddComponent<TaskOwner>();
+    GameObject* doomed = GameObject::Create("Doomed", scene);
+    auto* doomedOwner = doomed->AddComponent<TaskOwner>();
+    owner->StartCoroutine(ticker(log, "a", 3));
+    TaskHandle b = owner->StartCoroutine(ticker(log, "b", 3));
+    otherOwner->StartCoroutine(ticker(log, "c", 3));
+    doomedOwner->StartCoroutine(selfDestroyer(log, doomed));
+    owner->StartCoroutine(ticker(log, "d", 1));
+    owner->StartCoroutine(ticker(log, "e", 3));
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "x", "x-after", "d", "e"}));
+    log.clear();
+    owner->StopCoroutine(b);
+    DestroyImmediate(other);  // c's task state goes while it waits
+    engine.Step();
+    engine.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "e", "a", "e"}));
+    log.clear();
+    engine.Step();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(engine.HasPendingWork());
+}
+
 // --- AsyncOperation awaits --------------------------------------------------------------------
 
 TEST_F(Tasks, DroppingAnAwaitedOperationStopsTheTask) {
