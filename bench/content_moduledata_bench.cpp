@@ -1,15 +1,21 @@
 // Module data parse benchmark: a module data file of 90 sequences in 10 languages (nested steps,
-// options, clip names) read into the app's records, beside a plain JSON parse of the same bytes
-// into a DOM, measured in the same run. Prints, asserts nothing.
+// options, clip names) read into the app's records, beside plain JSON parses of the same bytes
+// (simdjson, RapidJSON, nlohmann and python3's json into their own documents), measured in the same
+// run. Prints, asserts nothing; ends with the goal line.
 //
-//   content_moduledata_bench [--rounds 15]
+//   content_moduledata_bench [--rounds 15] [--records-only]   (the second, to profile the reader alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <simdjson.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "codec/Json.h"
@@ -83,15 +89,30 @@ std::string MakeFile() {
     return JsonUtility::ToJson(data);
 }
 
-template <class F>
-double BestMs(int rounds, F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = WallClock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(WallClock::now() - t0).count());
+// python3's json.loads of the file, best of `rounds`, timed inside python; negative when there is
+// no python3.
+double PythonMs(const std::string& file, int rounds) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("fixlane-moduledata-bench-" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << file;
     }
-    return best;
+    const std::string command = "python3 -c 'import json,sys,time\n"
+                                "t=open(sys.argv[1],\"rb\").read()\n"
+                                "b=1e9\n"
+                                "for _ in range(int(sys.argv[2])):\n"
+                                " s=time.perf_counter();json.loads(t);b=min(b,time.perf_counter()-s)\n"
+                                "print(b*1000)' '" +
+                                path.string() + "' " + std::to_string(rounds) + " 2>/dev/null";
+    double ms = -1;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
+        ::pclose(p);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return ms;
 }
 
 }  // namespace
@@ -101,24 +122,75 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     const std::string file = MakeFile();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--records-only") == 0) {
+            std::size_t n = 0;
+            for (int r = 0; r < rounds; ++r) {
+                std::vector<std::string> warnings;
+                auto data = JsonUtility::FromJsonTolerant<ModelSourceData>(file, warnings);
+                n += data ? data->languageList.size() : 0;
+            }
+            std::printf("%zu\n", n);
+            return 0;
+        }
+    const simdjson::padded_string padded(file);
+    simdjson::dom::parser simdParser;
     std::size_t sink = 0;
-    // Rounds alternate so other load on the machine falls on both alike; the best of each counts.
-    double records = 1e300, plain = 1e300;
+    // Rounds alternate so other load on the machine falls on all alike; the best of each counts.
+    // Each reading is timed up to its result; freeing the result is left out (the records live as
+    // long as the model is open), for every reader alike.
+    double records = 1e300, app = 1e300, simd = 1e300, rapid = 1e300, nlohmannMs = 1e300;
+    auto timed = [](double& best, auto&& read) {
+        auto t0 = WallClock::now();
+        auto result = read();
+        best = std::min(best, std::chrono::duration<double, std::milli>(WallClock::now() - t0).count());
+        return result;
+    };
     for (int r = 0; r < rounds; ++r) {
-        records = std::min(records, BestMs(1, [&] {
-                               auto data = ModelSourceData::Parse(file);
-                               sink += data ? data->languageList.size() : 0;
-                           }));
-        plain = std::min(plain, BestMs(1, [&] {
-                             auto dom = nlohmann::json::parse(file);
-                             sink += dom.size();
-                         }));
+        {
+            std::vector<std::string> warnings;
+            auto data = timed(records, [&] { return JsonUtility::FromJsonTolerant<ModelSourceData>(file, warnings); });
+            sink += data ? data->languageList.size() : 0;
+        }
+        {
+            auto data = timed(app, [&] { return ModelSourceData::Parse(file); });
+            sink += data ? data->languageList.size() : 0;
+        }
+        {
+            auto ok = timed(simd, [&] {
+                simdjson::dom::element doc;
+                return simdParser.parse(padded).get(doc) == simdjson::SUCCESS && doc.is_object();
+            });
+            sink += ok;
+        }
+        {
+            auto doc = timed(rapid, [&] {
+                auto d = std::make_unique<rapidjson::Document>();
+                d->Parse(file.data(), file.size());
+                return d;
+            });
+            sink += doc->IsObject();
+        }
+        {
+            auto dom = timed(nlohmannMs, [&] { return nlohmann::json::parse(file); });
+            sink += dom.size();
+        }
     }
-    std::printf("module data file: %.1f MiB, 90 sequences x 10 languages\n",
+    const double python = PythonMs(file, rounds);
+    std::printf("module data file: %.2f MiB, 90 sequences x 10 languages\n",
                 static_cast<double>(file.size()) / (1 << 20));
-    std::printf("  into the app's records (ModelSourceData::Parse): %8.2f ms\n", records);
-    std::printf("  plain JSON parse to a DOM (nlohmann::json):      %8.2f ms\n", plain);
-    std::printf("  ratio records / plain: %.2fx  (best of %d rounds; sink %zu)\n", records / plain, rounds,
-                sink);
+    std::printf("  into the records (JsonUtility::FromJsonTolerant):  %8.2f ms\n", records);
+    std::printf("  into the records (ModelSourceData::Parse):         %8.2f ms\n", app);
+    std::printf("  simdjson parse to its DOM:                         %8.2f ms\n", simd);
+    std::printf("  RapidJSON parse to its DOM:                        %8.2f ms\n", rapid);
+    std::printf("  nlohmann::json parse to its DOM:                   %8.2f ms\n", nlohmannMs);
+    if (python >= 0)
+        std::printf("  python3 json.loads:                                %8.2f ms\n", python);
+    else
+        std::printf("  python3 json.loads:                                (no python3)\n");
+    std::printf("  best of %d rounds; sink %zu\n", rounds, sink);
+    const double ratio = records / simd;
+    std::printf("goal records vs simdjson: %.2f ms vs %.2f ms = %.2fx (target <= 3x) %s\n", records, simd, ratio,
+                ratio <= 3.0 ? "met" : "missed");
     return 0;
 }

@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
                 buildMs, parseMs, mergeMs);
     std::printf("  reading the same two files from disk:                    %9.2f ms\n", readMs);
     std::printf("  ratio open / read: %.1fx  (best of %d rounds; sink %zu)\n", openMs / readMs, rounds, sink);
+    const double ratio = openMs / readMs;
+    std::printf("goal open vs reading files: %.2f ms vs %.2f ms = %.1fx (target <= 5x) %s\n", openMs, readMs, ratio,
+                ratio <= 5.0 ? "met" : "missed");
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;
