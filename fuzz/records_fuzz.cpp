@@ -35,6 +35,7 @@ struct Record {
     double d = 0;
     Mode mode = Mode::Off;
     std::vector<int> ints;
+    std::vector<bool> bits;
     std::vector<std::vector<std::string>> grid;
     std::optional<Leaf> leaf;
     std::vector<Leaf> leaves;
@@ -51,6 +52,7 @@ struct Record {
         v("d", d);
         v("mode", mode);
         v("ints", ints);
+        v("bits", bits);
         v("grid", grid);
         v("leaf", leaf);
         v("leaves", leaves);

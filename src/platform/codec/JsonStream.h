@@ -152,8 +152,17 @@ public:
                 Value_t e;
                 if (std::move(element).get(e)) return Decline();
                 PathNode node{path, nullptr, i++};
-                // An element that does not fit stays at its type's default, so positions hold.
-                typename T::value_type item{};
+                // An element that does not fit stays at its type's default, so positions hold. It
+                // is read in place rather than moved in.
+                using Item = typename T::value_type;
+                if constexpr (!std::is_same_v<Item, bool>) {  // vector<bool> hands out no references
+                    if (write_) {
+                        Value(e, items.emplace_back(), &node);
+                        if (declined_) return false;
+                        continue;
+                    }
+                }
+                Item item{};
                 Value(e, item, &node);
                 if (declined_) return false;
                 if (write_) items.push_back(std::move(item));

@@ -798,6 +798,30 @@ TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
     }
 }
 
+struct Bits {
+    std::vector<bool> bits;
+    std::vector<Model> models;
+    template <class V>
+    void Fields(V& v) {
+        v("bits", bits);
+        v("models", models);
+    }
+};
+
+// Lists are read element by element in place, lists of booleans included, and positions hold.
+TEST(JsonTest, WalkingReaderFillsListsInPlace) {
+    const std::string text = R"({"bits":[true,false,"x",true],"models":[{"modelName":"a"},7,{"modelId":2}]})";
+    const std::optional<ReadBy> walked = ReadByWalking<Bits>(text, true);
+    ASSERT_TRUE(walked);
+    const ReadBy document = ReadThroughDocument<Bits>(text, true);
+    EXPECT_EQ(walked->record, document.record);
+    EXPECT_EQ(walked->warnings, document.warnings);
+    EXPECT_EQ(
+        walked->record,
+        R"({"bits":[true,false,false,true],"models":[{"modelName":"a","modelId":0},{"modelName":"","modelId":0},)"
+        R"({"modelName":"","modelId":2}]})");
+}
+
 // A caller may require a shape of the document before its record counts as read; both readers
 // check it alike, and it comes ahead of any complaint about values.
 TEST(JsonTest, TopLevelRuleRefusesDocumentsWithoutTheListAskedFor) {
