@@ -5,6 +5,8 @@
 #include "ar/ArDataSetFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -233,18 +235,31 @@ TEST_F(PackedPackages, EveryClipTheModuleDataNamesIsInTheModelsClipFolder) {
             present.insert(e.path().stem().string());
         for (const std::string& name : named) EXPECT_TRUE(present.count(name)) << name;
     }
-    // Clips are short and small.
-    std::string out;
-    ASSERT_EQ(
-        testsupport::Run({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
-                          "format=duration:stream=width,height", "-of", "default=noprint_wrappers=1:nokey=1",
-                          (Root() / "clips" / "CimratServer" / "LiftTopCover.mp4").string()},
-                         &out),
-        0)
-        << out;
-    EXPECT_EQ(out.substr(0, 8), "320\n180\n") << out;
-    EXPECT_NEAR(std::stod(out.substr(8)), 2.0, 0.1);
-    EXPECT_LT(fs::file_size(Root() / "clips" / "CimratServer" / "LiftTopCover.mp4"), 64u * 1024);
+    // Clips are drawn from the model at the asked size and rate (the tests ask a small one), two
+    // seconds a step: a step's own clip, and a sequence's of three steps.
+    int width = 1280, height = 720, fps = 30;
+    if (const char* format = std::getenv("FIXLANE_PACK_CLIP_FORMAT")) {
+        ASSERT_EQ(std::sscanf(format, "%dx%d@%d", &width, &height, &fps), 3);
+    }
+    struct Clip {
+        const char* name;
+        double seconds;
+    };
+    for (const Clip& clip : {Clip{"LiftTopCover", 2.0}, Clip{"RemovePowerSupply", 6.0}}) {
+        SCOPED_TRACE(clip.name);
+        const fs::path path = Root() / "clips" / "CimratServer" / (std::string(clip.name) + ".mp4");
+        std::string out;
+        ASSERT_EQ(testsupport::Run({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
+                                    "format=duration:stream=width,height,r_frame_rate", "-of",
+                                    "default=noprint_wrappers=1:nokey=1", path.string()},
+                                   &out),
+                  0)
+            << out;
+        const std::string expected =
+            std::to_string(width) + "\n" + std::to_string(height) + "\n" + std::to_string(fps) + "/1\n";
+        EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+        EXPECT_NEAR(std::stod(out.substr(expected.size())), clip.seconds, 0.01) << out;
+    }
 }
 
 TEST_F(PackedPackages, ADataSetIsTrackedByItsOwnPartsOrTheWholeStandingModel) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -166,6 +167,14 @@ ContentPacker::Result ContentPacker::Pack(const fs::path& source, const fs::path
     const char* shared = std::getenv("FIXLANE_PACK_CACHE");
     const bool sharedCache = shared && *shared;
     ctx.cache = sharedCache ? fs::path(shared) : root / ".pack";
+    if (const char* format = std::getenv("FIXLANE_PACK_CLIP_FORMAT"); format && *format) {
+        ModelClips::Format f;
+        if (std::sscanf(format, "%dx%d@%d", &f.width, &f.height, &f.fps) != 3) {
+            result.error = {"FIXLANE_PACK_CLIP_FORMAT", "must read WIDTHxHEIGHT@FPS, such as 320x180@10"};
+            return result;
+        }
+        ctx.clipFormat = f;
+    }
     for (const auto& [name, step] : steps_) {
         if (!step(ctx, &result.error)) {
             result.warnings = ctx.warnings;

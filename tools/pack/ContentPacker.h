@@ -9,6 +9,7 @@
 #include "formats/LanguageSourceData.h"
 #include "formats/ProductModule.h"
 #include "tools/pack/CatalogueModels.h"
+#include "tools/pack/ModelClips.h"
 #include "tools/pack/PackError.h"
 #include "tools/pack/PackOutput.h"
 
@@ -23,6 +24,9 @@ struct PackContext {
     std::optional<LanguageSourceData> language;
     std::vector<std::string> warnings;
     std::vector<std::filesystem::path> usedCache;  // cache files this run relies on
+    // Clips drawn from the models: 1280x720 at 30 frames/s, or $FIXLANE_PACK_CLIP_FORMAT
+    // ("320x180@10", for the tests' quick packing).
+    ModelClips::Format clipFormat;
 };
 
 // A step reads its sources from context.source and adds what it makes to context.output; false

@@ -15,6 +15,10 @@
 #include "render/FontSystem.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
+#include "ui/RectTransform.h"
+#include "ui/Text.h"
 
 namespace {
 
@@ -102,6 +106,139 @@ ModelPictures::~ModelPictures() {
     engine_.reset();
 }
 
+void ModelPictures::PlaceCamera(Vector3 centre, float radius, float machineRadius) {
+    radius = std::max(radius, 1e-3f);
+    const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+    constexpr float d2r = 3.14159265358979f / 180.0f;
+    const float halfV = kFieldOfView * 0.5f * d2r;
+    const float halfH = std::atan(std::tan(halfV) * aspect);
+    const float distance = radius / std::sin(std::min(halfV, halfH));
+    const Vector3 from{0.62f, 0.48f, -0.62f};  // right of, above and in front of the machine
+    const float fromLen = std::sqrt(Vector3::Dot(from, from));
+    const Vector3 eye = centre + from * (distance / fromLen);
+
+    GameObject* camObject = GameObject::Create("Camera", *scene_);
+    camObject->transform().localPosition = eye;
+    camObject->transform().localRotation = Looking(centre - eye);
+    auto* cam = camObject->AddComponent<Camera>();
+    cam->fieldOfView = kFieldOfView;
+    cam->nearClipPlane = std::max(distance - radius * 3 - machineRadius * 2, distance * 0.02f);
+    cam->farClipPlane = distance + radius * 3 + machineRadius * 2;
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::FromHex(0xF5F7F8);
+}
+
+void ModelPictures::BoundsOf(const std::vector<MeshPart>& parts, const std::vector<std::string>& names,
+                             const std::map<std::string, Vector3>& offsets, Vector3& centre,
+                             Vector3& extents) {
+    Bounds b{};
+    bool any = false;
+    for (const MeshPart& p : parts) {
+        if (std::find(names.begin(), names.end(), p.name) == names.end()) continue;
+        Vector3 c{p.position[0], p.position[1], p.position[2]};
+        if (auto it = offsets.find(p.name); it != offsets.end()) c = c + it->second;
+        const Vector3 h{p.size[0] / 2, p.size[1] / 2, p.size[2] / 2};
+        if (!any) b = {c, h};
+        b.Encapsulate(c - h);
+        b.Encapsulate(c + h);
+        any = true;
+    }
+    centre = b.center;
+    extents = b.extents;
+}
+
+namespace {
+
+// A UI box at canvas units from the top-left corner.
+GameObject* Box(GameObject* parent, float x, float y, float w, float h, Color colour) {
+    GameObject* go = GameObject::Create("Box", parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 1};
+    rt->pivot = {0, 1};
+    rt->anchoredPosition = {x, -y};
+    rt->sizeDelta = {w, h};
+    go->AddComponent<Image>()->color = colour;
+    return go;
+}
+
+void Label(GameObject* box, const std::string& text, int size, Color colour) {
+    GameObject* go = GameObject::Create("Text", box);
+    go->AddComponent<RectTransform>()->Stretch();
+    auto* t = go->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->fontStyle = FontStyle::Bold;
+    t->alignment = TextAnchor::MiddleCenter;
+    t->color = colour;
+}
+
+}  // namespace
+
+bool ModelPictures::Draw(const std::vector<MeshPart>& parts, const Frame& frame, Texture2D& out,
+                         std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    engine_->UnloadSceneImmediate(scene_);
+    scene_ = &engine_->CreateScene("ModelPictures");
+    Bounds machine{};
+    bool anyMachine = false;
+    std::map<std::string, Vector3> placed;
+    for (const MeshPart& p : parts) {
+        const bool lit = std::find(frame.lit.begin(), frame.lit.end(), p.name) != frame.lit.end();
+        if (frame.hidden.count(p.name) || (!lit && !p.inModel)) continue;
+        Vector3 at{p.position[0], p.position[1], p.position[2]};
+        if (auto it = frame.offsets.find(p.name); it != frame.offsets.end()) at = at + it->second;
+        placed[p.name] = at;
+        GameObject* go = GameObject::Create(p.name, *scene_);
+        go->transform().localPosition = at;
+        go->AddComponent<MeshFilter>()->mesh = p.mesh ? p.mesh : BoxMesh(p.size);
+        auto* renderer = go->AddComponent<MeshRenderer>();
+        if (lit) {
+            renderer->SetSharedMaterial(Plain({kHighlight[0], kHighlight[1], kHighlight[2], 1}));
+        } else {
+            Color c = PartColour(p);
+            c.a = 0.14f;
+            renderer->SetSharedMaterial(Plain(c));
+        }
+        const Vector3 h{p.size[0] / 2, p.size[1] / 2, p.size[2] / 2};
+        if (!anyMachine) machine = {at, h};
+        machine.Encapsulate(at - h);
+        machine.Encapsulate(at + h);
+        anyMachine = true;
+    }
+    if (!anyMachine) return fail("nothing of the model would show");
+    const float machineRadius = std::sqrt(Vector3::Dot(machine.extents, machine.extents));
+    const float radius = std::max(std::sqrt(Vector3::Dot(frame.focusExtents, frame.focusExtents)) * 1.4f,
+                                  machineRadius * 0.3f);
+    PlaceCamera(frame.focusCentre, radius, machineRadius);
+
+    // The caption and the tags, drawn by the UI layer with Pango like the app's texts.
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    GameObject* canvasObject = GameObject::Create("Canvas", *scene_);
+    auto* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->referenceResolution = {w, h};
+    const Camera* cam = scene_->FindRoot("Camera")->GetComponent<Camera>();
+    for (const auto& [name, label] : frame.tags) {
+        auto it = placed.find(name);
+        if (it == placed.end()) continue;
+        const Vector3 screen = cam->WorldToScreenPoint(it->second, w, h);
+        if (screen.z <= 0) continue;
+        const float tw = h * 0.05f * (static_cast<float>(label.size()) * 0.62f + 1.2f), th = h * 0.075f;
+        const float x = std::clamp(screen.x + h * 0.03f, 0.0f, w - tw),
+                    y = std::clamp(h - screen.y - th * 1.6f, 0.0f, h - th);
+        Label(Box(canvasObject, x, y, tw, th, Color::FromHex(0x263238, 0.92f)), label,
+              static_cast<int>(h * 0.045f), Color::FromHex(0xFFC107));
+    }
+    if (!frame.caption.empty())
+        Label(Box(canvasObject, 0, h * 0.86f, w, h * 0.14f, Color::FromHex(0x0E6E78, 0.94f)), frame.caption,
+              static_cast<int>(h * 0.06f), Color::white());
+
+    if (!renderer_->Render(true, &out)) return fail("the renderer drew nothing");
+    return true;
+}
+
 std::optional<std::string> ModelPictures::Shoot(const std::vector<MeshPart>& parts,
                                                 const std::vector<std::string>& highlight, bool alone,
                                                 std::string* error) {
@@ -155,25 +292,7 @@ std::optional<std::string> ModelPictures::Shoot(const std::vector<MeshPart>& par
     const float machineRadius = std::sqrt(Vector3::Dot(machine.extents, machine.extents));
     float radius = std::sqrt(Vector3::Dot(focus.extents, focus.extents)) * 1.15f;
     if (!alone && !whole) radius = std::max(radius * 1.4f, machineRadius * 0.25f);
-    radius = std::max(radius, 1e-3f);
-    const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-    constexpr float d2r = 3.14159265358979f / 180.0f;
-    const float halfV = kFieldOfView * 0.5f * d2r;
-    const float halfH = std::atan(std::tan(halfV) * aspect);
-    const float distance = radius / std::sin(std::min(halfV, halfH));
-    const Vector3 from{0.62f, 0.48f, -0.62f};  // right of, above and in front of the machine
-    const float fromLen = std::sqrt(Vector3::Dot(from, from));
-    const Vector3 eye = focus.center + from * (distance / fromLen);
-
-    GameObject* camObject = GameObject::Create("Camera", *scene_);
-    camObject->transform().localPosition = eye;
-    camObject->transform().localRotation = Looking(focus.center - eye);
-    auto* cam = camObject->AddComponent<Camera>();
-    cam->fieldOfView = kFieldOfView;
-    cam->nearClipPlane = std::max(distance - radius * 3, distance * 0.02f);
-    cam->farClipPlane = distance + radius * 3 + machineRadius * 2;
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color::FromHex(0xF5F7F8);
+    PlaceCamera(focus.center, radius, machineRadius);
 
     Texture2D frame;
     if (!renderer_->Render(true, &frame)) return fail("the renderer drew nothing");

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "engine/Texture.h"
 
 #include "tools/pack/ModuleScene.h"
 
@@ -36,6 +40,27 @@ public:
                                      const std::vector<std::string>& highlight, bool alone,
                                      std::string* error);
 
+    // One frame of a clip: the standing model with `lit` highlighted (parts outside the standing
+    // model too), `hidden` left out, some parts moved by `offsets`, a tag with its label beside
+    // each tagged part and the caption along the bottom, framed on the box `focusCentre` +-
+    // `focusExtents`.
+    struct Frame {
+        std::vector<std::string> lit;
+        std::set<std::string> hidden;
+        std::map<std::string, Vector3> offsets;
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::string caption;
+        Vector3 focusCentre, focusExtents;
+    };
+    bool Draw(const std::vector<MeshPart>& parts, const Frame& frame, Texture2D& out, std::string* error);
+
+    // The box around the parts named (at their places moved by `offsets`), as centre and half size.
+    static void BoundsOf(const std::vector<MeshPart>& parts, const std::vector<std::string>& names,
+                         const std::map<std::string, Vector3>& offsets, Vector3& centre, Vector3& extents);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
     // What decides a shot's pixels (the renderer's style, the size, the parts and their geometry),
     // as a hex digest for the picture cache.
     static std::string Fingerprint(const std::vector<MeshPart>& parts,
@@ -44,6 +69,8 @@ public:
 
 private:
     ModelPictures() = default;
+    // Puts the camera for a view of the box (centre, half size) with room `radius` around it.
+    void PlaceCamera(Vector3 centre, float radius, float machineRadius);
 
     int width_ = 0, height_ = 0;
     std::unique_ptr<Engine> engine_;

@@ -387,13 +387,15 @@ std::map<std::string, ClipNeed> ModuleScene::Clips(const Json& kind, const std::
         clips.emplace(name, std::move(need));
     };
     clips["vorn"] = {"Fixlane", model};
-    std::function<void(const Json&, const std::string&, const std::string&)> steps =
-        [&](const Json& list, const std::string& where, const std::string& sequence) {
+    std::function<void(const Json&, const std::string&, const std::string&, bool)> steps =
+        [&](const Json& list, const std::string& where, const std::string& sequence, bool install) {
             for (std::size_t k = 0; k < list.size(); ++k) {
                 const std::string sat = where + "[" + std::to_string(k) + "]";
                 const std::string clip = Plain(list[k], "clip", sat);
-                if (!clip.empty()) add(clip, sat + ".clip", {Localised(list[k], "title", sat, 0), sequence});
-                steps(Array(list[k], "nested", sat), sat + ".nested", sequence);
+                if (!clip.empty())
+                    add(clip, sat + ".clip",
+                        {Localised(list[k], "title", sat, 0), sequence, &list, k, 1, install});
+                steps(Array(list[k], "nested", sat), sat + ".nested", sequence, install);
             }
         };
     const Json& sequences = Array(kind, "sequences", at, true);
@@ -404,11 +406,13 @@ std::map<std::string, ClipNeed> ModuleScene::Clips(const Json& kind, const std::
         for (const char* key : {"removeClip", "installClip"}) {
             const std::string clip = Plain(s, key, sat);
             if (clip.empty()) continue;
+            const bool install = std::string(key) == "installClip";
+            const Json& list = Array(s, install ? "install" : "remove", sat);
             add(clip, sat + "." + key,
-                {name, model + (std::string(key) == "removeClip" ? " - removal" : " - installation")});
+                {name, model + (install ? " - installation" : " - removal"), &list, 0, list.size(), install});
         }
-        steps(Array(s, "remove", sat), sat + ".remove", name + " - removal");
-        steps(Array(s, "install", sat), sat + ".install", name + " - installation");
+        steps(Array(s, "remove", sat), sat + ".remove", name + " - removal", false);
+        steps(Array(s, "install", sat), sat + ".install", name + " - installation", true);
     }
     return clips;
 }

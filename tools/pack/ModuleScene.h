@@ -23,10 +23,15 @@ struct MeshPart {
     std::shared_ptr<Mesh> mesh;
 };
 
-// A clip the module data names, with what it shows.
+// A clip the module data names, with what it shows: steps `first` to `first + count` of a
+// sequence's removal or installation list (`steps`, pointing into the kind), or, with no steps, a
+// title card.
 struct ClipNeed {
     std::string title;
     std::string caption;
+    const package_source::Json* steps = nullptr;
+    std::size_t first = 0, count = 0;
+    bool install = false;
 };
 
 // Builds the module scene of a package kind: the standing model, one model-target object per data

@@ -1,5 +1,7 @@
 #include "tools/pack/PackOutput.h"
 
+#include <sys/file.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -183,4 +185,20 @@ bool PackOutput::Commit(const fs::path& root, PackError* error, Stats* stats) co
         }
     }
     return true;
+}
+
+CacheLock::CacheLock(const std::filesystem::path& entry) {
+    std::error_code ec;
+    std::filesystem::create_directories(entry.parent_path(), ec);
+    std::filesystem::path lock = entry;
+    lock += ".lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Without a lock file (a read-only cache) the entry is made unlocked: at worst twice.
+    if (fd_ >= 0)
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+CacheLock::~CacheLock() {
+    if (fd_ >= 0) ::close(fd_);
 }

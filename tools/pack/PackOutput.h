@@ -51,3 +51,17 @@ private:
 // so a reader sees the old file or the new one, never a part.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes, std::string* error);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Holds the lock of one cache entry (a file beside it, "<entry>.lock") while it is made, so packers
+// sharing a cache wait for one another instead of drawing the same picture or clip side by side.
+// Check for the entry again once the lock is held: another packer may have made it meanwhile.
+class CacheLock {
+public:
+    explicit CacheLock(const std::filesystem::path& entry);
+    ~CacheLock();
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+
+private:
+    int fd_ = -1;
+};

@@ -24,6 +24,7 @@
 #include "tools/pack/AuthoredModel.h"
 #include "tools/pack/ClipMaker.h"
 #include "tools/pack/MarkerSheet.h"
+#include "tools/pack/ModelClips.h"
 #include "tools/pack/ModelPictures.h"
 #include "tools/pack/ModuleScene.h"
 #include "tools/pack/PackOutput.h"
@@ -424,6 +425,11 @@ private:
             out.files[path] = std::move(*kept);
             return path;
         }
+        CacheLock lock(cached);
+        if (auto kept = fs::is_regular_file(cached, ec) ? ReadWholeFile(cached) : std::nullopt) {
+            out.files[path] = std::move(*kept);
+            return path;
+        }
         std::string why;
         if (!pictures_) pictures_ = ModelPictures::Open(kPictureWidth, kPictureHeight, &why);
         if (!pictures_) throw std::runtime_error("no renderer for the pictures: " + why);
@@ -436,6 +442,10 @@ private:
 
     PackContext& ctx_;
     std::unique_ptr<ModelPictures> pictures_;
+
+public:
+    // Lets the renderer go (the clips open one of their own size).
+    void Close() { pictures_.reset(); }
 };
 
 // Points the module scene's cards, part confirmations, option tiles and model picture at the
@@ -572,6 +582,13 @@ struct ClipJob {
     std::string where;
 };
 
+struct ModelClipJob {
+    ClipNeed need;
+    const std::vector<MeshPart>* parts;
+    fs::path output;
+    std::string where;
+};
+
 // Draws the clips a few at a time (each ffmpeg runs on one thread); the first failure, or empty.
 std::string DrawClips(const std::map<std::string, ClipJob>& jobs) {
     std::vector<const ClipJob*> list;
@@ -645,8 +662,9 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
         std::map<std::string, std::vector<MeshPart>> partsByKind;
         std::map<std::string, KindPictures> picturesByKind;
         PictureMaker pictureMaker(ctx);
-        std::map<std::string, std::string> clipPrints;  // clip path -> recipe fingerprint
-        std::map<std::string, ClipJob> toDraw;          // by fingerprint: clips not in the cache yet
+        std::map<std::string, std::string> clipPrints;   // clip path -> recipe fingerprint
+        std::map<std::string, ClipJob> toDraw;           // by fingerprint: clips not in the cache yet
+        std::map<std::string, ModelClipJob> modelClips;  // the same, for clips drawn from the model
         for (const CatalogueModel& m : ctx.models) {
             // Downloadable: a model without types, or a type; in an active product, an active model.
             if (!m.product->IsActive || !m.model->IsActive) continue;
@@ -699,14 +717,17 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
             if (!clipsByKind.count(kindName)) clipsByKind[kindName] = ModuleScene::Clips(kind, at);
             const std::string folder = ClipFolder(m);
             for (const auto& [name, need] : clipsByKind[kindName]) {
+                const std::string path = "clips/" + folder + "/" + name + ".mp4";
+                // A clip of steps is drawn from the model; one without (the default clip) is a
+                // title card.
                 ClipRecipe recipe;
                 recipe.seconds = kClipSeconds;
                 recipe.width = kClipWidth;
                 recipe.height = kClipHeight;
                 recipe.title = need.title;
                 recipe.caption = need.caption;
-                const std::string path = "clips/" + folder + "/" + name + ".mp4";
-                const std::string fingerprint = recipe.Fingerprint();
+                const std::string fingerprint =
+                    need.steps ? ModelClips::Fingerprint(parts, need, ctx.clipFormat) : recipe.Fingerprint();
                 if (auto made = clipPrints.find(path); made != clipPrints.end()) {
                     if (made->second != fingerprint)
                         throw SourceFault("the clip " + name + " of folder " + folder +
@@ -715,11 +736,38 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 }
                 const fs::path cached = ctx.cache / "clips" / (fingerprint + ".mp4");
                 std::error_code ec;
-                if (!fs::is_regular_file(cached, ec))
-                    toDraw.emplace(fingerprint, ClipJob{recipe, cached, at + ": clip " + name});
+                if (!fs::is_regular_file(cached, ec)) {
+                    if (need.steps)
+                        modelClips.emplace(fingerprint,
+                                           ModelClipJob{need, &parts, cached, at + ": clip " + name});
+                    else
+                        toDraw.emplace(fingerprint, ClipJob{recipe, cached, at + ": clip " + name});
+                }
                 ctx.usedCache.push_back(cached);
                 if (!ctx.output.AddFile(path, cached, origin, error)) return false;
                 clipPrints[path] = fingerprint;
+            }
+        }
+        pictureMaker.Close();
+        if (!modelClips.empty()) {
+            std::string why;
+            auto renderer = ModelPictures::Open(ctx.clipFormat.width, ctx.clipFormat.height, &why);
+            if (!renderer) return fail("no renderer for the clips: " + why);
+            // A sequence's clip and its steps' own clips come from one pass over its steps.
+            std::map<std::pair<const Json*, bool>, std::vector<const ModelClipJob*>> byList;
+            for (const auto& [print, job] : modelClips)
+                byList[{job.need.steps, job.need.install}].push_back(&job);
+            for (const auto& [list, jobs] : byList) {
+                std::vector<std::unique_ptr<CacheLock>> locks;
+                std::vector<ModelClips::Output> outputs;
+                for (const ModelClipJob* job : jobs) {
+                    locks.push_back(std::make_unique<CacheLock>(job->output));
+                    std::error_code ec;
+                    if (fs::is_regular_file(job->output, ec)) continue;  // another packer made it meanwhile
+                    outputs.push_back({job->need, job->output});
+                }
+                if (!ModelClips::MakeAll(*renderer, *jobs.front()->parts, outputs, ctx.clipFormat.fps, &why))
+                    return fail(jobs.front()->where + ": " + why);
             }
         }
         if (std::string why = DrawClips(toDraw); !why.empty()) return fail(why);
