@@ -108,12 +108,15 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
 
     const double warmRatio = warm[0] / cold[0];
-    std::printf("goal pack_samples_full_cache: %.2f s vs %.2f s with an empty cache = %.3f (target <= 0.2) %s\n",
-                warm[0], cold[0], warmRatio, warmRatio <= 0.2 ? "met" : "missed");
+    std::printf(
+        "goal pack_samples_full_cache: %.2f s vs %.2f s with an empty cache = %.3f (target <= 0.2) %s\n",
+        warm[0], cold[0], warmRatio, warmRatio <= 0.2 ? "met" : "missed");
     // Linear growth: twice the sequences take at most 1.2 times twice the time.
     const double growth = (cold[1] / cold[0]) / (static_cast<double>(sequences[1]) / sequences[0]);
     std::printf(
-        "goal pack_growth_with_sequences: %.2f times the time vs %.2f times the sequences = %.2f (target <= 1.2) %s\n",
-        cold[1] / cold[0], static_cast<double>(sequences[1]) / sequences[0], growth, growth <= 1.2 ? "met" : "missed");
+        "goal pack_growth_with_sequences: %.2f times the time vs %.2f times the sequences = %.2f (target <= "
+        "1.2) %s\n",
+        cold[1] / cold[0], static_cast<double>(sequences[1]) / sequences[0], growth,
+        growth <= 1.2 ? "met" : "missed");
     return 0;
 }

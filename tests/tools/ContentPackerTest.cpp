@@ -4,11 +4,13 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "codec/Json.h"
+#include "engine/ImageConversion.h"
 #include "formats/LanguageEnum.h"
 #include "formats/ProductTools_enum.h"
 #include "support/TestSupport.h"
@@ -146,6 +148,25 @@ TEST_F(PackedSamples, EveryModelHasItsVersionFileAndPictures) {
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/BelkomLaptop_BR11.json"));  // factor-dependent
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/BL14_NonTouch.json"));      // plain category
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/CS220.json"));              // neither
+}
+
+TEST_F(PackedSamples, AModelWithAMachineIsPicturedByTheRendererFromItsParts) {
+    // The CS 220's machine is in packages.json: its picture is the renderer's (the view's
+    // background in the corners, the machine's colours in the middle), not a drawn card.
+    auto png = ImageConversion::Decode(Read("bucket/ProductImgage/Cimrat_CS220.png"));
+    ASSERT_NE(png, nullptr);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(png->width()) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return std::array<int, 3>{png->pixels()[i], png->pixels()[i + 1], png->pixels()[i + 2]};
+    };
+    EXPECT_EQ(at(2, 2), (std::array<int, 3>{0xF5, 0xF7, 0xF8}));
+    EXPECT_EQ(at(png->width() - 3, png->height() - 3), (std::array<int, 3>{0xF5, 0xF7, 0xF8}));
+    EXPECT_NE(at(png->width() / 2, png->height() / 2), (std::array<int, 3>{0xF5, 0xF7, 0xF8}));
+    // Its position picture is still drawn by its recipe.
+    EXPECT_NE(Read("bucket/PositionImage/Cimrat_CS220_Position.png"),
+              Read("bucket/ProductImgage/Cimrat_CS220.png"));
 }
 
 TEST_F(PackedSamples, TheWelcomeClipIsAShortMp4) {

@@ -16,6 +16,7 @@
 #include "formats/LanguageEnum.h"
 #include "formats/ProductTools_enum.h"
 #include "tools/pack/ClipMaker.h"
+#include "tools/pack/ModelPictures.h"
 #include "tools/pack/PicturePainter.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,10 @@ constexpr const char* kPictureFolder = "pictures";
 constexpr const char* kVersionsSource = "versions.json";
 constexpr const char* kClipsSource = "clips.json";
 constexpr const char* kFilesFolder = "files";
+// Catalogue pictures of a machine: the size of the drawn ones, which the model panels are laid out
+// for.
+constexpr int kModelPictureWidth = PicturePainter::kWidth;
+constexpr int kModelPictureHeight = PicturePainter::kHeight;
 
 bool Fail(PackError* error, std::string file, std::string reason) {
     if (error) *error = {std::move(file), std::move(reason)};
@@ -336,6 +341,7 @@ bool ContentPacker::PackPictures(PackContext& ctx, PackError* error) {
     struct Wanted {
         PictureRecipe recipe;
         bool position = false;
+        std::string key;  // the first model naming it
     };
     std::map<std::string, Wanted> wanted;
     for (const auto& m : ctx.models) {
@@ -347,6 +353,7 @@ bool ContentPacker::PackPictures(PackContext& ctx, PackError* error) {
             Wanted w;
             w.recipe.title = entry.ModelDisplayName.empty() ? entry.ModelName : entry.ModelDisplayName;
             w.recipe.caption = context;
+            w.key = m.key;
             wanted.emplace(entry.ModelImageName, w);
         }
         if (!entry.ModelPositionImageName.empty()) {
@@ -409,6 +416,7 @@ bool ContentPacker::PackPictures(PackContext& ctx, PackError* error) {
                                        " is not a picture the catalogue names");
         }
     }
+    std::unique_ptr<ModelPictures> renderer;  // opened for the first machine picture not in the cache
     for (auto& [name, w] : wanted) {
         std::string png;
         fs::path given = folder / (name + ".png");
@@ -422,11 +430,28 @@ bool ContentPacker::PackPictures(PackContext& ctx, PackError* error) {
         } else {
             origin = recipes && recipes->at("pictures").contains(name) ? std::string(kPictureRecipes)
                                                                        : std::string(kCatalogueSource);
+            // A model with a machine in packages.json is shown by a picture of that machine drawn
+            // by the renderer; the others by their recipe.
+            std::optional<std::vector<MeshPart>> machine;
+            if (w.recipe.kind == PictureRecipe::Kind::Model && !w.key.empty())
+                machine = PackagePacker::MachineOf(ctx, w.key);
             // Drawn pictures are kept by recipe in the packer's cache, so repacking is quick.
-            fs::path cached = ctx.cache / "pictures" / (PicturePainter::Fingerprint(w.recipe) + ".png");
+            const std::string print =
+                machine
+                    ? ModelPictures::Fingerprint(*machine, {}, false, kModelPictureWidth, kModelPictureHeight)
+                    : PicturePainter::Fingerprint(w.recipe);
+            fs::path cached = ctx.cache / "pictures" / (print + ".png");
             auto kept = fs::is_regular_file(cached, ec) ? ReadWholeFile(cached) : std::nullopt;
             if (kept && PngSize(*kept)) {
                 png = std::move(*kept);
+            } else if (machine) {
+                CacheLock lock(cached);
+                std::string why;
+                if (!renderer) renderer = ModelPictures::Open(kModelPictureWidth, kModelPictureHeight, &why);
+                auto drawn = renderer ? renderer->Shoot(*machine, {}, false, &why) : std::nullopt;
+                if (!drawn) return Fail(error, origin, "picture \"" + name + "\": " + why);
+                png = std::move(*drawn);
+                if (!WriteFileAtomically(cached, png, &why)) return Fail(error, ctx.cache.string(), why);
             } else {
                 std::string why;
                 auto drawn = PicturePainter::Paint(w.recipe, &why);

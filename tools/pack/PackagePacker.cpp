@@ -1068,3 +1068,28 @@ std::vector<PackError> PackagePacker::Check(PackContext& ctx) {
     }
     return problems;
 }
+
+std::optional<std::vector<MeshPart>> PackagePacker::MachineOf(const PackContext& ctx,
+                                                              const std::string& modelKey) {
+    auto text = ReadWholeFile(ctx.source / kSource);
+    if (!text) return std::nullopt;
+    Json source = Json::parse(*text, nullptr, false);
+    if (source.is_discarded() || !source.is_object()) return std::nullopt;
+    try {
+        const Json& kinds = Member(source, "kinds", "");
+        const Json& models = Member(source, "models", "");
+        std::string kindName = Plain(models, "default", "models");
+        if (auto it = models.find("byKey");
+            it != models.end() && it->contains(modelKey) && (*it)[modelKey].is_string())
+            kindName = (*it)[modelKey].get<std::string>();
+        if (!kinds.contains(kindName)) return std::nullopt;
+        const std::string at = "kinds." + kindName;
+        std::vector<MeshPart> parts = ModuleScene::Parts(kinds[kindName], at);
+        std::vector<std::string> problems;
+        AuthoredModel::Place(kinds[kindName], at, ctx.source, parts, problems);
+        if (!problems.empty()) return std::nullopt;
+        return parts;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "tools/pack/ContentPacker.h"
+#include "tools/pack/ModuleScene.h"
 
 // Builds the content package of every downloadable model (a model without types, or each type of
 // a model with types, in an active product and an active model) from packages.json, under the
@@ -26,4 +28,10 @@ public:
     // no node of the kind's model, and whatever else packing would refuse. Needs the catalogue in
     // `ctx` (an empty list when it is missing) and writes nothing.
     static std::vector<PackError> Check(PackContext& ctx);
+
+    // The parts of the machine packages.json gives the model of that key (placed, with its
+    // authored model), or none when there is no such source or it does not read; packing the
+    // packages reports why.
+    static std::optional<std::vector<MeshPart>> MachineOf(const PackContext& ctx,
+                                                          const std::string& modelKey);
 };
