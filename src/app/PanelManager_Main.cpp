@@ -11,6 +11,8 @@
 #include "support/MenuBarPanel.h"
 #include "ui/RectTransform.h"
 
+FX_COMPONENT_DEFINE(PanelManager_Main)
+
 namespace {
 void SetShown(const Ref<GameObject>& obj, bool shown) {
     if (GameObject* g = obj.get()) g->SetActive(shown);

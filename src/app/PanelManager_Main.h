@@ -9,14 +9,14 @@
 #include "kit/MainPanelSwitcher.h"
 #include "ui/AnimationCurve.h"
 
-#include "kit/FullScreenVideoPlayer.h"
+class FullScreenVideoPlayer;
 
 // The main scene's panel switcher: shows one full-screen panel at a time and has it load its
 // content; the start-up logo, the preferences menu bar, the slide-in menu and the full-screen
 // video overlay.
 // Subsystems reach it through its face, MainPanelSwitcher.
 class PanelManager_Main : public MainPanelSwitcher {
-    FX_COMPONENT(PanelManager_Main)
+    FX_COMPONENT_DECLARE(PanelManager_Main)
 public:
     static inline Ref<PanelManager_Main> Instance;
     Ref<GameObject> logoPanel;

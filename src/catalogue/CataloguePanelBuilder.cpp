@@ -40,12 +40,6 @@
 
 namespace {
 
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 template <class T, class Fn>
 void OnClick(Button* button, Ref<T> target, Fn fn) {
     if (!button) return;
@@ -54,33 +48,11 @@ void OnClick(Button* button, Ref<T> target, Fn fn) {
     });
 }
 
-Text* Label(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
-            TextAnchor align) {
-    auto* t = obj->AddComponent<Text>();
-    t->text = std::string(text);
-    t->fontSize = size;
-    t->color = color;
-    t->fontStyle = style;
-    t->alignment = align;
-    t->raycastTarget = false;
-    return t;
-}
-
 // A vertically scrolling grid filling what its column leaves; returns the grid's content.
-GameObject* ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize) {
-    UiKit::ScrollList list = UiKit::MakeScrollList(parent, name);
-    if (auto* column = list.content->GetComponent<VerticalLayoutGroup>()) DestroyImmediate(column);
-    auto* grid = list.content->AddComponent<GridLayoutGroup>();
-    grid->cellSize = cellSize;
-    grid->spacing = {UiKit::kGap, UiKit::kGap};
-    grid->padding = RectOffset{8, 8, 8, 8};
-    grid->childAlignment = TextAnchor::UpperCenter;
-    return list.content;
-}
 
 // A hidden holder for a panel's tile templates.
 GameObject* Templates(GameObject* panel) {
-    GameObject* holder = Child(panel, "Templates");
+    GameObject* holder = UiKit::Child(panel, "Templates");
     holder->SetActive(false);
     return holder;
 }
@@ -88,11 +60,11 @@ GameObject* Templates(GameObject* panel) {
 // --- product tiles ---
 
 GameObject* ProductTileTemplate(GameObject* templates) {
-    GameObject* tile = Child(templates, "ProductTile");
+    GameObject* tile = UiKit::Child(templates, "ProductTile");
     auto* cb = tile->AddComponent<ProuductCallBack>();
     tile->AddComponent<Shadow>();
 
-    GameObject* back = Child(tile, "placeHolderBackImg");
+    GameObject* back = UiKit::Child(tile, "placeHolderBackImg");
     UiKit::RectOf(back)->Stretch();
     auto* backImg = back->AddComponent<Image>();
     backImg->raycastTarget = false;
@@ -100,13 +72,13 @@ GameObject* ProductTileTemplate(GameObject* templates) {
     cb->placeHolderBackImg = backImg;
 
     // The name sits on the picture's title band.
-    GameObject* name = Child(tile, "productNameTxt");
+    GameObject* name = UiKit::Child(tile, "productNameTxt");
     UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0.05f}, {1, 0.23f}, {16, 0}, {-16, 0});
     // A size that keeps two-word names such as "Dovetan Workstation" on one line.
-    cb->productNameTxt =
-        Label(name, "", UiKit::kCaptionSize + 4, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    cb->productNameTxt = UiKit::Label(name, "", UiKit::kCaptionSize + 4, Color::white(), FontStyle::Bold,
+                                      TextAnchor::MiddleCenter);
 
-    GameObject* marker = Child(tile, "commingSoonTxtObj");
+    GameObject* marker = UiKit::Child(tile, "commingSoonTxtObj");
     RectTransform* markerRt = UiKit::RectOf(marker);
     markerRt->anchorMin = markerRt->anchorMax = {1, 1};
     markerRt->pivot = {1, 1};
@@ -116,14 +88,14 @@ GameObject* ProductTileTemplate(GameObject* templates) {
     pill->color = UiKit::kAccent;
     pill->cornerRadius = 32;
     pill->raycastTarget = false;
-    GameObject* markerLabel = Child(marker, "Label");
+    GameObject* markerLabel = UiKit::Child(marker, "Label");
     UiKit::RectOf(markerLabel)->Stretch();
-    Label(markerLabel, "Coming Soon", UiKit::kCaptionSize, UiKit::kText, FontStyle::Bold,
-          TextAnchor::MiddleCenter);
+    UiKit::Label(markerLabel, "Coming Soon", UiKit::kCaptionSize, UiKit::kText, FontStyle::Bold,
+                 TextAnchor::MiddleCenter);
     marker->SetActive(false);
     cb->commingSoonTxtObj = marker;
 
-    GameObject* buttonObj = Child(tile, "productBut");
+    GameObject* buttonObj = UiKit::Child(tile, "productBut");
     UiKit::RectOf(buttonObj)->Stretch();
     auto* hit = buttonObj->AddComponent<Image>();
     hit->color = Color::clear();
@@ -138,13 +110,13 @@ GameObject* ProductTileTemplate(GameObject* templates) {
 // --- form-factor and category tiles ---
 
 GameObject* ChoiceTileTemplate(GameObject* templates, std::string_view name) {
-    GameObject* tile = Child(templates, name);
+    GameObject* tile = UiKit::Child(templates, name);
     auto* cb = tile->AddComponent<ProductFactorCallback>();
     cb->highlightColor = UiKit::kPrimary;
     cb->selectedOutlineColor = UiKit::kAccent;
 
     // The tile is `factorSize` wide; the card inside leaves the gap between tiles.
-    GameObject* card = Child(tile, "selectionImg");
+    GameObject* card = UiKit::Child(tile, "selectionImg");
     UiKit::RectOf(card)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {UiKit::kGap / 2, 16}, {-UiKit::kGap / 2, -16});
     auto* frame = card->AddComponent<Image>();
     frame->color = UiKit::kSurface;
@@ -152,17 +124,17 @@ GameObject* ChoiceTileTemplate(GameObject* templates, std::string_view name) {
     card->AddComponent<Shadow>();
     cb->selectionImg = frame;
 
-    GameObject* picture = Child(card, "productFactorImg");
+    GameObject* picture = UiKit::Child(card, "productFactorImg");
     UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0.3f}, {1, 1}, {16, 0}, {-16, -16});
     auto* img = picture->AddComponent<Image>();
     img->preserveAspect = true;
     img->raycastTarget = false;
     cb->productFactorImg = img;
 
-    GameObject* caption = Child(card, "productFactorTxt");
+    GameObject* caption = UiKit::Child(card, "productFactorTxt");
     UiKit::RectOf(caption)->SetAnchorsAndOffsets({0, 0}, {1, 0.3f}, {16, 8}, {-16, 0});
-    cb->productFactorTxt =
-        Label(caption, "", UiKit::kBodySize, Color::black(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    cb->productFactorTxt = UiKit::Label(caption, "", UiKit::kBodySize, Color::black(), FontStyle::Bold,
+                                        TextAnchor::MiddleCenter);
 
     auto* button = tile->AddComponent<Button>();
     button->targetGraphic = frame;
@@ -187,7 +159,7 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
 
     // The details (name, header picture, choice) and the tiles: stacked on a portrait screen,
     // side by side on a landscape one, where the header picture takes the height left.
-    GameObject* split = Child(body, "Split");
+    GameObject* split = UiKit::Child(body, "Split");
     auto* splitLe = split->AddComponent<LayoutElement>();
     splitLe->flexibleHeight = 1;
     splitLe->minHeight = 0;
@@ -207,7 +179,7 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     orient->sideBySide = sideBySide;
     orient->stacked = stacked;
 
-    GameObject* details = Child(split, "Details");
+    GameObject* details = UiKit::Child(split, "Details");
     auto* detailsLe = details->AddComponent<LayoutElement>();
     detailsLe->flexibleHeight = 1;
     detailsLe->flexibleWidth = 1;
@@ -222,7 +194,7 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     b.productName = UiKit::TitleText(details, "productNameTxt", "");
     b.productName->alignment = TextAnchor::UpperCenter;
 
-    GameObject* header = Child(details, "productHeaderImg");
+    GameObject* header = UiKit::Child(details, "productHeaderImg");
     auto* headerLe = header->AddComponent<LayoutElement>();
     headerLe->minHeight = 160;
     headerLe->preferredHeight = 560;
@@ -231,25 +203,25 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     b.header->preserveAspect = true;
     b.header->raycastTarget = false;
 
-    GameObject* name = Child(details, choiceNameField);
+    GameObject* name = UiKit::Child(details, choiceNameField);
     b.choiceName =
-        Label(name, "", UiKit::kHeaderSize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::UpperCenter);
+        UiKit::Label(name, "", UiKit::kHeaderSize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::UpperCenter);
     b.description = UiKit::BodyText(details, "descriptionTxt", "");
     b.description->color = UiKit::kTextSecondary;
     b.description->alignment = TextAnchor::UpperCenter;
 
     // The row of tiles: a horizontal scroll view whose content is as wide as its tiles.
-    GameObject* row = Child(split, "TileScroll");
+    GameObject* row = UiKit::Child(split, "TileScroll");
     auto* rowLe = row->AddComponent<LayoutElement>();
     rowLe->minHeight = rowLe->preferredHeight = 440;
     rowLe->flexibleWidth = 1;
     auto* rowScroll = row->AddComponent<ScrollRect>();
     rowScroll->horizontal = true;
     rowScroll->vertical = false;
-    GameObject* viewport = Child(row, "Viewport");
+    GameObject* viewport = UiKit::Child(row, "Viewport");
     UiKit::RectOf(viewport)->Stretch();
     viewport->AddComponent<Image>()->color = Color::clear();
-    GameObject* content = Child(viewport, "Content");
+    GameObject* content = UiKit::Child(viewport, "Content");
     RectTransform* contentRt = UiKit::RectOf(content);
     contentRt->SetAnchorsAndOffsets({0, 0}, {0, 1}, {0, 0}, {0, 0});
     contentRt->pivot = {0, 0.5f};
@@ -293,7 +265,7 @@ struct ModelTileParts {
 
 ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool withExtraLine) {
     ModelTileParts p;
-    p.tile = Child(templates, name);
+    p.tile = UiKit::Child(templates, name);
     p.background = p.tile->AddComponent<Image>();
     p.background->color = UiKit::kSurface;
     p.background->cornerRadius = UiKit::kCornerRadius;
@@ -304,7 +276,7 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
     // Only the overlay shows that a tile cannot be chosen; the tile keeps its own colours.
     p.button->colors.disabledColor = Color::white();
 
-    GameObject* picture = Child(p.tile, "modelImg");
+    GameObject* picture = UiKit::Child(p.tile, "modelImg");
     UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, withExtraLine ? 0.36f : 0.24f}, {1, 1}, {24, 0},
                                                  {-24, -72});
     p.picture = picture->AddComponent<Image>();
@@ -312,32 +284,33 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
     p.picture->raycastTarget = false;
     picture->AddComponent<ImageDownload>()->myImage = p.picture;
 
-    GameObject* nameObj = Child(p.tile, "modelNumberTxt");
+    GameObject* nameObj = UiKit::Child(p.tile, "modelNumberTxt");
     UiKit::RectOf(nameObj)->SetAnchorsAndOffsets({0, withExtraLine ? 0.22f : 0.06f},
                                                  {1, withExtraLine ? 0.36f : 0.24f}, {16, 0}, {-16, 0});
-    p.name = Label(nameObj, "", UiKit::kBodySize, Color::black(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    p.name = UiKit::Label(nameObj, "", UiKit::kBodySize, Color::black(), FontStyle::Bold,
+                          TextAnchor::MiddleCenter);
     if (withExtraLine) {
-        GameObject* extra = Child(p.tile, "additionalTxt");
+        GameObject* extra = UiKit::Child(p.tile, "additionalTxt");
         UiKit::RectOf(extra)->SetAnchorsAndOffsets({0, 0.04f}, {1, 0.22f}, {16, 0}, {-16, 0});
-        p.extra = Label(extra, "", UiKit::kCaptionSize, UiKit::kTextSecondary, FontStyle::Normal,
-                        TextAnchor::UpperCenter);
+        p.extra = UiKit::Label(extra, "", UiKit::kCaptionSize, UiKit::kTextSecondary, FontStyle::Normal,
+                               TextAnchor::UpperCenter);
 
         // The language marker: a band across the top of the tile.
-        p.marker = Child(p.tile, "languageNotavailableObj");
+        p.marker = UiKit::Child(p.tile, "languageNotavailableObj");
         UiKit::RectOf(p.marker)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {16, -72}, {-112, -16});
         auto* band = p.marker->AddComponent<Image>();
         band->color = UiKit::kAccent;
         band->cornerRadius = 28;
         band->raycastTarget = false;
-        GameObject* label = Child(p.marker, "Label");
+        GameObject* label = UiKit::Child(p.marker, "Label");
         UiKit::RectOf(label)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {12, 0}, {-12, 0});
-        Label(label, "Not available in your language", 22, UiKit::kText, FontStyle::Bold,
-              TextAnchor::MiddleCenter);
+        UiKit::Label(label, "Not available in your language", 22, UiKit::kText, FontStyle::Bold,
+                     TextAnchor::MiddleCenter);
         p.marker->SetActive(false);
     }
 
     // The chosen tile's accent frame.
-    p.highlight = Child(p.tile, "highLightObj");
+    p.highlight = UiKit::Child(p.tile, "highLightObj");
     UiKit::RectOf(p.highlight)->Stretch();
     auto* frame = p.highlight->AddComponent<Image>();
     frame->color = Color::clear();
@@ -347,7 +320,7 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
     frame->raycastTarget = false;
     p.highlight->SetActive(false);
 
-    p.disabled = Child(p.tile, "disableProductBox");
+    p.disabled = UiKit::Child(p.tile, "disableProductBox");
     UiKit::RectOf(p.disabled)->Stretch();
     auto* veil = p.disabled->AddComponent<Image>();
     veil->color = Color{1, 1, 1, 0.6f};
@@ -355,7 +328,7 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
     p.disabled->SetActive(false);
 
     // Above everything else, so it stays usable over the overlay.
-    p.deleteBut = Child(p.tile, "deleteButObj");
+    p.deleteBut = UiKit::Child(p.tile, "deleteButObj");
     RectTransform* delRt = UiKit::RectOf(p.deleteBut);
     delRt->anchorMin = delRt->anchorMax = {1, 1};
     delRt->pivot = {1, 1};
@@ -367,9 +340,9 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
     auto* delButton = p.deleteBut->AddComponent<Button>();
     delButton->targetGraphic = delImg;
     delButton->colors.pressedColor = Color{0.8f, 0.8f, 0.8f, 1};
-    GameObject* glyph = Child(p.deleteBut, "Label");
+    GameObject* glyph = UiKit::Child(p.deleteBut, "Label");
     UiKit::RectOf(glyph)->Stretch();
-    Label(glyph, "\u2715", 40, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);  // ✕
+    UiKit::Label(glyph, "\u2715", 40, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);  // ✕
     p.deleteBut->SetActive(false);
     return p;
 }
@@ -419,7 +392,7 @@ Panel* BuildTypePanel(GameObject* panel) {
     Text* series = UiKit::TitleText(body, "seriesTxt", "");
     series->alignment = TextAnchor::UpperCenter;
     ui->seriesTxt = series;
-    ui->modelTileContent = ScrollGrid(body, "TypeScroll", kTypeCell);
+    ui->modelTileContent = UiKit::ScrollGrid(body, "TypeScroll", kTypeCell);
     ui->modelTileTemplate = TypeTileTemplate(Templates(panel));
     Button* proceed = UiKit::PrimaryButton(body, "ProceedBut", "Proceed");
     OnClick(proceed, ref, &Panel::ProceedBut);
@@ -451,7 +424,7 @@ ProductPanelUI* BuildProductPanel(GameObject* panel) {
     OnClick(header.gear, ref, &ProductPanelUI::GearBut);
 
     GameObject* body = UiKit::Body(panel);
-    ui->productTileContent = ScrollGrid(body, "ProductScroll", {460, 345});
+    ui->productTileContent = UiKit::ScrollGrid(body, "ProductScroll", {460, 345});
     ui->productTileTemplate = ProductTileTemplate(Templates(panel));
     ui->productActiveSpr = UiKit::PlaceholderSprite();
     ui->ProductDisableSpr = UiKit::PlaceholderSprite();
@@ -511,7 +484,7 @@ ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel) {
     Text* series = UiKit::TitleText(body, "seriesTxt", "");
     series->alignment = TextAnchor::UpperCenter;
     ui->seriesTxt = series;
-    ui->modelTileContent = ScrollGrid(body, "ModelScroll", kModelCell);
+    ui->modelTileContent = UiKit::ScrollGrid(body, "ModelScroll", kModelCell);
     ui->modelTileTemplate = ModelTileTemplate(Templates(panel));
     ProceedBoxUI* proceed = ProceedControl(body, "Proceed");
     OnClick(proceed->proceedBut.get(), ref, &ModelSelectionPanelUI::ProceedBut);

@@ -22,16 +22,10 @@ namespace {
 constexpr float kTileHeight = 220;
 constexpr float kPictureSide = 180;
 
-GameObject* Child(GameObject* parent, const std::string& name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 // A saved product's tile: picture at the left, name beside it, delete at the right; the whole
 // tile selects it. The highlight is a primary-coloured outline over the tile.
 GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef, int index) {
-    GameObject* tile = Child(list, "ModelTile_" + std::to_string(index));
+    GameObject* tile = UiKit::Child(list, "ModelTile_" + std::to_string(index));
     auto* size = tile->AddComponent<LayoutElement>();
     size->minHeight = size->preferredHeight = kTileHeight;
     auto* background = tile->AddComponent<Image>();
@@ -49,7 +43,7 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     callback->panelRef = panelRef;
     callback->highlightColor = UiKit::kPrimary;
 
-    GameObject* picture = Child(tile, "ModelImg");
+    GameObject* picture = UiKit::Child(tile, "ModelImg");
     RectTransform* pictureRt = UiKit::RectOf(picture);
     pictureRt->anchorMin = pictureRt->anchorMax = pictureRt->pivot = {0, 0.5f};
     pictureRt->sizeDelta = {kPictureSide, kPictureSide};
@@ -60,7 +54,7 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     pictureImg->raycastTarget = false;
     callback->modelImg = pictureImg;
 
-    GameObject* name = Child(tile, "ModelNumberTxt");
+    GameObject* name = UiKit::Child(tile, "ModelNumberTxt");
     UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {kPictureSide + 50, 0}, {-200, 0});
     auto* nameTxt = name->AddComponent<Text>();
     nameTxt->fontSize = UiKit::kBodySize;
@@ -70,7 +64,7 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     nameTxt->raycastTarget = false;
     callback->modelNumberTxt = nameTxt;
 
-    GameObject* del = Child(tile, "DeleteBut");
+    GameObject* del = UiKit::Child(tile, "DeleteBut");
     RectTransform* delRt = UiKit::RectOf(del);
     delRt->anchorMin = delRt->anchorMax = delRt->pivot = {1, 0.5f};
     delRt->sizeDelta = {150, 120};
@@ -84,7 +78,7 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     delBut->onClick.AddListener([tileRef] {
         if (OfflineModelSelectionCallback* t = tileRef.get()) t->DeleteBut();
     });
-    GameObject* delLabel = Child(del, "Label");
+    GameObject* delLabel = UiKit::Child(del, "Label");
     UiKit::RectOf(delLabel)->Stretch();
     auto* delTxt = delLabel->AddComponent<Text>();
     delTxt->text = "\u2715";  // ✕
@@ -95,7 +89,7 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     delTxt->raycastTarget = false;
     callback->deleteButObj = del;
 
-    GameObject* highlight = Child(tile, "HighLight");
+    GameObject* highlight = UiKit::Child(tile, "HighLight");
     UiKit::RectOf(highlight)->Stretch();
     auto* ring = highlight->AddComponent<Image>();
     ring->color = Color::clear();

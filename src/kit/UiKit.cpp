@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "ui/Button.h"
 #include "ui/ContentSizeFitter.h"
+#include "ui/GridLayoutGroup.h"
 #include "ui/HorizontalLayoutGroup.h"
 #include "ui/Image.h"
 #include "ui/LayoutElement.h"
@@ -21,12 +22,6 @@
 #include "ui/VerticalLayoutGroup.h"
 
 namespace {
-
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
 
 LayoutElement* FixedHeight(GameObject* obj, float height) {
     auto* le = obj->AddComponent<LayoutElement>();
@@ -57,7 +52,7 @@ void LookOfControl(Selectable* s) {
 
 Button* MakeButton(GameObject* parent, std::string_view name, std::string_view label, bool primary,
                    std::function<void()> onClick) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     FixedHeight(obj, UiKit::kButtonHeight);
     auto* bg = obj->AddComponent<Image>();
     bg->cornerRadius = UiKit::kCornerRadius;
@@ -74,7 +69,7 @@ Button* MakeButton(GameObject* parent, std::string_view name, std::string_view l
     LookOfControl(button);
     if (primary) button->colors.pressedColor = Color{0.69f, 0.74f, 0.75f, 1};  // towards primary dark
 
-    GameObject* labelObj = Child(obj, "Label");
+    GameObject* labelObj = UiKit::Child(obj, "Label");
     UiKit::RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {24, 0}, {-24, 0});
     AddText(labelObj, label, UiKit::kButtonLabelSize, primary ? Color::white() : UiKit::kPrimary,
             FontStyle::Bold, TextAnchor::MiddleCenter);
@@ -84,7 +79,7 @@ Button* MakeButton(GameObject* parent, std::string_view name, std::string_view l
 
 // An icon control of the header bar: a square touch area with a white glyph.
 Button* HeaderIcon(GameObject* bar, std::string_view name, std::string_view glyph, bool atLeft) {
-    GameObject* obj = Child(bar, name);
+    GameObject* obj = UiKit::Child(bar, name);
     RectTransform* rt = UiKit::RectOf(obj);
     const float side = 140;
     rt->anchorMin = rt->anchorMax = {atLeft ? 0.0f : 1.0f, 0.5f};
@@ -97,7 +92,7 @@ Button* HeaderIcon(GameObject* bar, std::string_view name, std::string_view glyp
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = hit;
     LookOfControl(button);
-    GameObject* icon = Child(obj, "Label");
+    GameObject* icon = UiKit::Child(obj, "Label");
     UiKit::RectOf(icon)->Stretch();
     AddText(icon, glyph, 64, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
     return button;
@@ -112,7 +107,7 @@ RectTransform* UiKit::RectOf(GameObject* obj) {
 }
 
 GameObject* UiKit::Panel(GameObject* parent, std::string_view name) {
-    GameObject* panel = Child(parent, name);
+    GameObject* panel = UiKit::Child(parent, name);
     RectOf(panel)->Stretch();
     // The panel's background also keeps clicks from reaching whatever lies below it.
     panel->AddComponent<Image>()->color = kBackground;
@@ -122,12 +117,12 @@ GameObject* UiKit::Panel(GameObject* parent, std::string_view name) {
 UiKit::HeaderBar UiKit::Header(GameObject* panel, std::string_view title, std::string_view backName,
                                std::string_view gearName) {
     HeaderBar h;
-    h.bar = Child(panel, "Header");
+    h.bar = UiKit::Child(panel, "Header");
     RectOf(h.bar)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {0, -kHeaderHeight}, {0, 0});
     h.bar->AddComponent<Image>()->color = kPrimary;
     h.bar->AddComponent<Shadow>();
 
-    GameObject* titleObj = Child(h.bar, "Title");
+    GameObject* titleObj = UiKit::Child(h.bar, "Title");
     RectOf(titleObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {170, 0}, {-170, 0});
     h.title =
         AddText(titleObj, title, kHeaderSize, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
@@ -138,7 +133,7 @@ UiKit::HeaderBar UiKit::Header(GameObject* panel, std::string_view title, std::s
 }
 
 GameObject* UiKit::Body(GameObject* panel, std::string_view name, bool withHeader) {
-    GameObject* body = Child(panel, name);
+    GameObject* body = UiKit::Child(panel, name);
     RectOf(body)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, 0}, {0, withHeader ? -kHeaderHeight : 0.0f});
     auto* column = body->AddComponent<VerticalLayoutGroup>();
     column->padding = RectOffset{kMargin, kMargin, kMargin, kMargin};
@@ -152,20 +147,22 @@ GameObject* UiKit::Body(GameObject* panel, std::string_view name, bool withHeade
 }
 
 Text* UiKit::BodyText(GameObject* parent, std::string_view name, std::string_view text) {
-    return AddText(Child(parent, name), text, kBodySize, kText, FontStyle::Normal, TextAnchor::UpperLeft);
+    return AddText(UiKit::Child(parent, name), text, kBodySize, kText, FontStyle::Normal,
+                   TextAnchor::UpperLeft);
 }
 
 Text* UiKit::TitleText(GameObject* parent, std::string_view name, std::string_view text) {
-    return AddText(Child(parent, name), text, kTitleSize, kText, FontStyle::Bold, TextAnchor::UpperLeft);
+    return AddText(UiKit::Child(parent, name), text, kTitleSize, kText, FontStyle::Bold,
+                   TextAnchor::UpperLeft);
 }
 
 Text* UiKit::CaptionText(GameObject* parent, std::string_view name, std::string_view text) {
-    return AddText(Child(parent, name), text, kCaptionSize, kTextSecondary, FontStyle::Normal,
+    return AddText(UiKit::Child(parent, name), text, kCaptionSize, kTextSecondary, FontStyle::Normal,
                    TextAnchor::UpperLeft);
 }
 
 RichText* UiKit::BodyRichText(GameObject* parent, std::string_view name, std::string_view text) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     auto* t = obj->AddComponent<RichText>();
     t->text = std::string(text);
     t->fontSize = kBodySize;
@@ -193,7 +190,7 @@ Text* UiKit::ButtonLabel(Button* button) {
 
 Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_view label,
                          ToggleGroup* group) {
-    GameObject* row = Child(parent, name);
+    GameObject* row = UiKit::Child(parent, name);
     FixedHeight(row, kButtonHeight);
     auto* tile = row->AddComponent<Image>();
     tile->color = kSurface;
@@ -204,7 +201,7 @@ Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_
     LookOfControl(toggle);
 
     // The round check box at the left, filled with the primary colour when on.
-    GameObject* box = Child(row, "Background");
+    GameObject* box = UiKit::Child(row, "Background");
     RectTransform* boxRt = RectOf(box);
     boxRt->anchorMin = boxRt->anchorMax = {0, 0.5f};
     boxRt->pivot = {0, 0.5f};
@@ -216,7 +213,7 @@ Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_
     boxImg->outlineWidth = 4;
     boxImg->outlineColor = kPrimary;
     boxImg->raycastTarget = false;
-    GameObject* mark = Child(box, "Checkmark");
+    GameObject* mark = UiKit::Child(box, "Checkmark");
     RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {6, 6}, {-6, -6});
     auto* markImg = mark->AddComponent<Image>();
     markImg->sprite = CheckMarkSprite();
@@ -224,7 +221,7 @@ Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_
     markImg->raycastTarget = false;
     toggle->graphic = markImg;
 
-    GameObject* labelObj = Child(row, "Label");
+    GameObject* labelObj = UiKit::Child(row, "Label");
     RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {120, 0}, {-32, 0});
     AddText(labelObj, label, kBodySize, kText, FontStyle::Normal, TextAnchor::MiddleLeft);
 
@@ -234,7 +231,7 @@ Toggle* UiKit::ToggleRow(GameObject* parent, std::string_view name, std::string_
 
 UiKit::ScrollList UiKit::MakeScrollList(GameObject* parent, std::string_view name) {
     ScrollList list;
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     RectOf(obj)->Stretch();
     // Fills what its parent's column leaves.
     auto* le = obj->AddComponent<LayoutElement>();
@@ -244,13 +241,13 @@ UiKit::ScrollList UiKit::MakeScrollList(GameObject* parent, std::string_view nam
     list.scroll->horizontal = false;
     list.scroll->vertical = true;
 
-    GameObject* viewport = Child(obj, "Viewport");
+    GameObject* viewport = UiKit::Child(obj, "Viewport");
     RectOf(viewport)->Stretch();
     // Catches drags between rows.
     auto* hit = viewport->AddComponent<Image>();
     hit->color = Color::clear();
 
-    list.content = Child(viewport, "Content");
+    list.content = UiKit::Child(viewport, "Content");
     RectTransform* contentRt = RectOf(list.content);
     contentRt->SetAnchorsAndOffsets({0, 1}, {1, 1}, {0, 0}, {0, 0});
     contentRt->pivot = {0.5f, 1};
@@ -270,12 +267,12 @@ UiKit::ScrollList UiKit::MakeScrollList(GameObject* parent, std::string_view nam
 
 UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
     PopupCard p;
-    p.root = Child(parent, name);
+    p.root = UiKit::Child(parent, name);
     RectOf(p.root)->Stretch();
     // The dimmed screen also keeps clicks from reaching the panel below.
     p.root->AddComponent<Image>()->color = kDim;
 
-    p.card = Child(p.root, "Card");
+    p.card = UiKit::Child(p.root, "Card");
     RectTransform* cardRt = RectOf(p.card);
     cardRt->anchorMin = cardRt->anchorMax = {0.5f, 0.5f};
     cardRt->pivot = {0.5f, 0.5f};
@@ -296,14 +293,14 @@ UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
     p.card->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     p.card->AddComponent<LayoutElement>()->minHeight = kPopupMinHeight;
 
-    p.header =
-        AddText(Child(p.card, "Header"), "", kHeaderSize, kText, FontStyle::Bold, TextAnchor::MiddleCenter);
-    GameObject* messageObj = Child(p.card, "Message");
+    p.header = AddText(UiKit::Child(p.card, "Header"), "", kHeaderSize, kText, FontStyle::Bold,
+                       TextAnchor::MiddleCenter);
+    GameObject* messageObj = UiKit::Child(p.card, "Message");
     p.message =
         AddText(messageObj, "", kBodySize, kTextSecondary, FontStyle::Normal, TextAnchor::MiddleCenter);
     messageObj->AddComponent<LayoutElement>()->flexibleHeight = 1;
 
-    GameObject* row = Child(p.card, "Buttons");
+    GameObject* row = UiKit::Child(p.card, "Buttons");
     // The row keeps the buttons' height; the extra height of a tall card goes to the message.
     FixedHeight(row, kButtonHeight)->flexibleHeight = 0;
     auto* h = row->AddComponent<HorizontalLayoutGroup>();
@@ -380,4 +377,33 @@ std::shared_ptr<Sprite> UiKit::PlaceholderSprite() {
     tex->Apply();
     return Sprite::Create(tex, ::Rect{0, 0, static_cast<float>(W), static_cast<float>(H)},
                           Vector2{0.5f, 0.5f}, 100.0f);
+}
+
+GameObject* UiKit::Child(GameObject* parent, std::string_view name) {
+    GameObject* obj = GameObject::Create(name, parent);
+    RectOf(obj);
+    return obj;
+}
+
+Text* UiKit::Label(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
+                   TextAnchor align) {
+    auto* t = obj->AddComponent<Text>();
+    t->text = std::string(text);
+    t->fontSize = size;
+    t->color = color;
+    t->fontStyle = style;
+    t->alignment = align;
+    t->raycastTarget = false;
+    return t;
+}
+
+GameObject* UiKit::ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize) {
+    ScrollList list = MakeScrollList(parent, name);
+    if (auto* column = list.content->GetComponent<VerticalLayoutGroup>()) DestroyImmediate(column);
+    auto* grid = list.content->AddComponent<GridLayoutGroup>();
+    grid->cellSize = cellSize;
+    grid->spacing = {kGap, kGap};
+    grid->padding = RectOffset{8, 8, 8, 8};
+    grid->childAlignment = TextAnchor::UpperCenter;
+    return list.content;
 }

@@ -6,6 +6,8 @@
 
 #include "core/Math.h"
 #include "engine/Texture.h"
+#include "ui/TextAnchor.h"
+#include "ui/TextMeasurer.h"
 
 class Button;
 class GameObject;
@@ -126,4 +128,12 @@ public:
 
     // The RectTransform of `obj`, added when it has none.
     static RectTransform* RectOf(GameObject* obj);
+    // A child object of `parent` named `name`, with a RectTransform.
+    static GameObject* Child(GameObject* parent, std::string_view name);
+    // A text widget on `obj` that lets pointer input through to what is under it.
+    static Text* Label(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
+                       TextAnchor align);
+    // A scroll list whose content lays its children out in a grid of `cellSize` cells, and that
+    // content.
+    static GameObject* ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize);
 };

@@ -44,12 +44,6 @@ void OnClick(Button* button, Ref<T> target, Fn fn) {
     });
 }
 
-GameObject* Child(GameObject* parent, const std::string& name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 // A rectangle hanging from its parent's top edge, stretched across it with the given insets.
 RectTransform* TopStretch(GameObject* obj, float height, float left = 0, float right = 0) {
     RectTransform* rt = UiKit::RectOf(obj);
@@ -76,16 +70,16 @@ Text* AddText(GameObject* obj, const std::string& text, int size, Color color,
 // A scroll view filling what its column leaves, whose content is laid out by its owner (no layout
 // group): the sections place themselves.
 RectTransform* ManualScroll(GameObject* parent, const std::string& name) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     auto* le = obj->AddComponent<LayoutElement>();
     le->flexibleHeight = 1;
     le->minHeight = 0;
     auto* scroll = obj->AddComponent<ScrollRect>();
     scroll->horizontal = false;
-    GameObject* viewport = Child(obj, "Viewport");
+    GameObject* viewport = UiKit::Child(obj, "Viewport");
     UiKit::RectOf(viewport)->Stretch();
     viewport->AddComponent<Image>()->color = Color::clear();
-    GameObject* content = Child(viewport, "Content");
+    GameObject* content = UiKit::Child(viewport, "Content");
     RectTransform* contentRt = TopStretch(content, 0, 8, 8);
     scroll->content = contentRt;
     scroll->viewport = UiKit::RectOf(viewport);
@@ -95,17 +89,17 @@ RectTransform* ManualScroll(GameObject* parent, const std::string& name) {
 // A link drawn as underlined primary-coloured text; the caller wires its click.
 Button* LinkButton(GameObject* parent, const std::string& name, const std::string& label,
                    UnderLineTextButton** link) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     auto* le = obj->AddComponent<LayoutElement>();
     le->minHeight = le->preferredHeight = 80;
     auto* hit = obj->AddComponent<Image>();
     hit->color = Color::clear();
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = hit;
-    GameObject* labelObj = Child(obj, "Label");
+    GameObject* labelObj = UiKit::Child(obj, "Label");
     UiKit::RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, 8}, {0, 0});
     AddText(labelObj, label, UiKit::kBodySize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleLeft);
-    GameObject* line = Child(obj, "Underline");
+    GameObject* line = UiKit::Child(obj, "Underline");
     RectTransform* lineRt = UiKit::RectOf(line);
     lineRt->SetAnchorsAndOffsets({0, 0}, {1, 0}, {0, 6}, {0, 9});
     auto* lineImg = line->AddComponent<Image>();
@@ -117,7 +111,7 @@ Button* LinkButton(GameObject* parent, const std::string& name, const std::strin
 
 // The drawn three-bar menu glyph on a clear touch area.
 Button* MenuIcon(GameObject* bar, float x) {
-    GameObject* obj = Child(bar, "MenuBut");
+    GameObject* obj = UiKit::Child(bar, "MenuBut");
     RectTransform* rt = UiKit::RectOf(obj);
     rt->anchorMin = rt->anchorMax = {0, 0.5f};
     rt->pivot = {0, 0.5f};
@@ -129,7 +123,7 @@ Button* MenuIcon(GameObject* bar, float x) {
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = hit;
     for (int i = 0; i < 3; ++i) {
-        GameObject* line = Child(obj, "Line_" + std::to_string(i));
+        GameObject* line = UiKit::Child(obj, "Line_" + std::to_string(i));
         RectTransform* l = UiKit::RectOf(line);
         l->anchorMin = l->anchorMax = {0.5f, 0.5f};
         l->sizeDelta = {64, 8};
@@ -145,7 +139,7 @@ Button* MenuIcon(GameObject* bar, float x) {
 // An input field in a white rounded box with a primary underline that shows the form's state.
 InputField* FormField(GameObject* parent, const std::string& name, const std::string& placeholder,
                       float height, bool multiLine, Image** underline) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     auto* le = obj->AddComponent<LayoutElement>();
     le->minHeight = le->preferredHeight = height;
     auto* bg = obj->AddComponent<Image>();
@@ -156,16 +150,16 @@ InputField* FormField(GameObject* parent, const std::string& name, const std::st
     auto* field = obj->AddComponent<InputField>();
     field->targetGraphic = bg;
     field->lineType = multiLine ? InputField::LineType::MultiLineNewline : InputField::LineType::SingleLine;
-    GameObject* textObj = Child(obj, "Text");
+    GameObject* textObj = UiKit::Child(obj, "Text");
     UiKit::RectOf(textObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {32, 20}, {-32, -20});
     field->textComponent = AddText(textObj, "", UiKit::kBodySize, UiKit::kText, FontStyle::Normal,
                                    multiLine ? TextAnchor::UpperLeft : TextAnchor::MiddleLeft);
-    GameObject* placeholderObj = Child(obj, "Placeholder");
+    GameObject* placeholderObj = UiKit::Child(obj, "Placeholder");
     UiKit::RectOf(placeholderObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {32, 20}, {-32, -20});
     field->placeholder =
         AddText(placeholderObj, placeholder, UiKit::kBodySize, UiKit::kTextSecondary, FontStyle::Italic,
                 multiLine ? TextAnchor::UpperLeft : TextAnchor::MiddleLeft);
-    GameObject* line = Child(obj, "ReadyLine");
+    GameObject* line = UiKit::Child(obj, "ReadyLine");
     UiKit::RectOf(line)->SetAnchorsAndOffsets({0, 0}, {1, 0}, {24, 0}, {-24, 6});
     *underline = line->AddComponent<Image>();
     (*underline)->raycastTarget = false;
@@ -220,35 +214,35 @@ std::shared_ptr<Sprite> StarSprite(Color fill, Color edge) {
 SectionParts BuildSection(GameObject* parent, const std::string& name, const std::string& title,
                           const std::vector<std::string>& items, float) {
     SectionParts s;
-    GameObject* tile = Child(parent, name);
+    GameObject* tile = UiKit::Child(parent, name);
     RectTransform* rt = TopStretch(tile, kSectionHead);
     auto* bg = tile->AddComponent<Image>();
     bg->color = UiKit::kSurface;
     bg->cornerRadius = UiKit::kCornerRadius;
     tile->AddComponent<Shadow>();
 
-    s.head = Child(tile, "Head");
+    s.head = UiKit::Child(tile, "Head");
     TopStretch(s.head, kSectionHead);
     auto* hit = s.head->AddComponent<Image>();
     hit->color = Color::clear();
     auto* headButton = s.head->AddComponent<Button>();
     headButton->targetGraphic = hit;
-    GameObject* titleObj = Child(s.head, "Title");
+    GameObject* titleObj = UiKit::Child(s.head, "Title");
     // The title's rectangle ends 15 above the section's collapsed edge, where the content begins.
     RectTransform* titleRt = TopStretch(titleObj, kSectionHead - 15, 40, 140);
     s.title = AddText(titleObj, title, UiKit::kHeaderSize - 6, UiKit::kText, FontStyle::Bold,
                       TextAnchor::MiddleLeft);
-    GameObject* arrow = Child(s.head, "Arrow");
+    GameObject* arrow = UiKit::Child(s.head, "Arrow");
     RectTransform* arrowRt = UiKit::RectOf(arrow);
     arrowRt->anchorMin = arrowRt->anchorMax = {1, 1};
     arrowRt->pivot = {0.5f, 0.5f};
     arrowRt->sizeDelta = {80, 80};
     arrowRt->anchoredPosition = {-80, -(kSectionHead - 15) / 2};
-    GameObject* glyph = Child(arrow, "Glyph");
+    GameObject* glyph = UiKit::Child(arrow, "Glyph");
     UiKit::RectOf(glyph)->Stretch();
     AddText(glyph, "\u25BC", 40, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);  // ▼
 
-    s.content = Child(tile, "Content");
+    s.content = UiKit::Child(tile, "Content");
     RectTransform* contentRt = TopStretch(s.content, 30);
     auto* d = tile->AddComponent<GearDropDown>();
     d->rect = rt;
@@ -257,7 +251,7 @@ SectionParts BuildSection(GameObject* parent, const std::string& name, const std
     d->arrowRect = arrowRt;
     d->headTxtRect = titleRt;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        GameObject* item = Child(s.content, "Item_" + std::to_string(i));
+        GameObject* item = UiKit::Child(s.content, "Item_" + std::to_string(i));
         RectTransform* itemRt = TopStretch(item, 60, kItemInset, kItemInset);
         Text* t = AddText(item, items[i], UiKit::kBodySize, UiKit::kTextSecondary);
         d->contentsRect.push_back(itemRt);
@@ -312,7 +306,7 @@ FAQPanelUI* BuildFAQPanel(GameObject* panel) {
 
     SectionParts faq = BuildSection(content->gameObject(), "Bar_3", HelpContent::kQuestionsTitle, {}, 0);
     holder->Bind(faq.title);
-    GameObject* questions = Child(faq.content, "Questions");
+    GameObject* questions = UiKit::Child(faq.content, "Questions");
     RectTransform* questionsRt = TopStretch(questions, 0, 16, 16);
     auto* nested = questions->AddComponent<NestedPanel>();
     nested->scrollContent = questionsRt;
@@ -463,7 +457,7 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher*
     auto* holder = content->AddComponent<LanguageTextHolder>();
     ui->langHolderRef = holder;
 
-    GameObject* column = Child(content, "Entries");
+    GameObject* column = UiKit::Child(content, "Entries");
     RectTransform* columnRt = UiKit::RectOf(column);
     // The box is 755 wide when open; the entries keep to its left part.
     columnRt->SetAnchorsAndOffsets({0, 0}, {0, 1}, {0, 0}, {755, 0});
@@ -495,7 +489,7 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher*
         {"AboutFixlane_But", HelpContent::kMenuAbout, &HamburgerMenuPanelUI::AboutFixlane_But},
     };
     for (const auto& e : entries) {
-        GameObject* row = Child(column, e.name);
+        GameObject* row = UiKit::Child(column, e.name);
         auto* le = row->AddComponent<LayoutElement>();
         le->minHeight = le->preferredHeight = 104;
         auto* bg = row->AddComponent<Image>();
@@ -504,7 +498,7 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher*
         auto* button = row->AddComponent<Button>();
         button->targetGraphic = bg;
         button->colors.pressedColor = Color{0.85f, 0.9f, 0.91f, 1};
-        GameObject* labelObj = Child(row, "Label");
+        GameObject* labelObj = UiKit::Child(row, "Label");
         UiKit::RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {16, 0}, {-16, 0});
         holder->Bind(AddText(labelObj, e.label, UiKit::kBodySize + 2, UiKit::kText, FontStyle::Normal,
                              TextAnchor::MiddleLeft));
@@ -558,11 +552,11 @@ RateUsPanelUI* BuildRateUsPanel(GameObject* panel, int starCount) {
     ui->normalColor = UiKit::kTrack;
     ui->highlightColor = UiKit::kPrimary;
 
-    GameObject* stars = Child(body, "Stars");
+    GameObject* stars = UiKit::Child(body, "Stars");
     auto* starsLe = stars->AddComponent<LayoutElement>();
     starsLe->minHeight = starsLe->preferredHeight = 160;
     for (int i = 0; i < starCount; ++i) {
-        GameObject* star = Child(stars, "Star_" + std::to_string(i));
+        GameObject* star = UiKit::Child(stars, "Star_" + std::to_string(i));
         RectTransform* rt = UiKit::RectOf(star);
         rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
         rt->sizeDelta = {140, 140};

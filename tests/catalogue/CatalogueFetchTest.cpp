@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "MainSceneEnv.h"
 #include "core/Debug.h"
+#include "support/MainSceneEnv.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/MainSceneEnv.h"
 #include "kit/ConstantVariable.h"
 #include "storage/PlayerPrefs.h"
+#include "support/MainSceneEnv.h"
 
 namespace cataloguetest {
 

@@ -13,7 +13,6 @@
 #include "app/AppManager.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
-#include "catalogue/MainSceneEnv.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleDownloadManager.h"
@@ -34,6 +33,7 @@
 #include "player/marks/TagTemplates.h"
 #include "player/scene/BundleUISceneBuilder.h"
 #include "storage/Settings.h"
+#include "support/MainSceneEnv.h"
 #include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 

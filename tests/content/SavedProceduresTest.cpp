@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../catalogue/MainSceneEnv.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "content/ContentTestSupport.h"
@@ -19,6 +18,7 @@
 #include "player/scene/BundleUISceneBuilder.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
+#include "support/MainSceneEnv.h"
 #include "support/TestSupport.h"
 
 namespace {

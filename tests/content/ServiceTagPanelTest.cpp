@@ -6,9 +6,9 @@
 
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
-#include "catalogue/MainSceneEnv.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "kit/MainPanelEnum.h"
+#include "support/MainSceneEnv.h"
 #include "support/ServiceFixture.h"
 #include "support/ServiceTagPanelUI.h"
 #include "ui/Button.h"

@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/MainSceneEnv.h"
 #include "engine/Scene.h"
 #include "formats/BuiltInTexts.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/NotificationUIManager.h"
 #include "localisation/NotificationUIManager_LandScape.h"
+#include "support/MainSceneEnv.h"
 
 namespace {
 

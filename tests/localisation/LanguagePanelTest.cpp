@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/MainSceneEnv.h"
 #include "kit/ConstantVariable.h"
 #include "localisation/LanguagePanelBuilder.h"
 #include "localisation/LanguageSelectionPanelUI.h"
 #include "localisation/LanguageToggle.h"
+#include "support/MainSceneEnv.h"
 #include "ui/Toggle.h"
 
 namespace {

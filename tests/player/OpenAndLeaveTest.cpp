@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../catalogue/MainSceneEnv.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "engine/Scene.h"
@@ -13,6 +12,7 @@
 #include "player/flow/ControlFlowManager.h"
 #include "player/panels/PanelManager.h"
 #include "storage/PlayerPrefs.h"
+#include "support/MainSceneEnv.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../catalogue/MainSceneEnv.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleManager.h"
 #include "core/Debug.h"
@@ -21,6 +20,7 @@
 #include "player/panels/PositionSystemPanelUI.h"
 #include "player/panels/UIManager.h"
 #include "storage/PlayerPrefs.h"
+#include "support/MainSceneEnv.h"
 #include "support/TestSupport.h"
 
 namespace {

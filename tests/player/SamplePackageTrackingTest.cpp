@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../catalogue/MainSceneEnv.h"
 #include "ar/ArDataSetFile.h"
 #include "ar/ArSimulator.h"
 #include "ar/ModelTargetBehaviour.h"
@@ -17,6 +16,7 @@
 #include "player/data/SequenceDataSource.h"
 #include "player/flow/ControlFlowManager.h"
 #include "storage/PlayerPrefs.h"
+#include "support/MainSceneEnv.h"
 #include "support/TestSupport.h"
 
 // The sample packages as fixlane-pack makes them: every model target of their module scenes has a

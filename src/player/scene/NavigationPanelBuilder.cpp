@@ -64,24 +64,6 @@ constexpr Color kFamilyColors[] = {Color::FromHex(0x3F51B5), Color::FromHex(0x00
                                    Color::FromHex(0xF4511E), Color::FromHex(0x8E24AA)};
 constexpr Color kFinishedSubStep = Color::FromHex(0x9E9E9E);
 
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
-Text* Label(GameObject* obj, std::string_view text, int size, Color color, FontStyle style,
-            TextAnchor align) {
-    auto* t = obj->AddComponent<Text>();
-    t->text = std::string(text);
-    t->fontSize = size;
-    t->color = color;
-    t->fontStyle = style;
-    t->alignment = align;
-    t->raycastTarget = false;
-    return t;
-}
-
 template <class T, class Fn>
 void OnClick(Button* button, Ref<T> target, Fn fn) {
     if (!button) return;
@@ -93,7 +75,7 @@ void OnClick(Button* button, Ref<T> target, Fn fn) {
 // A round icon control with a glyph, `side` across, in `color` on a white disc.
 Button* RoundButton(GameObject* parent, std::string_view name, std::string_view glyph, float side, Color disc,
                     Color color) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     UiKit::RectOf(obj)->sizeDelta = {side, side};
     auto* bg = obj->AddComponent<Image>();
     bg->color = disc;
@@ -101,9 +83,9 @@ Button* RoundButton(GameObject* parent, std::string_view name, std::string_view 
     obj->AddComponent<Shadow>();
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = bg;
-    GameObject* icon = Child(obj, "Label");
+    GameObject* icon = UiKit::Child(obj, "Label");
     UiKit::RectOf(icon)->Stretch();
-    Label(icon, glyph, 56, color, FontStyle::Bold, TextAnchor::MiddleCenter);
+    UiKit::Label(icon, glyph, 56, color, FontStyle::Bold, TextAnchor::MiddleCenter);
     return button;
 }
 
@@ -154,7 +136,7 @@ LanguageTextHolder* Holder(GameObject* panel, LanguageEnum block, std::initializ
 // The card template: the rounded background (the card object's own image), the order chip and
 // the sequence's name.
 GameObject* BuildCardTemplate(GameObject* parent, NaviagtionPanelUI* panel) {
-    GameObject* card = Child(parent, "SequenceCardTemplate");
+    GameObject* card = UiKit::Child(parent, "SequenceCardTemplate");
     RectTransform* rt = UiKit::RectOf(card);
     // The template's width is the strip's scroll step: a card and the gap after it.
     rt->sizeDelta = {kCardPitch, kCardHeight};
@@ -170,23 +152,23 @@ GameObject* BuildCardTemplate(GameObject* parent, NaviagtionPanelUI* panel) {
     auto* cb = card->AddComponent<SequeenceNaviagtionCallBack>();
     cb->naviagtionPanelRef = panel;
 
-    GameObject* chip = Child(card, "OrderChip");
+    GameObject* chip = UiKit::Child(card, "OrderChip");
     UiKit::RectOf(chip)->SetAnchorsAndOffsets({0, 1}, {1, 1}, {10, -72}, {-10, -16});
     auto* chipImg = chip->AddComponent<Image>();
     chipImg->color = UiKit::kAccent;
     chipImg->cornerRadius = 32;
     chipImg->raycastTarget = false;
-    GameObject* order = Child(chip, "SequenceOrderTxt");
+    GameObject* order = UiKit::Child(chip, "SequenceOrderTxt");
     UiKit::RectOf(order)->Stretch();
     // A size under the caption's, so "SEQUENCE 10/12" stays inside the chip.
     cb->sequenceOrderTxt =
-        Label(order, "", kOrderSize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
+        UiKit::Label(order, "", kOrderSize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
     cb->sequenceOrderTxt->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
 
-    GameObject* name = Child(card, "SequenceNameTxt");
+    GameObject* name = UiKit::Child(card, "SequenceNameTxt");
     UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {16, 16}, {-16, -88});
     cb->sequenceNameTxt =
-        Label(name, "", UiKit::kBodySize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);
+        UiKit::Label(name, "", UiKit::kBodySize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);
     card->SetActive(false);
     return card;
 }
@@ -196,7 +178,7 @@ GameObject* BuildCardTemplate(GameObject* parent, NaviagtionPanelUI* panel) {
 // pivot x 0 starts it at the viewport's left edge.
 void BuildStrip(GameObject* panel, NaviagtionPanelUI* ui) {
     Ref<NaviagtionPanelUI> self(ui);
-    GameObject* strip = Child(panel, "Strip");
+    GameObject* strip = UiKit::Child(panel, "Strip");
     UiKit::RectOf(strip)->SetAnchorsAndOffsets({0, 1}, {1, 1},
                                                {0, -UiKit::kHeaderHeight - UiKit::kGap - kStripHeight},
                                                {0, -UiKit::kHeaderHeight - UiKit::kGap});
@@ -219,11 +201,11 @@ void BuildStrip(GameObject* panel, NaviagtionPanelUI* ui) {
     ui->navNextArrowButObj = next->gameObject();
 
     const float inset = kArrowSide + 2 * kArrowGap;
-    GameObject* viewport = Child(strip, "Viewport");
+    GameObject* viewport = UiKit::Child(strip, "Viewport");
     UiKit::RectOf(viewport)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {inset, 0}, {-inset, 0});
     viewport->AddComponent<RectMask2D>();
 
-    GameObject* content = Child(viewport, "NavigationContent");
+    GameObject* content = UiKit::Child(viewport, "NavigationContent");
     RectTransform* crt = UiKit::RectOf(content);
     crt->anchorMin = {0, 1};
     crt->anchorMax = {1, 1};
@@ -260,12 +242,12 @@ FootControl BuildFootControl(GameObject* row, std::string_view name, std::string
     f.caption = UiKit::ButtonLabel(f.button);
     UiKit::RectOf(f.caption->gameObject())->SetAnchorsAndOffsets({0, 0.5f}, {1, 1}, {24, 0}, {-24, -8});
     f.caption->fontSize = UiKit::kCaptionSize;
-    f.nameObj = Child(obj, nameObjName);
+    f.nameObj = UiKit::Child(obj, nameObjName);
     UiKit::RectOf(f.nameObj)->SetAnchorsAndOffsets({0, 0}, {1, 0.5f}, {24, 8}, {-24, 0});
-    GameObject* nameTxt = Child(f.nameObj, primary ? "NextSequenceTxt" : "CurrentSequenceTxt");
+    GameObject* nameTxt = UiKit::Child(f.nameObj, primary ? "NextSequenceTxt" : "CurrentSequenceTxt");
     UiKit::RectOf(nameTxt)->Stretch();
-    f.name = Label(nameTxt, "", UiKit::kButtonLabelSize, primary ? Color::white() : UiKit::kPrimary,
-                   FontStyle::Bold, TextAnchor::MiddleCenter);
+    f.name = UiKit::Label(nameTxt, "", UiKit::kButtonLabelSize, primary ? Color::white() : UiKit::kPrimary,
+                          FontStyle::Bold, TextAnchor::MiddleCenter);
     return f;
 }
 
@@ -297,7 +279,7 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
 
     // The overview clip's frame, between the strip and the foot row; the clip's player shows its
     // frames in "ProcedureVideo".
-    GameObject* clip = Child(panel, "ClipFrame");
+    GameObject* clip = UiKit::Child(panel, "ClipFrame");
     const float clipTop = UiKit::kHeaderHeight + 2 * UiKit::kGap + kStripHeight;
     UiKit::RectOf(clip)->SetAnchorsAndOffsets({0.2f, 0}, {0.8f, 1}, {0, kFootHeight + UiKit::kGap},
                                               {0, -clipTop});
@@ -308,7 +290,7 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
         VideoSurfaceBuilder::BuildNavigationVideo(clip, "ProcedureVideo", kClipControlsWidth);
     UiKit::RectOf(video->gameObject())->SetAnchorsAndOffsets({0, 0}, {1, 1}, {8, 8}, {-8, -8});
     ui->procedureCustomPlayer = video;
-    GameObject* caution = Child(clip, "CautionNote");
+    GameObject* caution = UiKit::Child(clip, "CautionNote");
     RectTransform* cautionRt = UiKit::RectOf(caution);
     cautionRt->anchorMin = cautionRt->anchorMax = cautionRt->pivot = {0, 1};
     cautionRt->sizeDelta = {220, 56};
@@ -317,13 +299,13 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     cautionBg->color = UiKit::kCautionBackground;
     cautionBg->cornerRadius = 28;
     cautionBg->raycastTarget = false;
-    GameObject* cautionTxtObj = Child(caution, "CautionTxt");
+    GameObject* cautionTxtObj = UiKit::Child(caution, "CautionTxt");
     UiKit::RectOf(cautionTxtObj)->Stretch();
-    Text* cautionTxt = Label(cautionTxtObj, "", UiKit::kCaptionSize, UiKit::kCaution, FontStyle::Bold,
-                             TextAnchor::MiddleCenter);
+    Text* cautionTxt = UiKit::Label(cautionTxtObj, "", UiKit::kCaptionSize, UiKit::kCaution, FontStyle::Bold,
+                                    TextAnchor::MiddleCenter);
 
     // The foot row: back control, flow switch, open control.
-    GameObject* foot = Child(panel, "Foot");
+    GameObject* foot = UiKit::Child(panel, "Foot");
     UiKit::RectOf(foot)->SetAnchorsAndOffsets({0, 0}, {1, 0}, {UiKit::kMargin, UiKit::kGap},
                                               {-UiKit::kMargin, UiKit::kGap + kFootHeight - 30});
     auto* footRow = foot->AddComponent<HorizontalLayoutGroup>();
@@ -340,7 +322,7 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     OnClick(flow, self, [](NaviagtionPanelUI& p) { p.ProcedureTypeChangeBut(); });
     Text* flowCaption = UiKit::ButtonLabel(flow);
     UiKit::RectOf(flowCaption->gameObject())->SetAnchorsAndOffsets({0, 0}, {1, 1}, {120, 0}, {-24, 0});
-    GameObject* flowIcon = Child(flow->gameObject(), "ProcedureTypeImg");
+    GameObject* flowIcon = UiKit::Child(flow->gameObject(), "ProcedureTypeImg");
     RectTransform* irt = UiKit::RectOf(flowIcon);
     irt->anchorMin = irt->anchorMax = irt->pivot = {0, 0.5f};
     irt->sizeDelta = {72, 72};
@@ -373,7 +355,7 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
 
 // The nested-step row: numbered discs in a row, hidden until a step with sub-steps is shown.
 NestedButManager* BuildNestedRow(GameObject* panel) {
-    GameObject* row = Child(panel, "NestedButPanel");
+    GameObject* row = UiKit::Child(panel, "NestedButPanel");
     RectTransform* rt = UiKit::RectOf(row);
     rt->anchorMin = rt->anchorMax = {0.5f, 0};
     rt->pivot = {0.5f, 1};
@@ -391,7 +373,7 @@ NestedButManager* BuildNestedRow(GameObject* panel) {
     manager->colorList.assign(std::begin(kFamilyColors), std::end(kFamilyColors));
     manager->selecetedColor = kFinishedSubStep;
     for (int i = 0; i < kSceneNestedButtons; ++i) {
-        GameObject* but = Child(row, "NestedBut_" + std::to_string(i));
+        GameObject* but = UiKit::Child(row, "NestedBut_" + std::to_string(i));
         auto* le = but->AddComponent<LayoutElement>();
         le->preferredWidth = le->preferredHeight = kNestedSide;
         auto* img = but->AddComponent<Image>();
@@ -399,12 +381,12 @@ NestedButManager* BuildNestedRow(GameObject* panel) {
         img->cornerRadius = kNestedSide / 2;
         img->raycastTarget = false;
         but->AddComponent<Shadow>();
-        GameObject* txtObj = Child(but, "ButTxt");
+        GameObject* txtObj = UiKit::Child(but, "ButTxt");
         UiKit::RectOf(txtObj)->Stretch();
         auto* marker = but->AddComponent<NestedButton>();
         marker->butImg = img;
-        marker->butTxt = Label(txtObj, std::to_string(i + 1), UiKit::kCaptionSize, Color::white(),
-                               FontStyle::Bold, TextAnchor::MiddleCenter);
+        marker->butTxt = UiKit::Label(txtObj, std::to_string(i + 1), UiKit::kCaptionSize, Color::white(),
+                                      FontStyle::Bold, TextAnchor::MiddleCenter);
         manager->buttonList.emplace_back(but);
     }
     row->SetActive(false);
@@ -414,7 +396,7 @@ NestedButManager* BuildNestedRow(GameObject* panel) {
 // One option box: a white tile that is its own check box, with the variant's picture, its name and
 // the round check mark in the top-right corner.
 GameObject* BuildOptionBox(GameObject* row, int index, ToggleGroup* group) {
-    GameObject* box = Child(row, "OptionBox_" + std::to_string(index));
+    GameObject* box = UiKit::Child(row, "OptionBox_" + std::to_string(index));
     auto* le = box->AddComponent<LayoutElement>();
     le->preferredWidth = kOptionWidth;
     le->preferredHeight = kOptionHeight;
@@ -425,17 +407,17 @@ GameObject* BuildOptionBox(GameObject* row, int index, ToggleGroup* group) {
     auto* toggle = box->AddComponent<Toggle>();
     toggle->targetGraphic = tile;
 
-    GameObject* picture = Child(box, "SequneceImg");
+    GameObject* picture = UiKit::Child(box, "SequneceImg");
     UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {24, 110}, {-24, -24});
     auto* img = picture->AddComponent<Image>();
     img->preserveAspect = true;
     img->raycastTarget = false;
-    GameObject* nameObj = Child(box, "SequnceName");
+    GameObject* nameObj = UiKit::Child(box, "SequnceName");
     UiKit::RectOf(nameObj)->SetAnchorsAndOffsets({0, 0}, {1, 0}, {24, 16}, {-24, 100});
     Text* name =
-        Label(nameObj, "", UiKit::kBodySize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
+        UiKit::Label(nameObj, "", UiKit::kBodySize, UiKit::kText, FontStyle::Bold, TextAnchor::MiddleCenter);
 
-    GameObject* check = Child(box, "Background");
+    GameObject* check = UiKit::Child(box, "Background");
     RectTransform* crt = UiKit::RectOf(check);
     crt->anchorMin = crt->anchorMax = crt->pivot = {1, 1};
     crt->sizeDelta = {64, 64};
@@ -446,7 +428,7 @@ GameObject* BuildOptionBox(GameObject* row, int index, ToggleGroup* group) {
     disc->outlineWidth = 4;
     disc->outlineColor = UiKit::kPrimary;
     disc->raycastTarget = false;
-    GameObject* mark = Child(check, "Checkmark");
+    GameObject* mark = UiKit::Child(check, "Checkmark");
     UiKit::RectOf(mark)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {6, 6}, {-6, -6});
     auto* markImg = mark->AddComponent<Image>();
     markImg->sprite = UiKit::CheckMarkSprite();
@@ -478,7 +460,7 @@ ComponetChoosePanelUI* BuildOptionPanel(GameObject* panel) {
     description->alignment = TextAnchor::MiddleCenter;
     description->color = UiKit::kTextSecondary;
 
-    GameObject* row = Child(body, "Options");
+    GameObject* row = UiKit::Child(body, "Options");
     auto* rowLe = row->AddComponent<LayoutElement>();
     rowLe->preferredHeight = kOptionHeight + 2 * UiKit::kGap;
     rowLe->flexibleHeight = 1;

@@ -39,12 +39,6 @@
 
 namespace {
 
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 GameObject* PanelAt(PanelManager& panels, PanelNameEnum id) {
     auto i = static_cast<std::size_t>(id);
     return i < panels.panelList.size() ? panels.panelList[i].get() : nullptr;
@@ -67,7 +61,7 @@ LayoutElement* Sized(GameObject* obj, float height, float flexible = -1) {
 }
 
 void Spacer(GameObject* column) {
-    Sized(Child(column, "Spacer"), 0, 1);
+    Sized(UiKit::Child(column, "Spacer"), 0, 1);
 }
 
 // Binds the panel's widgets to `block`, whose English texts they then show.
@@ -93,19 +87,9 @@ Image* Tile(GameObject* obj) {
 }
 
 // A vertically scrolling grid filling what its column leaves; returns the grid's content.
-GameObject* ScrollGrid(GameObject* parent, std::string_view name, Vector2 cellSize) {
-    UiKit::ScrollList list = UiKit::MakeScrollList(parent, name);
-    if (auto* column = list.content->GetComponent<VerticalLayoutGroup>()) DestroyImmediate(column);
-    auto* grid = list.content->AddComponent<GridLayoutGroup>();
-    grid->cellSize = cellSize;
-    grid->spacing = {UiKit::kGap, UiKit::kGap};
-    grid->padding = RectOffset{8, 8, 8, 8};
-    grid->childAlignment = TextAnchor::UpperCenter;
-    return list.content;
-}
 
 Image* Picture(GameObject* parent, std::string_view name) {
-    auto* img = Child(parent, name)->AddComponent<Image>();
+    auto* img = UiKit::Child(parent, name)->AddComponent<Image>();
     img->preserveAspect = true;
     img->raycastTarget = false;
     return img;
@@ -117,20 +101,20 @@ Image* Picture(GameObject* parent, std::string_view name) {
 constexpr float kCardWidth = 460, kCardHeight = 440;
 
 GameObject* ProcedureCardTemplate(GameObject* templates) {
-    GameObject* card = Child(templates, "ProcedureCard");
+    GameObject* card = UiKit::Child(templates, "ProcedureCard");
     Image* frame = Tile(card);
     auto* cb = card->AddComponent<ProcedurePrefabCallBack>();
     cb->highLightColor = UiKit::kPrimary;
     cb->placeholderSpr = UiKit::PlaceholderSprite();
 
-    GameObject* picture = Child(card, "proccedureImg");
+    GameObject* picture = UiKit::Child(card, "proccedureImg");
     UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0.28f}, {1, 1}, {24, 0}, {-24, -24});
     auto* img = picture->AddComponent<Image>();
     img->preserveAspect = true;
     img->raycastTarget = false;
     cb->proccedureImg = img;
 
-    GameObject* caption = Child(card, "ProcedureTxt");
+    GameObject* caption = UiKit::Child(card, "ProcedureTxt");
     UiKit::RectOf(caption)->SetAnchorsAndOffsets({0, 0}, {1, 0.28f}, {20, 12}, {-20, 0});
     auto* txt = caption->AddComponent<Text>();
     txt->fontSize = UiKit::kBodySize;
@@ -141,7 +125,7 @@ GameObject* ProcedureCardTemplate(GameObject* templates) {
     cb->ProcedureTxt = txt;
 
     // The selection frame: an accent outline over the tile.
-    GameObject* highlight = Child(card, "highLightObj");
+    GameObject* highlight = UiKit::Child(card, "highLightObj");
     UiKit::RectOf(highlight)->Stretch();
     auto* outline = highlight->AddComponent<Image>();
     outline->color = Color::clear();
@@ -166,11 +150,11 @@ ProcedurePanelUI* BuildProcedureList(GameObject* panel) {
 
     GameObject* body = UiKit::Body(panel);
     Text* question = Secondary(UiKit::BodyText(body, "QuestionTxt", "Which part do you want to replace?"));
-    GameObject* content = ScrollGrid(body, "ProcedureScroll", {kCardWidth, kCardHeight});
+    GameObject* content = UiKit::ScrollGrid(body, "ProcedureScroll", {kCardWidth, kCardHeight});
     ProceedBoxUI* proceed = ProceedControl(body, "Proceed");
     OnClick(proceed->proceedBut.get(), ref, &ProcedurePanelUI::ProceedBut);
 
-    GameObject* templates = Child(panel, "Templates");
+    GameObject* templates = UiKit::Child(panel, "Templates");
     templates->SetActive(false);
     ui->procedureTemplate = ProcedureCardTemplate(templates);
     ui->procedureContent = content;
@@ -190,7 +174,7 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     GameObject* body = UiKit::Body(panel);
 
     // The part: its picture over its name.
-    GameObject* part = Child(body, "PartTile");
+    GameObject* part = UiKit::Child(body, "PartTile");
     Tile(part);
     Sized(part, 760);
     auto* partColumn = part->AddComponent<VerticalLayoutGroup>();
@@ -204,7 +188,7 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     procedureTxt->fontSize = UiKit::kHeaderSize;
 
     // The run: the part comes out, then goes back in.
-    GameObject* run = Child(body, "RunOrder");
+    GameObject* run = UiKit::Child(body, "RunOrder");
     Sized(run, 72);
     auto* runRow = run->AddComponent<HorizontalLayoutGroup>();
     runRow->spacing = UiKit::kGap;
@@ -220,7 +204,7 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     }
 
     // The model the part belongs to: its picture beside its name and line.
-    GameObject* model = Child(body, "ModelTile");
+    GameObject* model = UiKit::Child(body, "ModelTile");
     Tile(model);
     Sized(model, 280);
     auto* modelRow = model->AddComponent<HorizontalLayoutGroup>();
@@ -230,7 +214,7 @@ PartConfirmationPanelUI* BuildPartConfirmation(GameObject* panel) {
     Image* modelImg = Picture(model, "modelImg");
     auto* modelImgLe = modelImg->gameObject()->AddComponent<LayoutElement>();
     modelImgLe->minWidth = modelImgLe->preferredWidth = 320;
-    GameObject* names = Child(model, "ModelNames");
+    GameObject* names = UiKit::Child(model, "ModelNames");
     auto* namesLe = names->AddComponent<LayoutElement>();
     namesLe->flexibleWidth = 1;
     auto* namesColumn = names->AddComponent<VerticalLayoutGroup>();
@@ -266,15 +250,15 @@ ToolsNeedPanelUI* BuildToolsNeed(GameObject* panel) {
     OnClick(header.back, ref, &ToolsNeedPanelUI::BackBut);
     GameObject* body = UiKit::Body(panel);
     Text* hint = Secondary(UiKit::BodyText(body, "HintTxt", "Have these tools at hand before you start."));
-    GameObject* content = ScrollGrid(body, "ToolScroll", {kCardWidth, 400});
+    GameObject* content = UiKit::ScrollGrid(body, "ToolScroll", {kCardWidth, 400});
     for (std::size_t i = 0; i < kToolsNames.size(); ++i) {
         const auto name = static_cast<ToolsName>(i);
-        GameObject* tile = Child(content, std::string("Tool_") + std::string(ToolsNameText(name)));
+        GameObject* tile = UiKit::Child(content, std::string("Tool_") + std::string(ToolsNameText(name)));
         Tile(tile);
         Image* picture = Picture(tile, "ToolImg");
         UiKit::RectOf(picture->gameObject())->SetAnchorsAndOffsets({0, 0.25f}, {1, 1}, {24, 0}, {-24, -24});
         picture->sprite = ToolPictures::Picture(name);
-        GameObject* caption = Child(tile, "ToolTxt");
+        GameObject* caption = UiKit::Child(tile, "ToolTxt");
         UiKit::RectOf(caption)->SetAnchorsAndOffsets({0, 0}, {1, 0.25f}, {16, 12}, {-16, 0});
         auto* txt = caption->AddComponent<Text>();
         txt->text = std::string(ToolPictures::DisplayName(name));
@@ -303,7 +287,7 @@ PositionSystemPanelUI* BuildPositionSystem(GameObject* panel) {
     OnClick(header.back, ref, &PositionSystemPanelUI::BackBut);
     GameObject* body = UiKit::Body(panel);
     Text* hint = Secondary(UiKit::BodyText(body, "HintTxt", "Place the system as shown in the picture."));
-    GameObject* frame = Child(body, "PositionTile");
+    GameObject* frame = UiKit::Child(body, "PositionTile");
     Tile(frame);
     Sized(frame, 600, 1);
     Image* picture = Picture(frame, "positionImg");
@@ -326,7 +310,7 @@ SafetyPrecausionsPanelUI* BuildSafetyPrecautions(GameObject* panel) {
     UiKit::HeaderBar header = UiKit::Header(panel, "Safety Precautions", "BackBut");
     OnClick(header.back, ref, &SafetyPrecausionsPanelUI::BackBut);
     GameObject* body = UiKit::Body(panel);
-    GameObject* checks = Child(body, "CheckList");
+    GameObject* checks = UiKit::Child(body, "CheckList");
     auto* column = checks->AddComponent<VerticalLayoutGroup>();
     column->spacing = UiKit::kGap;
     column->padding = RectOffset{8, 8, 8, 8};
@@ -377,7 +361,7 @@ Panel* BuildTutorial(GameObject* panel, std::string_view title, std::string_view
     Secondary(UiKit::BodyText(body, "IntroTxt", intro));
     int n = 0;
     for (const TutorialLine& line : lines) {
-        GameObject* row = Child(body, "Control_" + std::to_string(n++));
+        GameObject* row = UiKit::Child(body, "Control_" + std::to_string(n++));
         Tile(row);
         Sized(row, 170);
         auto* h = row->AddComponent<HorizontalLayoutGroup>();
@@ -385,7 +369,7 @@ Panel* BuildTutorial(GameObject* panel, std::string_view title, std::string_view
         h->spacing = UiKit::kGap;
         h->childForceExpandWidth = false;
         h->childAlignment = TextAnchor::MiddleLeft;
-        GameObject* disc = Child(row, "Icon");
+        GameObject* disc = UiKit::Child(row, "Icon");
         auto* le = disc->AddComponent<LayoutElement>();
         le->minWidth = le->preferredWidth = 110;
         le->minHeight = le->preferredHeight = 110;
@@ -393,7 +377,7 @@ Panel* BuildTutorial(GameObject* panel, std::string_view title, std::string_view
         discImg->color = UiKit::kPrimary;
         discImg->cornerRadius = 55;
         discImg->raycastTarget = false;
-        GameObject* glyph = Child(disc, "Glyph");
+        GameObject* glyph = UiKit::Child(disc, "Glyph");
         UiKit::RectOf(glyph)->Stretch();
         auto* g = glyph->AddComponent<Text>();
         g->text = line.glyph;
@@ -420,7 +404,7 @@ Panel* BuildTutorial(GameObject* panel, std::string_view title, std::string_view
 void AddVideoCloseControl(PanelManager& panels) {
     GameObject* video = panels.fullScreenVideoObj.get();
     if (!video) return;
-    GameObject* obj = Child(video, "CloseBut");
+    GameObject* obj = UiKit::Child(video, "CloseBut");
     RectTransform* rt = UiKit::RectOf(obj);
     rt->anchorMin = rt->anchorMax = {1, 1};
     rt->pivot = {1, 1};
@@ -431,7 +415,7 @@ void AddVideoCloseControl(PanelManager& panels) {
     disc->cornerRadius = 60;
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = disc;
-    GameObject* glyph = Child(obj, "Label");
+    GameObject* glyph = UiKit::Child(obj, "Label");
     UiKit::RectOf(glyph)->Stretch();
     auto* cross = glyph->AddComponent<Text>();
     cross->text = "\u2715";

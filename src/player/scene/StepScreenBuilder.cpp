@@ -37,12 +37,6 @@ constexpr float kNavButtonWidth = 320;
 constexpr float kCardWidth = 820;
 constexpr float kMarkerRoom = 120;  // below the step buttons, for the nested-step markers
 
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 // Places `obj` by anchors and offsets (see RectTransform).
 RectTransform* Place(GameObject* obj, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
                      Vector2 offsetMax) {
@@ -51,20 +45,14 @@ RectTransform* Place(GameObject* obj, Vector2 anchorMin, Vector2 anchorMax, Vect
     return rt;
 }
 
+// A label on a child of its own, its text given later.
 Text* Label(GameObject* parent, std::string_view name, int size, Color colour, FontStyle style,
             TextAnchor anchor) {
-    GameObject* obj = Child(parent, name);
-    auto* text = obj->AddComponent<Text>();
-    text->fontSize = size;
-    text->color = colour;
-    text->fontStyle = style;
-    text->alignment = anchor;
-    text->raycastTarget = false;
-    return text;
+    return UiKit::Label(UiKit::Child(parent, name), "", size, colour, style, anchor);
 }
 
 GameObject* Card(GameObject* parent, std::string_view name, Color colour) {
-    GameObject* card = Child(parent, name);
+    GameObject* card = UiKit::Child(parent, name);
     auto* img = card->AddComponent<Image>();
     img->color = colour;
     img->cornerRadius = UiKit::kCornerRadius;
@@ -79,13 +67,13 @@ void Bind(Button* button, std::function<void()> action) {
 // One step button of the row for `kind`: its disc picture, the accent ring shown on the step on
 // show, and its StepsButton with the three pictures of the kind.
 StepsButData MakeStepButton(SequenceSteps kind, GameObject* row) {
-    GameObject* obj = Child(row, "StepBut_" + std::string(EnumName(kind)));
+    GameObject* obj = UiKit::Child(row, "StepBut_" + std::string(EnumName(kind)));
     auto* size = obj->AddComponent<LayoutElement>();
     size->preferredWidth = size->minWidth = kStepButtonSize;
     size->preferredHeight = size->minHeight = kStepButtonSize;
     auto* img = obj->AddComponent<Image>();
     img->raycastTarget = false;
-    GameObject* ring = Child(obj, "HighLight");
+    GameObject* ring = UiKit::Child(obj, "HighLight");
     Place(ring, {0, 0}, {1, 1}, {-14, -14}, {14, 14});
     auto* ringImg = ring->AddComponent<Image>();
     ringImg->sprite = StepIcons::HighlightRing();
@@ -109,7 +97,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
         bg->raycastTarget = false;
     }
 
-    GameObject* bar = Child(panel, "TopBar");
+    GameObject* bar = UiKit::Child(panel, "TopBar");
     Place(bar, {0, 1}, {1, 1}, {0, -kTopBarHeight}, {0, 0});
     bar->AddComponent<Image>()->color = UiKit::kPrimary;
     bar->AddComponent<Shadow>();
@@ -134,7 +122,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     ui->currentProcedureTxt = procedure;
     ui->modelNameTxt = model;
 
-    GameObject* content = Child(panel, "ProcedureContent");
+    GameObject* content = UiKit::Child(panel, "ProcedureContent");
     Place(content, {0, 0}, {1, 1}, {0, 0}, {0, -kTopBarHeight});
     ui->procedureContent = content;
 
@@ -188,7 +176,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
 
     // The row of step buttons between the back and forward controls.
     // It sits high enough for the nested-step markers that hang under the button of the step on show.
-    GameObject* row = Child(content, "StepsRow");
+    GameObject* row = UiKit::Child(content, "StepsRow");
     Place(row, {0, 0}, {1, 0}, {kNavButtonWidth + 2 * UiKit::kMargin, kMarkerRoom},
           {-kNavButtonWidth - 2 * UiKit::kMargin, kMarkerRoom + kStepButtonSize + 28});
     auto* h = row->AddComponent<HorizontalLayoutGroup>();
@@ -252,7 +240,7 @@ Panel* BuildDiagnostics(GameObject* panel, LanguageEnum block) {
     message->fontSize = UiKit::kHeaderSize;
     message->alignment = TextAnchor::MiddleCenter;
     message->gameObject()->AddComponent<LayoutElement>()->flexibleHeight = 1;
-    GameObject* row = Child(body, "Buttons");
+    GameObject* row = UiKit::Child(body, "Buttons");
     auto* rowSize = row->AddComponent<LayoutElement>();
     rowSize->preferredHeight = rowSize->minHeight = UiKit::kButtonHeight;
     auto* h = row->AddComponent<HorizontalLayoutGroup>();
@@ -289,7 +277,7 @@ void BuildProcedureEnd(GameObject* panel, ControlFlowUI* flow) {
     messageSize->preferredHeight = messageSize->minHeight = 260;
     ui->messageTxt = message;
 
-    GameObject* group = Child(body, "ButGroup");
+    GameObject* group = UiKit::Child(body, "ButGroup");
     auto* groupSize = group->AddComponent<LayoutElement>();
     groupSize->preferredHeight = groupSize->minHeight = 200 + UiKit::kButtonHeight;
     auto* h = group->AddComponent<HorizontalLayoutGroup>();
@@ -323,7 +311,7 @@ void BuildProcedureEnd(GameObject* panel, ControlFlowUI* flow) {
 // notification service the first time the panel is shown, and so never stands in for the main
 // scene's while that one is still loaded (a model that fails to open reports through it).
 void BuildRatingNotifier(GameObject* panel) {
-    GameObject* obj = Child(panel, "NotificationUIManager");
+    GameObject* obj = UiKit::Child(panel, "NotificationUIManager");
     Place(obj, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto* notifier = obj->AddComponent<NotificationUIManager>();
     Ref<NotificationUIManager> ref(notifier);

@@ -35,12 +35,6 @@ constexpr float kBarHeight = 64;  // the touch area; the track inside it is thin
 constexpr float kTrackHeight = 12;
 constexpr float kKnobSize = 40;
 
-GameObject* Child(GameObject* parent, std::string_view name) {
-    GameObject* obj = GameObject::Create(name, parent);
-    UiKit::RectOf(obj);
-    return obj;
-}
-
 // A rectangle of `size` anchored at `anchor` of its parent, its pivot there too, moved by `offset`.
 RectTransform* Place(GameObject* obj, Vector2 anchor, Vector2 size, Vector2 offset = {0, 0}) {
     RectTransform* rt = UiKit::RectOf(obj);
@@ -51,7 +45,7 @@ RectTransform* Place(GameObject* obj, Vector2 anchor, Vector2 size, Vector2 offs
 }
 
 Text* Caption(GameObject* parent, std::string_view name, std::string_view text, int size, TextAnchor align) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     auto* t = obj->AddComponent<Text>();
     t->text = std::string(text);
     t->fontSize = size;
@@ -103,7 +97,7 @@ std::shared_ptr<Sprite> PauseIcon() {
 // A round primary button with an icon, at the left of the control row.
 GameObject* RoundButton(GameObject* row, std::string_view name, std::shared_ptr<Sprite> icon,
                         const Ref<VideoProgressBarUI>& strip) {
-    GameObject* obj = Child(row, name);
+    GameObject* obj = UiKit::Child(row, name);
     Place(obj, {0, 0.5f}, {kButtonSize, kButtonSize}, {kInset, 0});
     auto* bg = obj->AddComponent<Image>();
     bg->color = UiKit::kPrimary;
@@ -114,7 +108,7 @@ GameObject* RoundButton(GameObject* row, std::string_view name, std::shared_ptr<
     button->onClick.AddListener([strip] {
         if (VideoProgressBarUI* s = strip.get()) s->Play_Pause();
     });
-    GameObject* glyph = Child(obj, "Icon");
+    GameObject* glyph = UiKit::Child(obj, "Icon");
     UiKit::RectOf(glyph)->Stretch();
     auto* img = glyph->AddComponent<Image>();
     img->sprite = std::move(icon);
@@ -129,13 +123,13 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
     ClipSurface parts;
     parts.root = obj;
 
-    GameObject* picture = Child(obj, "Picture");
+    GameObject* picture = UiKit::Child(obj, "Picture");
     UiKit::RectOf(picture)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, kControlsHeight}, {0, 0});
     parts.picture = picture->AddComponent<RawImage>();
     parts.picture->texture = std::move(texture);
     parts.picture->raycastTarget = false;
 
-    GameObject* status = Child(obj, "Status");
+    GameObject* status = UiKit::Child(obj, "Status");
     UiKit::RectOf(status)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {UiKit::kMargin, kControlsHeight},
                                                 {-UiKit::kMargin, 0});
     Text* loading = Caption(status, "LoadingTxt", kLoadingText, UiKit::kBodySize, TextAnchor::MiddleCenter);
@@ -151,7 +145,7 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
 
     // The control row: a dark strip with the button at the left, the time at the right and the seek
     // bar between them.
-    GameObject* row = Child(obj, "Controls");
+    GameObject* row = UiKit::Child(obj, "Controls");
     Place(row, {0.5f, 0}, {controlsWidth, kControlsHeight});
     auto* rowBg = row->AddComponent<Image>();
     rowBg->color = Color{0, 0, 0, 0.6f};
@@ -169,19 +163,19 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
 
     const float barLeft = kInset + kButtonSize + UiKit::kGap;
     const float barLength = std::max(controlsWidth - barLeft - kInset - kTimeWidth - UiKit::kGap, kKnobSize);
-    GameObject* bar = Child(row, "SeekBar");
+    GameObject* bar = UiKit::Child(row, "SeekBar");
     // Built hidden, so the bar is first shown (and takes the knob's width off its length) once its
     // fields are set.
     bar->SetActive(false);
     Place(bar, {0, 0.5f}, {barLength, kBarHeight}, {barLeft, 0});
     bar->AddComponent<Image>()->color = Color::clear();  // the touch area
-    GameObject* track = Child(bar, "Track");
+    GameObject* track = UiKit::Child(bar, "Track");
     Place(track, {0, 0.5f}, {barLength, kTrackHeight});
     auto* trackImg = track->AddComponent<Image>();
     trackImg->color = UiKit::kTrack;
     trackImg->cornerRadius = kTrackHeight / 2;
     trackImg->raycastTarget = false;
-    GameObject* fill = Child(bar, "Progress");
+    GameObject* fill = UiKit::Child(bar, "Progress");
     Place(fill, {0, 0.5f}, {barLength, kTrackHeight});
     auto* fillImg = fill->AddComponent<Image>();
     fillImg->color = UiKit::kAccent;
@@ -190,7 +184,7 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
     fillImg->fillOrigin = 0;
     fillImg->fillAmount = 0;
     fillImg->raycastTarget = false;
-    GameObject* knob = Child(bar, "Knob");
+    GameObject* knob = UiKit::Child(bar, "Knob");
     RectTransform* knobRt = Place(knob, {0, 0.5f}, {kKnobSize, kKnobSize});
     auto* knobImg = knob->AddComponent<Image>();
     knobImg->color = Color::white();
@@ -207,7 +201,7 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
 }
 
 NavigationVideoPlayer* BuildNavigationVideo(GameObject* parent, std::string_view name, float controlsWidth) {
-    GameObject* obj = Child(parent, name);
+    GameObject* obj = UiKit::Child(parent, name);
     obj->AddComponent<Image>()->color = Color::black();
     auto* media = obj->AddComponent<MediaPlayer>();
     auto* nav = obj->AddComponent<NavigationVideoPlayer>();
@@ -217,7 +211,7 @@ NavigationVideoPlayer* BuildNavigationVideo(GameObject* parent, std::string_view
 }
 
 GameObject* BuildFullScreenVideo(GameObject* landscapeCanvas) {
-    GameObject* videoObj = Child(landscapeCanvas, "FullScreenVideo");
+    GameObject* videoObj = UiKit::Child(landscapeCanvas, "FullScreenVideo");
     UiKit::RectOf(videoObj)->Stretch();
     videoObj->AddComponent<Image>()->color = Color::black();
     auto* media = videoObj->AddComponent<MediaPlayer>();
@@ -236,12 +230,12 @@ void BuildSequenceVideo(Scene& scene, ControlFlowManager& player) {
     canvas->sortingOrder = 5;
     UiKit::RectOf(canvasObj);
 
-    GameObject* panel = Child(canvasObj, "SequenceVideoPanel");
+    GameObject* panel = UiKit::Child(canvasObj, "SequenceVideoPanel");
     UiKit::RectOf(panel)->Stretch();
     panel->AddComponent<Image>()->color = UiKit::kDim;
     // A 16:9 picture the width of the portrait screen less its margins, the controls below it.
     const float width = UiKit::kReferenceWidth - 2 * UiKit::kMargin;
-    GameObject* card = Child(panel, "Card");
+    GameObject* card = UiKit::Child(panel, "Card");
     Place(card, {0.5f, 0.5f}, {width, width * 9 / 16 + kControlsHeight});
     auto* cardBg = card->AddComponent<Image>();
     cardBg->color = Color::black();
