@@ -1,7 +1,8 @@
 #include "core/Debug.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "core/Logger.h"
 
 namespace {
 std::mutex& SinkMutex() {
@@ -18,13 +19,16 @@ void Write(Debug::Kind kind, std::string_view text) {
         sink(kind, text);
         return;
     }
-    std::fprintf(stderr, "%s%.*s\n", kind == Debug::Kind::Error ? "error: " : "", static_cast<int>(text.size()),
-                 text.data());
+    Logger::Write(kind == Debug::Kind::Error ? LogLevel::Error : LogLevel::Info, "app", text);
 }
 }  // namespace
 
-void Debug::Log(std::string_view text) { Write(Kind::Log, text); }
-void Debug::LogError(std::string_view text) { Write(Kind::Error, text); }
+void Debug::Log(std::string_view text) {
+    Write(Kind::Log, text);
+}
+void Debug::LogError(std::string_view text) {
+    Write(Kind::Error, text);
+}
 
 Debug::Sink Debug::SetSink(Sink sink) {
     std::lock_guard lock(SinkMutex());
@@ -39,7 +43,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Debug::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    Debug::SetSink(std::move(previous_));
+}
 
 std::vector<std::string> LogCapture::Errors() const {
     std::vector<std::string> out;

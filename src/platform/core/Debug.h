@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-// The two log kinds of the app: plain debug lines and error lines. In the app they go to stderr;
-// tests install a capture to read them.
+// The two log kinds of the app: plain debug lines and error lines. They are records of the process
+// logger (core/Logger.h) at the info and error levels, subsystem "app"; tests install a capture to
+// read them, which then takes every line whatever the logger's level.
 class Debug {
 public:
     enum class Kind { Log, Error };

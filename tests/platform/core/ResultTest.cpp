@@ -8,11 +8,9 @@
 namespace {
 
 Result<int> ParsePositive(const std::string& text) {
-    if (text.empty())
-        return Fail("empty text");
+    if (text.empty()) return Fail("empty text");
     int value = std::stoi(text);
-    if (value <= 0)
-        return Fail("not positive: " + text);
+    if (value <= 0) return Fail("not positive: " + text);
     return value;
 }
 
