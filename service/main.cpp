@@ -1,38 +1,35 @@
-// fixlane-content-service --root DIR --port N [--bind 127.0.0.1] [--settings FILE]
-//                         [--tls-cert FILE --tls-key FILE]
-// fixlane-content-service export-analytics --root DIR [--settings FILE] [--out FILE]
+// fixlane-content-service: see ServiceCommandLine.h for its command line.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "core/Logger.h"
 
 #include "service/AnalyticsStore.h"
 #include "service/ContentService.h"
 #include "service/FileLimit.h"
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
+#include "service/ServiceCommandLine.h"
 
 namespace {
 
 // Exit status when the drain deadline cut requests in flight.
 constexpr int kCutOnStop = 3;
 
-int Usage(const char* why) {
-    if (why) std::fprintf(stderr, "fixlane-content-service: %s\n", why);
+int Usage(const std::string& why) {
     std::fprintf(stderr,
-                 "usage: fixlane-content-service --root DIR --port N [--bind ADDRESS] [--settings FILE]\n"
-                 "                               [--tls-cert FILE --tls-key FILE]\n"
-                 "       fixlane-content-service export-analytics --root DIR [--settings FILE] [--out FILE]\n"
-                 "  secrets come from the settings file or FIXLANE_TOKEN_SALT / FIXLANE_SERVICE_SECRET\n");
+                 "fixlane-content-service: %s\nTry 'fixlane-content-service --help' for more information.\n",
+                 why.c_str());
     return 2;
 }
 
@@ -88,39 +85,30 @@ int ExportAnalytics(const ServiceSettings& base, const std::string& settingsFile
 }  // namespace
 
 int main(int argc, char** argv) {
-    ServiceSettings base;
-    std::string settingsFile, outFile, tlsCert, tlsKey;
-    bool havePort = false;
-    int first = 1;
-    const bool exporting = argc > 1 && std::strcmp(argv[1], "export-analytics") == 0;
-    if (exporting) first = 2;
-    for (int i = first; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") return Usage(nullptr), 0;
-        if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
-        std::string v = argv[++i];
-        if (a == "--root") {
-            base.root = v;
-        } else if (a == "--port" && !exporting) {
-            auto r = std::from_chars(v.data(), v.data() + v.size(), base.port);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return Usage("--port needs a number");
-            havePort = true;
-        } else if (a == "--bind" && !exporting) {
-            base.bind = v;
-        } else if (a == "--settings") {
-            settingsFile = v;
-        } else if (a == "--tls-cert" && !exporting) {
-            tlsCert = v;
-        } else if (a == "--tls-key" && !exporting) {
-            tlsKey = v;
-        } else if (a == "--out" && exporting) {
-            outFile = v;
-        } else {
-            return Usage(("unknown option " + a).c_str());
-        }
+    const ServiceCommandLine cl = ServiceCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (cl.action) {
+        case ServiceCommandLine::Action::Help:
+            std::fputs(ServiceCommandLine::HelpText().c_str(), stdout);
+            return 0;
+        case ServiceCommandLine::Action::Version:
+            std::fputs(ServiceCommandLine::VersionText().c_str(), stdout);
+            return 0;
+        case ServiceCommandLine::Action::Error:
+            return Usage(cl.error);
+        case ServiceCommandLine::Action::Serve:
+        case ServiceCommandLine::Action::ExportAnalytics:
+            break;
     }
-    if (exporting) return ExportAnalytics(base, settingsFile, outFile);
-    if (!havePort) return Usage("--port is required (0 picks a free port)");
+    Logger::SetLevel(cl.verbose ? LogLevel::Debug : cl.quiet ? LogLevel::Error : LogLevel::Info);
+    ServiceSettings base;
+    base.root = cl.root;
+    base.port = cl.port;
+    if (!cl.bind.empty()) base.bind = cl.bind;
+    const std::string& settingsFile = cl.settings;
+    const std::string& tlsCert = cl.tlsCert;
+    const std::string& tlsKey = cl.tlsKey;
+    if (cl.action == ServiceCommandLine::Action::ExportAnalytics)
+        return ExportAnalytics(base, settingsFile, cl.out);
 
     std::string error;
     auto settings = ServiceSettings::Load(

@@ -22,6 +22,8 @@ const std::map<std::string, Option>& Options() {
         {"--camera", {true, [](CommandLine& c, const std::string& v) { c.camera = v; }}},
         {"--calibrate-camera", {false, [](CommandLine& c, const std::string&) { c.calibrateCamera = true; }}},
         {"--board", {true, [](CommandLine& c, const std::string& v) { c.board = v; }}},
+        {"--verbose", {false, [](CommandLine& c, const std::string&) { c.verbose = true; }}},
+        {"--quiet", {false, [](CommandLine& c, const std::string&) { c.quiet = true; }}},
     };
     return options;
 }
@@ -86,6 +88,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     }
     if (c.headless && c.script.empty()) return Fail("--headless needs --script FILE");
     if (c.manualClock && c.script.empty()) return Fail("--manual-clock needs --script FILE");
+    if (c.verbose && c.quiet) return Fail("--verbose and --quiet cannot be used together");
     if (!c.orientation.empty() && c.orientation != "portrait" && c.orientation != "landscape")
         return Fail("--orientation must be portrait or landscape");
     if (!c.board.empty() && !c.calibrateCamera) return Fail("--board needs --calibrate-camera");
@@ -116,6 +119,8 @@ std::string CommandLine::HelpText() {
            "  --calibrate-camera     measure the camera with the printed calibration board and\n"
            "                         write the calibration file, then exit\n"
            "  --board FILE.png       with --calibrate-camera: write the board to print, then exit\n"
+           "  --verbose              log debug lines too (the logLevel setting: debug)\n"
+           "  --quiet                log errors only (the logLevel setting: error)\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

@@ -1,13 +1,19 @@
 #include "desktop/DesktopMain.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/AppSettings.h"
 #include "app/AppStartup.h"
 #include "ar/CameraArTracker.h"
 #include "ar/CameraCalibration.h"
+#include "content/TransferTimeouts.h"
+#include "core/ClosestName.h"
 #include "core/Debug.h"
+#include "core/Logger.h"
 #include "desktop/CommandLine.h"
 #include "desktop/FrontEnd.h"
 #include "desktop/Script.h"
@@ -20,6 +26,7 @@
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
+#include "support/SupportSettings.h"
 #include "video/VideoDecoder.h"
 
 namespace {
@@ -85,6 +92,62 @@ int CalibrateCamera(const CommandLine& cl, const std::string& camera, std::ostre
     std::snprintf(rms, sizeof rms, "%.2f", calibrated->rms);
     out << "Calibration written to " << file << " (mean error " << rms << " px)\n";
     return 0;
+// Every key the app reads from its settings; a key of the file not listed here is refused, since the
+// app would otherwise run as if it had never been written.
+const std::vector<std::string>& KnownSettingKeys() {
+    static const std::vector<std::string> keys = {
+        AppSettings::kStorageBucketUrl,
+        AppSettings::kTokenServiceUrl,
+        AppSettings::kLanguageFileUrl,
+        AppSettings::kClipHostUrl,
+        AppSettings::kWelcomeVideoUrl,
+        AppSettings::kAnalyticsCollectorUrl,
+        AppSettings::kTokenSalt,
+        AppSettings::kCaFile,
+        SupportSettings::kAssistanceRequestUrl,
+        SupportSettings::kSupportMailAddress,
+        SupportSettings::kPrivacyPolicyUrl,
+        TransferTimeouts::kConnectTimeoutSeconds,
+        TransferTimeouts::kStallTimeoutSeconds,
+        VideoDecoder::kMaxPictureSizeSetting,
+        CameraArTracker::kCameraSetting,
+        CameraArTracker::kCalibrationSetting,
+        CameraArTracker::kFieldOfViewSetting,
+        Logger::kLevelSetting,
+    };
+    return keys;
+}
+
+// The first key of the loaded settings the app does not know, as a message naming it and the
+// nearest known key; empty when every key is known.
+std::string UnknownSettingKey(const std::string& file) {
+    const auto& known = KnownSettingKeys();
+    for (const auto& key : Settings::Keys()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        std::string message = "unknown setting \"" + key + "\" in " + file;
+        if (std::string near = ClosestName(key, known); !near.empty())
+            message += " (did you mean \"" + near + "\"?)";
+        return message;
+    }
+    return {};
+}
+
+// The log level: --verbose or --quiet, else the logLevel setting, else info. False with `why` for a
+// setting that names no level.
+bool ApplyLogLevel(const CommandLine& cl, std::string& why) {
+    LogLevel level = LogLevel::Info;
+    if (std::string name = Settings::GetString(Logger::kLevelSetting); !name.empty()) {
+        auto parsed = Logger::ParseLevel(name);
+        if (!parsed) {
+            why = std::string(Logger::kLevelSetting) + " must be debug, info, warning or error";
+            return false;
+        }
+        level = *parsed;
+    }
+    if (cl.verbose) level = LogLevel::Debug;
+    if (cl.quiet) level = LogLevel::Error;
+    Logger::SetLevel(level);
+    return true;
 }
 
 }  // namespace
@@ -138,12 +201,24 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
                 err << "fixlane: cannot use the settings " << cl.settings << ": " << why << "\n";
                 return 2;
             }
+            if (std::string unknown = UnknownSettingKey(cl.settings); !unknown.empty()) {
+                err << "fixlane: " << unknown << "\n";
+                return 2;
+            }
         } else if (std::filesystem::path def = Settings::DefaultPath(); FileSystem::FileExists(def)) {
             // A broken default file is reported, and the app runs on defaults and the environment.
             if (!Settings::Load(def, &why))
                 err << "fixlane: ignoring the settings " << def.string() << ": " << why << "\n";
+            else if (std::string unknown = UnknownSettingKey(def.string()); !unknown.empty())
+                err << "fixlane: warning: " << unknown << "\n";
+        }
+        if (!ApplyLogLevel(cl, why)) {
+            err << "fixlane: " << why << "\n";
+            return 2;
         }
     }
+    if (const char* assets = std::getenv("FIXLANE_ASSET_DIR"))
+        Logger::Write(LogLevel::Debug, "app", std::string("assets from ") + assets);
 
     // The camera: the command line's, else the setting's.
     const std::string camera =

@@ -7,6 +7,7 @@
 
 #include "DesktopFixture.h"
 #include "FormScene.h"
+#include "core/Logger.h"
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopMain.h"
 #include "engine/ImageConversion.h"
@@ -156,6 +157,52 @@ TEST_F(ScriptRunnerTest, BadScriptsAndCommandLinesExitWithTwo) {
     EXPECT_NE(err.str().find("cannot use the settings"), std::string::npos) << err.str();
 }
 
+// A misspelt key would otherwise leave the app running as if it had never been written.
+TEST_F(ScriptRunnerTest, SettingsKeysAndTheLogLevelAreChecked) {
+    testsupport::WriteFile(dir / "s.txt", "quit\n");
+    const LogLevel before = Logger::Level();
+    struct Case {
+        const char* settings;
+        std::vector<std::string> flags;
+        int status;
+        const char* error;  // empty: none
+        LogLevel level;
+    } cases[] = {
+        {R"({"tokenSlat": "x"})", {}, 2, R"(unknown setting "tokenSlat" in )", LogLevel::Info},
+        {R"({"tokenSlat": "x"})", {}, 2, R"((did you mean "tokenSalt"?))", LogLevel::Info},
+        {R"({"colourScheme": "dark"})", {}, 2, R"(unknown setting "colourScheme")", LogLevel::Info},
+        {R"({"logLevel": "loud"})", {}, 2, "logLevel must be debug, info, warning or error", LogLevel::Info},
+        {R"({"logLevel": "warning", "caFile": ""})", {}, 0, "", LogLevel::Warning},
+        {R"({"logLevel": "warning"})", {"--verbose"}, 0, "", LogLevel::Debug},
+        {R"({})", {"--quiet"}, 0, "", LogLevel::Error},
+        {R"({})", {}, 0, "", LogLevel::Info},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + testing::PrintToString(c.flags));
+        Logger::SetLevel(LogLevel::Info);
+        testsupport::WriteFile(dir / "k.json", c.settings);
+        std::vector<std::string> args = {"--headless",
+                                         "--script",
+                                         (dir / "s.txt").string(),
+                                         "--data-dir",
+                                         (dir / "data").string(),
+                                         "--settings",
+                                         (dir / "k.json").string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        std::ostringstream out, err;
+        LaunchHooks hooks;
+        hooks.startScenes = StartFormScene;
+        EXPECT_EQ(FixlaneMain(args, out, err, hooks), c.status) << err.str();
+        if (*c.error) {
+            EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        } else {
+            EXPECT_EQ(err.str(), "");
+            EXPECT_EQ(Logger::Level(), c.level);
+        }
+    }
+    Logger::SetLevel(before);
+}
+
 TEST(CommandLineTest, OptionsAndErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -178,6 +225,10 @@ TEST(CommandLineTest, OptionsAndErrors) {
          CommandLine::Action::Error,
          "runs on its own"},
         {{"--calibrate-camera", "--camera", "/dev/video0"}, CommandLine::Action::Run, ""},
+        {{"--verbose", "--quiet"},
+         CommandLine::Action::Error,
+         "--verbose and --quiet cannot be used together"},
+        {{"--verbose=1"}, CommandLine::Action::Error, "option '--verbose' takes no value"},
     };
     for (const auto& c : cases) {
         CommandLine cl = CommandLine::Parse(c.args);

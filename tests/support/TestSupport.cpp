@@ -137,6 +137,51 @@ int Run(const std::vector<std::string>& argv, std::string* output) {
     return st.value_or(-1);
 }
 
+int RunWith(const std::vector<std::string>& argv, const RunOptions& options) {
+    TempDir tmp;
+    const auto outFile = (tmp.path() / "out.txt").string(), errFile = (tmp.path() / "err.txt").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = false;
+        for (const auto& u : options.unset) drop = drop || u == name;
+        if (!drop) env.push_back(std::move(entry));
+    }
+    for (const auto& e : options.env) env.push_back(e);
+    auto a = Argv(argv);
+    auto envp = Argv(env);
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    if (!spawned) return -1;
+    int status = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.seconds);
+    int code = -1;
+    while (true) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (options.out) *options.out += ReadFile(outFile);
+    if (options.err) *options.err += ReadFile(errFile);
+    return code;
+}
+
 bool WaitForPort(int port, double seconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {

@@ -53,6 +53,19 @@ private:
 // Runs argv to completion and returns its exit code; its output is appended to `output`.
 int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
 
+// Runs argv to completion with stdout and stderr kept apart, from `cwd` when given, with
+// `env` ("NAME=value") added to and `unset` (names) taken from this process's environment; returns
+// the exit code, or -1 when it could not start or did not end within `seconds`.
+struct RunOptions {
+    std::string* out = nullptr;
+    std::string* err = nullptr;
+    std::filesystem::path cwd;
+    std::vector<std::string> env;
+    std::vector<std::string> unset;
+    double seconds = 600.0;
+};
+int RunWith(const std::vector<std::string>& argv, const RunOptions& options);
+
 // Polls until something accepts connections on 127.0.0.1:port, up to `seconds`.
 bool WaitForPort(int port, double seconds = 10.0);
 

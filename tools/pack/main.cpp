@@ -2,8 +2,11 @@
 // checking them. fixlane-pack check SOURCE_DIR: reports every problem of the sources.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/Logger.h"
 #include "tools/pack/ContentPacker.h"
+#include "tools/pack/PackCommandLine.h"
 
 namespace {
 
@@ -20,25 +23,42 @@ bool Checked(const char* source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "check") {
-        if (!Checked(argv[2])) return 1;
-        std::printf("fixlane-pack: %s has no problems\n", argv[2]);
+    const PackCommandLine cl = PackCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (cl.action) {
+        case PackCommandLine::Action::Help:
+            std::fputs(PackCommandLine::HelpText().c_str(), stdout);
+            return 0;
+        case PackCommandLine::Action::Version:
+            std::fputs(PackCommandLine::VersionText().c_str(), stdout);
+            return 0;
+        case PackCommandLine::Action::Error:
+            std::fprintf(stderr,
+                         "fixlane-pack: %s\nusage: fixlane-pack [OPTION]... SOURCE_DIR OUT_ROOT\n"
+                         "       fixlane-pack [OPTION]... check SOURCE_DIR\n"
+                         "Try 'fixlane-pack --help' for more information.\n",
+                         cl.error.c_str());
+            return 2;
+        case PackCommandLine::Action::Check:
+        case PackCommandLine::Action::Pack:
+            break;
+    }
+    Logger::SetLevel(cl.verbose ? LogLevel::Debug : cl.quiet ? LogLevel::Error : LogLevel::Info);
+    if (cl.action == PackCommandLine::Action::Check) {
+        if (!Checked(cl.source.c_str())) return 1;
+        if (!cl.quiet) std::printf("fixlane-pack: %s has no problems\n", cl.source.c_str());
         return 0;
     }
-    if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: fixlane-pack SOURCE_DIR OUT_ROOT\n       fixlane-pack check SOURCE_DIR\n");
-        return 2;
-    }
-    if (!Checked(argv[1])) return 1;
+    if (!Checked(cl.source.c_str())) return 1;
     ContentPacker packer;
-    auto result = packer.Pack(argv[1], argv[2]);
-    for (const auto& w : result.warnings) std::fprintf(stderr, "fixlane-pack: warning: %s\n", w.c_str());
+    auto result = packer.Pack(cl.source, cl.out);
+    if (!cl.quiet)
+        for (const auto& w : result.warnings) std::fprintf(stderr, "fixlane-pack: warning: %s\n", w.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "fixlane-pack: %s\n", result.error.Text().c_str());
         return 1;
     }
-    std::printf("fixlane-pack: %zu written, %zu unchanged, %zu removed in %s\n", result.stats.written,
-                result.stats.unchanged, result.stats.removed, argv[2]);
+    if (!cl.quiet)
+        std::printf("fixlane-pack: %zu written, %zu unchanged, %zu removed in %s\n", result.stats.written,
+                    result.stats.unchanged, result.stats.removed, cl.out.c_str());
     return 0;
 }

@@ -93,6 +93,13 @@ bool Settings::Load(const fs::path& file, std::string* error) {
     return true;
 }
 
+std::vector<std::string> Settings::Keys() {
+    std::shared_lock lock(S().mutex);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : S().values) keys.push_back(key);
+    return keys;
+}
+
 fs::path Settings::DefaultPath() {
     return ConfigHome() / "fixlane" / "settings.json";
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The app's settings: one JSON object of keys to values ({"tokenSalt": "...", "caFile": "..."}) read
 // from --settings or DefaultPath(). Values may be text, numbers or true/false and are handed out as
@@ -32,6 +33,9 @@ public:
     // The value as a decimal integer; the default when absent or not an integer.
     static long long GetInt(std::string_view key, long long defaultValue = 0);
     static bool Has(std::string_view key);
+    // Every key that has a value, sorted: the program checks them against the keys it reads, so a
+    // misspelt key is refused rather than silently ignored.
+    static std::vector<std::string> Keys();
 
     // For tests and command-line overrides.
     static void Set(std::string_view key, std::string_view value);
