@@ -20,6 +20,7 @@
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
 #include "service/ServiceCommandLine.h"
+#include "service/SystemdNotify.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
                      settings->bind.c_str());
     std::printf("fixlane-content-service listening on %s\n", service.BaseUrl().c_str());
     std::fflush(stdout);
+    // The socket accepts connections now (they wait in its queue until Run serves them).
+    SystemdNotify("READY=1\nSTATUS=serving on " + service.BaseUrl());
 
     // The first signal starts the drain; a second one ends it at once.
     std::atomic<bool> finished{false};
@@ -177,6 +180,7 @@ int main(int argc, char** argv) {
                     "fixlane-content-service: stopping (%s): finishing requests in flight, at most %g s "
                     "(a second signal cuts them now)\n",
                     name, settings->drainSeconds);
+                SystemdNotify("STOPPING=1");
                 service.Stop();
             } else {
                 std::fprintf(stderr, "fixlane-content-service: second %s: cutting what is left\n", name);
