@@ -1,33 +1,62 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Safe to run again: it does nothing when all of them are present.
+# Installs the Debian packages Fixlane needs. Safe to run again: it does nothing when all of them
+# are present.
+#
+#   scripts/setup.sh                  build and run the app, the content service and the packer
+#   scripts/setup.sh test bench fuzz  also the toolchains of the tests, the benchmarks and the fuzz
+#                                     harnesses (scripts/test.sh asks for these)
 set -euo pipefail
-packages=(
-  cmake ninja-build g++ pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+
+# Building and running.
+run=(
+  cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev libzip-dev libssl-dev
-  # a second JSON reader, a baseline of the records benchmark
-  rapidjson-dev
-  libstb-dev libtinygltf-dev libcpp-httplib-dev libpng-dev libjpeg62-turbo-dev
+  libstb-dev libtinygltf-dev libpng-dev libjpeg62-turbo-dev
   # the AR data set descriptions (XML)
   libexpat1-dev
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-dejavu-extra
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libsdl2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # the camera tracker: V4L2 webcams through FFmpeg, printed markers through OpenCV's ArUco module
   libavdevice-dev libopencv-dev libopencv-contrib-dev
-  xvfb xauth openssl curl nginx-light xdg-utils
+  # the app opens web and mail links with the desktop's handler
+  xdg-utils
+  # the packer draws pictures with DejaVu and makes the sample clips with ffmpeg
+  fonts-dejavu-core ffmpeg
   # content service: event-driven HTTP and TLS, the analytics and mail store
-  libboost1.81-dev libsqlite3-dev sqlite3
-  # content service benchmark: HTTP load generator run beside nginx
-  wrk
+  libboost1.81-dev libsqlite3-dev
   # rendering: Cairo and Pango for the UI, OpenGL through libepoxy, EGL on Mesa for headless
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libepoxy-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev
-  # e-mail address checks, the loopback SMTP server of the tests
-  libpcre2-dev python3-aiosmtpd
-  # the .NET peer for the saved-products file, the fuzzing toolchain
-  mono-devel clang-14 libclang-rt-14-dev
+  libegl-dev libegl-mesa0 libgl1-mesa-dri
+  # e-mail address checks
+  libpcre2-dev
 )
+# The tests: GoogleTest, loopback HTTP servers, certificates, the window under Xvfb, the loopback
+# SMTP server, the .NET peer of the saved-products file, the .deb packages (dpkg-shlibdeps).
+test=(
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  openssl xvfb xauth python3-aiosmtpd mono-devel dpkg-dev
+)
+# The benchmarks: Google Benchmark, nginx and wrk side by side with the service, curl as a client.
+bench=(
+  libbenchmark-dev libcpp-httplib-dev nginx-light wrk curl
+  # a second JSON reader, a baseline of the records benchmark
+  rapidjson-dev
+)
+# The libFuzzer harnesses.
+fuzz=(
+  clang-14 libclang-rt-14-dev
+)
+
+packages=("${run[@]}")
+for group in "$@"; do
+  case "$group" in
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "scripts/setup.sh: unknown group '$group' (known: test bench fuzz)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

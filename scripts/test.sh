@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the development tree (Debug, ASan + UBSan) and runs every test.
+# Installs the test, benchmark and fuzzing toolchains, builds the development tree (Debug, ASan +
+# UBSan) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test bench fuzz
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev "$@"
