@@ -156,7 +156,7 @@ TEST(Install, TheDebPackagesUnpackWhereThePackagingSaysAndRunFromThere) {
              f.push_back("etc/fixlane/content-service.env");
              return f;
          }(),
-         {"libsqlite3-0", "libssl3", "libcurl4", "adduser"}},
+         {"libsqlite3-0", "libssl3", "libcurl4", "adduser", "ffmpeg", "fonts-dejavu-core"}},
     };
     const fs::path root = dir / "root";
     for (const auto& p : packages) {
