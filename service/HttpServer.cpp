@@ -28,7 +28,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Debug.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -207,7 +206,12 @@ struct HttpServer::Impl {
             guards.push_back(asio::make_work_guard(*loops.back()));
         }
         workers = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(options.workerThreads));
-        log = [](const std::string& line) { Debug::Log(line); };
+        // The access log is a stream of its own, one record a line as it stands, beside the
+        // program's log records (which carry a time stamp, level and subsystem).
+        log = [](const std::string& line) {
+            std::string out = line + "\n";
+            std::fwrite(out.data(), 1, out.size(), stderr);
+        };
     }
 
     ~Impl() {
