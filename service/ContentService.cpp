@@ -1,5 +1,7 @@
 #include "service/ContentService.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <optional>
 
@@ -53,32 +55,55 @@ struct ContentService::Impl {
           clips(s.root / "clips"),
           welcome(s.root / "welcome") {}
 
+    // How long a proxy, a CDN or the app may keep a file of a host before asking again (with its
+    // ETag, which usually earns a 304). What changes when content is published (the catalogue, the
+    // version files, the language file) is kept a minute; pictures an hour; clips, which are
+    // replaced only with new content, a day.
+    using CachePolicy = std::string_view (*)(std::string_view relative);
+    static std::string_view BucketCache(std::string_view relative) {
+        if (relative.rfind("ProductImgage/", 0) == 0 || relative.rfind("PositionImage/", 0) == 0)
+            return "public, max-age=3600";
+        return "public, max-age=60";
+    }
+    static std::string_view LanguageCache(std::string_view) { return "public, max-age=60"; }
+    static std::string_view ClipCache(std::string_view) { return "public, max-age=86400"; }
+
     void MountStatic(HttpServer& server, const std::string& prefix, const StaticFiles& files,
-                     std::uint64_t rate) {
-        server.AddPrefixRoute("GET", prefix, [&files, prefix, rate](const HttpRequest& req) {
+                     std::uint64_t rate, CachePolicy cache) {
+        server.AddPrefixRoute("GET", prefix, [&files, prefix, rate, cache](const HttpRequest& req) {
             const std::string_view relative = std::string_view(req.path).substr(prefix.size());
             auto file = files.Open(relative);
             if (!file) return HttpResponse::Text(404, "not found");
-            return StaticFiles::Serve(req, std::move(file), relative, rate);
+            return StaticFiles::Serve(req, std::move(file), relative, rate, cache(relative));
         });
     }
 
     void Routes(HttpServer& server, const ServiceSettings& s) {
         const auto staticRate = static_cast<std::uint64_t>(s.staticBytesPerSecond);
-        MountStatic(server, "/bucket/", bucket, staticRate);
-        MountStatic(server, "/lang/", lang, staticRate);
-        MountStatic(server, "/clips/", clips, staticRate);
-        MountStatic(server, "/welcome/", welcome, staticRate);
+        MountStatic(server, "/bucket/", bucket, staticRate, BucketCache);
+        MountStatic(server, "/lang/", lang, staticRate, LanguageCache);
+        MountStatic(server, "/clips/", clips, staticRate, ClipCache);
+        MountStatic(server, "/welcome/", welcome, staticRate, ClipCache);
 
-        auto deviceKey = [this](const HttpRequest& req) {
-            if (!req.HasHeader("device_token")) return HttpResponse::Text(400, "missing device_token header");
-            return HttpResponse::Content(200, tokens->DeviceKey(req.Header("device_token")), "text/plain");
+        // Token answers are per device and per request: no cache keeps them, and one that ignores
+        // that still learns which request headers they depend on.
+        auto uncached = [](HttpResponse res, const char* vary) {
+            res.SetHeader("Cache-Control", "private, no-store");
+            res.SetHeader("Vary", vary);
+            return res;
+        };
+        auto deviceKey = [this, uncached](const HttpRequest& req) {
+            if (!req.HasHeader("device_token"))
+                return uncached(HttpResponse::Text(400, "missing device_token header"), "device_token");
+            return uncached(
+                HttpResponse::Content(200, tokens->DeviceKey(req.Header("device_token")), "text/plain"),
+                "device_token");
         };
         server.AddRoute("GET", "/token/public/publickey/", deviceKey);
         server.AddRoute("GET", "/token/public/publickey", deviceKey);
-        auto contentUrl = [this](const HttpRequest& req) {
+        auto contentUrl = [this, uncached](const HttpRequest& req) {
             auto answer = tokens->ContentUrl(req.Header("device_id"), req.Header("token"), NowMs());
-            return FromAnswer(answer.status, answer.body, "text/plain");
+            return uncached(FromAnswer(answer.status, answer.body, "text/plain"), "device_id, token");
         };
         server.AddRoute("GET", "/token/content/contentid/", contentUrl);
         server.AddRoute("GET", "/token/content/contentid", contentUrl);
@@ -94,10 +119,14 @@ struct ContentService::Impl {
             if (check != TokenService::UrlCheck::Valid) return HttpResponse::Text(403, "bad signature");
             auto file = content.Open(name);
             if (!file) return HttpResponse::Text(404, "not found");
-            auto res = StaticFiles::Serve(req, std::move(file), name, downloadRate);
-            // Signed URLs differ per request; nothing between us and the client should keep them.
-            res.SetHeader("Cache-Control", "private, no-store");
-            return res;
+            // A package's name carries its version, so its bytes never change; but a signed URL
+            // must not outlive its expiry in any cache, whose key is the whole URL.
+            const std::string expiresText = req.QueryParameter("expires");
+            std::int64_t expires = 0;
+            std::from_chars(expiresText.data(), expiresText.data() + expiresText.size(), expires);
+            const std::int64_t left = std::max<std::int64_t>(0, expires - NowMs() / 1000);
+            const std::string cache = "public, max-age=" + std::to_string(left) + ", immutable";
+            return StaticFiles::Serve(req, std::move(file), name, downloadRate, cache);
         });
 
         // A commit waits for the disk: off the I/O threads.

@@ -28,7 +28,6 @@
 #include <unordered_map>
 #include <vector>
 
-
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -637,8 +636,11 @@ private:
         h.append(reason.data(), reason.size());
         h += "\r\nDate: ";
         h += HttpDate();
-        h += "\r\nContent-Length: ";
-        h += std::to_string(length);
+        // A 304 or 204 has no body, and a length would describe one it does not have.
+        if (res.status != 304 && res.status != 204) {
+            h += "\r\nContent-Length: ";
+            h += std::to_string(length);
+        }
         for (const auto& [name, value] : res.headers) {
             if (SameName(name, "Content-Length") || SameName(name, "Connection") || SameName(name, "Date") ||
                 SameName(name, "Transfer-Encoding"))

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include <algorithm>
 #include <memory>
@@ -104,22 +106,95 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
+std::string StaticFiles::EntityTag(std::uint64_t size, std::int64_t mtimeNanoseconds, std::uint64_t inode) {
+    char tag[80];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(mtimeNanoseconds), static_cast<unsigned long long>(inode));
+    return tag;
+}
+
+bool StaticFiles::NoneMatchHits(std::string_view value, std::string_view etag) {
+    // If-None-Match compares weakly: W/"x" matches "x".
+    std::size_t at = 0;
+    while (at < value.size()) {
+        while (at < value.size() && (value[at] == ' ' || value[at] == '\t' || value[at] == ',')) ++at;
+        if (at >= value.size()) break;
+        if (value[at] == '*') return true;
+        if (value.compare(at, 2, "W/") == 0) at += 2;
+        if (at >= value.size() || value[at] != '"') return false;  // not a list of tags: no match
+        const std::size_t end = value.find('"', at + 1);
+        if (end == std::string_view::npos) return false;
+        if (value.substr(at, end - at + 1) == etag) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+std::string StaticFiles::HttpDate(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
+
+std::optional<std::int64_t> StaticFiles::ParseHttpDate(std::string_view text) {
+    // IMF-fixdate only, the one form senders must use; anything else counts as absent.
+    if (text.size() != 29 || text.substr(25) != " GMT") return std::nullopt;
+    std::tm tm{};
+    const std::string copy(text);
+    const char* end = strptime(copy.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (!end || *end != '\0') return std::nullopt;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
 HttpResponse StaticFiles::Serve(const HttpRequest& req, const std::filesystem::path& file,
-                                std::uint64_t bytesPerSecond) {
+                                std::uint64_t bytesPerSecond, std::string_view cacheControl) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return HttpResponse::Text(404, "not found");
-    return Serve(req, std::make_shared<OpenFile>(fd), file.filename().string(), bytesPerSecond);
+    return Serve(req, std::make_shared<OpenFile>(fd), file.filename().string(), bytesPerSecond, cacheControl);
 }
 
 HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile> open, std::string_view name,
-                                std::uint64_t bytesPerSecond) {
+                                std::uint64_t bytesPerSecond, std::string_view cacheControl) {
     struct stat st {};
     if (!open || ::fstat(open->fd(), &st) != 0 || !S_ISREG(st.st_mode))
         return HttpResponse::Text(404, "not found");
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::string type = ContentType(std::string(name));
+    const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                                 static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    const std::string etag = EntityTag(size, mtimeNs, static_cast<std::uint64_t>(st.st_ino));
+    const std::string lastModified = HttpDate(static_cast<std::int64_t>(st.st_mtim.tv_sec));
+    auto validators = [&](HttpResponse& res) {
+        res.headers.emplace_back("ETag", etag);
+        res.headers.emplace_back("Last-Modified", lastModified);
+        if (!cacheControl.empty()) res.headers.emplace_back("Cache-Control", std::string(cacheControl));
+    };
 
-    const std::string rangeHeader = req.Header("Range");
+    // The client's copy is current: the tag decides when one is given, the date otherwise.
+    bool current = false;
+    if (req.HasHeader("If-None-Match")) {
+        current = NoneMatchHits(req.Header("If-None-Match"), etag);
+    } else if (auto since = ParseHttpDate(req.Header("If-Modified-Since"))) {
+        current = static_cast<std::int64_t>(st.st_mtim.tv_sec) <= *since;
+    }
+    if (current) {
+        HttpResponse res;
+        res.status = 304;
+        validators(res);
+        return res;
+    }
+
+    std::string rangeHeader = req.Header("Range");
+    // A range of a copy that has changed since would splice two versions: send the whole file.
+    if (!rangeHeader.empty() && req.HasHeader("If-Range")) {
+        const std::string ifRange = req.Header("If-Range");
+        const bool same =
+            !ifRange.empty() && ifRange.front() == '"' ? ifRange == etag : ifRange == lastModified;
+        if (!same) rangeHeader.clear();
+    }
     ByteRange range = rangeHeader.empty() ? ByteRange{} : ByteRange::Parse(rangeHeader, size);
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
         auto res = HttpResponse::Text(416, "range not satisfiable");
@@ -130,6 +205,7 @@ HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile
     HttpResponse res;
     res.headers.emplace_back("Content-Type", type);
     res.headers.emplace_back("Accept-Ranges", "bytes");
+    validators(res);
     res.file = std::move(open);
     res.fileOffset = 0;
     res.fileLength = size;

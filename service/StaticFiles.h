@@ -10,7 +10,13 @@
 #include "service/HttpRequest.h"
 #include "service/HttpResponse.h"
 
-// Files served straight from a folder of the content root, with byte ranges so players can stream.
+// Files served straight from a folder of the content root, with byte ranges so players can stream,
+// and with what a proxy or CDN needs to cache them:
+//   - a strong ETag made of the file's size, modification time (nanoseconds) and inode, so a file
+//     replaced or rewritten in place gets a new tag, and Last-Modified;
+//   - If-None-Match (any listed tag, or "*") and, without it, If-Modified-Since answered with 304
+//     and no body; If-Range that no longer matches turns a range request into the whole file;
+//   - the route's Cache-Control on every answer from a file, 304 included.
 class StaticFiles {
 public:
     // `base` must exist; it is made canonical once here.
@@ -30,14 +36,23 @@ public:
     // Cheaper than Resolve and then opening: the kernel confines the lookup in one call.
     std::shared_ptr<OpenFile> Open(std::string_view relative) const;
 
-    // Answers with the file: 200 whole, 206 for one satisfiable range, 416 otherwise; 404 when it
-    // cannot be opened after all. The body is sent from the open file, no faster than
-    // `bytesPerSecond` when that is not 0.
+    // Answers with the file: 304 when the client's copy is current, 200 whole, 206 for one
+    // satisfiable range, 416 otherwise; 404 when it cannot be opened after all. The body is sent
+    // from the open file, no faster than `bytesPerSecond` when that is not 0. `cacheControl`, when
+    // not empty, is the answer's Cache-Control.
     static HttpResponse Serve(const HttpRequest& req, const std::filesystem::path& file,
-                              std::uint64_t bytesPerSecond = 0);
+                              std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {});
     // The same for a file already opened; `name` gives the content type.
     static HttpResponse Serve(const HttpRequest& req, std::shared_ptr<OpenFile> file, std::string_view name,
-                              std::uint64_t bytesPerSecond = 0);
+                              std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {});
+
+    // The strong entity tag, quotes included, of a file of this size, modification time and inode.
+    static std::string EntityTag(std::uint64_t size, std::int64_t mtimeNanoseconds, std::uint64_t inode);
+    // Whether an If-None-Match value ("*", or a list of tags, weak ones included) matches `etag`.
+    static bool NoneMatchHits(std::string_view ifNoneMatch, std::string_view etag);
+    // "Sun, 06 Nov 1994 08:49:37 GMT" <-> seconds since 1970; none for any other form.
+    static std::string HttpDate(std::int64_t seconds);
+    static std::optional<std::int64_t> ParseHttpDate(std::string_view text);
 
     static std::string ContentType(const std::filesystem::path& file);
 

@@ -361,6 +361,40 @@ TEST_F(ContentServiceTest, ServesContentOnlyBehindAValidUnexpiredSignature) {
     }
 }
 
+// A cache keys a signed URL by the whole URL; it may keep the package's bytes, which never change
+// under a versioned name, but never past the moment the URL stops being valid.
+TEST_F(ContentServiceTest, SignedContentIsCacheableOnlyUntilItsUrlExpires) {
+    const std::string name = "CimratServer_CS220_2.json";
+    service->AddContentFile(name, "{\"module\":2}");
+    TokenService replica({service->salt(), service->secret(), 300, 900, service->ContentUrl()}, nullptr);
+    const std::int64_t now = NowMs() / 1000;
+    // Issued ten minutes ago with a lifetime of fifteen: five minutes left.
+    const std::string url = replica.SignedUrl(name, now - 600);
+    auto r = Fetch(url);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    const std::string cache = r->get_header_value("Cache-Control");
+    const auto at = cache.find("max-age=");
+    ASSERT_NE(at, std::string::npos) << cache;
+    const int maxAge = std::stoi(cache.substr(at + 8));
+    EXPECT_LE(maxAge, 300) << cache;
+    EXPECT_GE(maxAge, 240) << cache;
+    EXPECT_NE(cache.find("immutable"), std::string::npos) << cache;
+    // A cache revalidating its copy still needs a valid signature.
+    const std::string etag = r->get_header_value("ETag");
+    auto again = Fetch(url, {{"If-None-Match", etag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    auto expired = Fetch(replica.SignedUrl(name, now - 1000), {{"If-None-Match", etag}});
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, 403);
+    // Token answers are per device: no cache keeps them.
+    auto key = Client().Get("/token/public/publickey/", {{"device_token", "d"}});
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->get_header_value("Cache-Control"), "private, no-store");
+    EXPECT_EQ(key->get_header_value("Vary"), "device_token");
+}
+
 TEST_F(ContentServiceTest, TheAccessLogCarriesNoSecrets) {
     service->AddContentFile("log-check.zip", "zip");
     const std::string device = "device-log-check";

@@ -1,0 +1,161 @@
+// What lets a proxy, a CDN or the app keep static files: validators, 304 answers and the route's
+// Cache-Control, against the real service.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "service/StaticFiles.h"
+#include "support/ServiceFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::ServiceFixture;
+using testsupport::WriteFile;
+
+TEST(StaticFilesValidators, IfNoneMatchListsAndWeakTags) {
+    const std::string tag = "\"1f-2a-3\"";
+    struct Case {
+        const char* header;
+        bool hit;
+    } cases[] = {
+        {"\"1f-2a-3\"", true},
+        {"W/\"1f-2a-3\"", true},
+        {"*", true},
+        {"\"other\", \"1f-2a-3\"", true},
+        {"\"other\",W/\"1f-2a-3\"", true},
+        {"\"other\"", false},
+        {"\"1f-2a-3", false},
+        {"1f-2a-3", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(StaticFiles::NoneMatchHits(c.header, tag), c.hit);
+    }
+}
+
+TEST(StaticFilesValidators, HttpDatesRoundTripAndOtherFormsCountAsAbsent) {
+    EXPECT_EQ(StaticFiles::HttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(StaticFiles::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+    for (const char* bad : {"Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "yesterday", "",
+                            "Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Nov 1994 08:49:37 GMTX"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(StaticFiles::ParseHttpDate(bad), std::nullopt);
+    }
+    // Size, time and inode each change the tag.
+    const auto base = StaticFiles::EntityTag(10, 5, 7);
+    EXPECT_NE(base, StaticFiles::EntityTag(11, 5, 7));
+    EXPECT_NE(base, StaticFiles::EntityTag(10, 6, 7));
+    EXPECT_NE(base, StaticFiles::EntityTag(10, 5, 8));
+}
+
+class ConditionalRequests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service = new ServiceFixture(); }
+    static void TearDownTestSuite() {
+        delete service;
+        service = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(service->ok()) << service->error(); }
+    static httplib::Client Client() {
+        httplib::Client c("127.0.0.1", service->port());
+        c.set_read_timeout(20);
+        return c;
+    }
+    static ServiceFixture* service;
+};
+
+ServiceFixture* ConditionalRequests::service = nullptr;
+
+TEST_F(ConditionalRequests, AMatchingTagOrDateGets304UntilTheFileChanges) {
+    WriteFile(service->root() / "bucket" / "cached.json", "{\"v\":1}");
+    auto first = Client().Get("/bucket/cached.json");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 200);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string lastModified = first->get_header_value("Last-Modified");
+    ASSERT_EQ(etag.front(), '"') << "a strong tag, quoted";
+    ASSERT_TRUE(StaticFiles::ParseHttpDate(lastModified)) << lastModified;
+    EXPECT_EQ(first->get_header_value("Cache-Control"), "public, max-age=60");
+
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"matching tag", {{"If-None-Match", etag}}, 304},
+        {"the tag among others", {{"If-None-Match", "\"x\", " + etag}}, 304},
+        {"any tag", {{"If-None-Match", "*"}}, 304},
+        {"another tag", {{"If-None-Match", "\"x\""}}, 200},
+        {"not modified since", {{"If-Modified-Since", lastModified}}, 304},
+        {"modified since", {{"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 200},
+        {"a date in no known form", {{"If-Modified-Since", "yesterday"}}, 200},
+        {"the tag wins over the date",
+         {{"If-None-Match", "\"x\""}, {"If-Modified-Since", lastModified}},
+         200},
+        {"a range of the same copy", {{"Range", "bytes=0-1"}, {"If-Range", etag}}, 206},
+        {"a range of another copy", {{"Range", "bytes=0-1"}, {"If-Range", "\"x\""}}, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = Client().Get("/bucket/cached.json", c.headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->get_header_value("ETag"), etag);
+        EXPECT_EQ(r->get_header_value("Cache-Control"), "public, max-age=60");
+        if (c.status == 304) {
+            EXPECT_EQ(r->body, "");
+            EXPECT_FALSE(r->has_header("Content-Length"));
+        }
+        if (c.status == 200) {
+            EXPECT_EQ(r->body, "{\"v\":1}");
+        }
+    }
+    auto head = Client().Head("/bucket/cached.json", {{"If-None-Match", etag}});
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 304);
+
+    // Rewritten in place with as many bytes: a new tag, and the old one earns the new file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFile(service->root() / "bucket" / "cached.json", "{\"v\":2}");
+    auto changed = Client().Get("/bucket/cached.json", {{"If-None-Match", etag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "{\"v\":2}");
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
+    auto current =
+        Client().Get("/bucket/cached.json", {{"If-None-Match", changed->get_header_value("ETag")}});
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->status, 304);
+}
+
+TEST_F(ConditionalRequests, EachHostKeepsItsFilesAsLongAsTheyAreLikelyToHold) {
+    WriteFile(service->root() / "bucket" / "ProductImgage" / "Cached.png", "png");
+    WriteFile(service->root() / "bucket" / "BundleVersion" / "Cached.json", "{}");
+    WriteFile(service->root() / "lang" / "Cached.json", "{}");
+    WriteFile(service->root() / "clips" / "Folder" / "Cached.mp4", "mp4");
+    WriteFile(service->root() / "welcome" / "Cached.mp4", "mp4");
+    struct Case {
+        const char* path;
+        const char* cacheControl;
+    } cases[] = {
+        {"/bucket/ProductImgage/Cached.png", "public, max-age=3600"},
+        {"/bucket/BundleVersion/Cached.json", "public, max-age=60"},
+        {"/lang/Cached.json", "public, max-age=60"},
+        {"/clips/Folder/Cached.mp4", "public, max-age=86400"},
+        {"/welcome/Cached.mp4", "public, max-age=86400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = Client().Get(c.path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Cache-Control"), c.cacheControl);
+        EXPECT_TRUE(r->has_header("ETag"));
+        EXPECT_TRUE(r->has_header("Last-Modified"));
+    }
+}
+
+}  // namespace
