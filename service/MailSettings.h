@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // How the content service relays assistance requests as e-mail. Read from the service's settings
 // file (the keys below), then the environment, which wins. The SMTP password is a secret: it has
@@ -62,6 +63,8 @@ struct MailSettings {
                                             std::string* error);
 
     bool Validate(std::string* error) const;
+    // Every key Load reads from the settings file.
+    static std::vector<std::string> KnownKeys();
     bool configured() const { return !assistanceMailbox.empty() && !smtpServer.empty(); }
     int EffectivePort() const;
 

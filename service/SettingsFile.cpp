@@ -1,7 +1,10 @@
 #include "service/SettingsFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "core/ClosestName.h"
 
 Result<SettingsFile> SettingsFile::Read(const std::string& path) {
     SettingsFile file;
@@ -45,5 +48,34 @@ Result<void> SettingsFile::Number(const char* key, double& out) const {
     if (!value) return {};
     if (!value->is_number()) return Fail(std::string("settings file: \"") + key + "\" must be a number");
     out = value->get<double>();
+    return {};
+}
+
+Result<void> SettingsFile::Strings(const char* key, std::vector<std::string>& out) const {
+    const auto* value = Find(key);
+    if (!value) return {};
+    if (value->is_string()) {
+        out = {value->get<std::string>()};
+        return {};
+    }
+    const std::string wrong = std::string("settings file: \"") + key + "\" must be a list of strings";
+    if (!value->is_array()) return Fail(wrong);
+    std::vector<std::string> values;
+    for (const auto& v : *value) {
+        if (!v.is_string()) return Fail(wrong);
+        values.push_back(v.get<std::string>());
+    }
+    out = std::move(values);
+    return {};
+}
+
+Result<void> SettingsFile::OnlyKnownKeys(const std::vector<std::string>& known) const {
+    for (const auto& [key, value] : json_.items()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        std::string message = "settings file: unknown setting \"" + key + "\"";
+        if (std::string near = ClosestName(key, known); !near.empty())
+            message += " (did you mean \"" + near + "\"?)";
+        return Fail(message);
+    }
     return {};
 }

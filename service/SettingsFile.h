@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "core/Result.h"
 
@@ -21,6 +22,12 @@ public:
     Result<void> Integer(const char* key, std::int64_t& out) const;
     // Any JSON number, integer or not.
     Result<void> Number(const char* key, double& out) const;
+    // A list of strings; one string reads as a list of one.
+    Result<void> Strings(const char* key, std::vector<std::string>& out) const;
+
+    // The first key of the file that is not among `known`, as an error naming it and the nearest
+    // known key; none when every key is known.
+    Result<void> OnlyKnownKeys(const std::vector<std::string>& known) const;
 
 private:
     const nlohmann::json* Find(const char* key) const;

@@ -83,4 +83,35 @@ TEST(ServiceCommandLine, TheProgramAnswersHelpAndVersionOnStdoutAndRefusesWithTw
     }
 }
 
+TEST(ServiceCommandLine, AnUnknownSettingsKeyIsRefusedWithTheNearestKnownOne) {
+    const std::string program = (testsupport::BinaryDir() / "service" / "fixlane-content-service").string();
+    testsupport::TempDir dir;
+    struct Case {
+        const char* settings;
+        const char* err;
+    } cases[] = {
+        {R"({"tokenSlat": "x"})", R"(unknown setting "tokenSlat" (did you mean "tokenSalt"?))"},
+        {R"({"smtpPasword": "x"})", R"(unknown setting "smtpPasword" (did you mean "smtpPassword"?))"},
+        {R"({"colour": 1})", R"(unknown setting "colour")"},
+        {R"({"logLevel": "loud", "tokenSalt": "abcdefghijklmn", "serviceSecret": "0123456789abcdef"})",
+         "logLevel must be debug, info, warning or error"},
+        {R"({"trustedProxies": ["10.0.0.0/99"], "tokenSalt": "abcdefghijklmn", "serviceSecret": "0123456789abcdef"})",
+         "trustedProxies: \"10.0.0.0/99\" is no IP address or network"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        testsupport::WriteFile(dir / "s.json", c.settings);
+        std::string out, err;
+        testsupport::RunOptions run;
+        run.out = &out;
+        run.err = &err;
+        EXPECT_EQ(
+            testsupport::RunWith(
+                {program, "--root", dir.str(), "--port", "0", "--settings", (dir / "s.json").string()}, run),
+            2);
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        EXPECT_EQ(err.find("abcdefghijklmn"), std::string::npos) << "a secret in the message";
+    }
+}
+
 }  // namespace
