@@ -5,7 +5,14 @@
 #include <chrono>
 #include <optional>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
 #include "core/Debug.h"
+#include "service/AddressList.h"
 #include "service/AnalyticsStore.h"
 #include "service/StaticFiles.h"
 #include "service/TokenService.h"
@@ -38,6 +45,7 @@ HttpServer::Options ServerOptions(const ServiceSettings& s) {
     o.drainSeconds = s.drainSeconds;
     o.tlsCertFile = s.tlsCert;
     o.tlsKeyFile = s.tlsKey;
+    o.trustedProxies = s.trustedProxies;
     return o;
 }
 
@@ -47,6 +55,9 @@ struct ContentService::Impl {
     StaticFiles bucket, content, lang, clips, welcome;
     std::optional<TokenService> tokens;  // made once the port, and so the URL base, is known
     std::optional<AnalyticsStore> analytics;
+    ServiceMetrics metrics;
+    AddressList metricsAllowFrom;
+    std::vector<std::pair<std::string, std::function<std::string()>>> readinessChecks;
 
     explicit Impl(const ServiceSettings& s)
         : bucket(s.root / "bucket"),
@@ -103,6 +114,7 @@ struct ContentService::Impl {
         server.AddRoute("GET", "/token/public/publickey", deviceKey);
         auto contentUrl = [this, uncached](const HttpRequest& req) {
             auto answer = tokens->ContentUrl(req.Header("device_id"), req.Header("token"), NowMs());
+            metrics.CountTokenExchange(answer.status == 200);
             return uncached(FromAnswer(answer.status, answer.body, "text/plain"), "device_id, token");
         };
         server.AddRoute("GET", "/token/content/contentid/", contentUrl);
@@ -133,10 +145,101 @@ struct ContentService::Impl {
         server.AddRoute("POST", "/analytics/events",
                         [this](const HttpRequest& req) {
                             auto answer = analytics->Store(req.body, NowMs());
+                            CountBatch(answer.status, answer.body);
                             return FromAnswer(answer.status, answer.body, "application/json");
                         },
                         {.blocking = true, .maxBodyBytes = s.analyticsMaxBytes});
         server.AddRoute("GET", "/healthz", [](const HttpRequest&) { return HttpResponse::Text(200, "ok"); });
+        // Both touch the disk (and the mail server): off the I/O threads.
+        server.AddRoute(
+            "GET", "/readyz",
+            [this, &server, root = s.root](const HttpRequest&) { return Readiness(server, root); },
+            {.blocking = true});
+        server.AddRoute("GET", "/metrics",
+                        [this, &server](const HttpRequest& req) {
+                            if (!metricsAllowFrom.Contains(req.peerAddress))
+                                return HttpResponse::Text(403, "forbidden");
+                            ServiceMetrics::Gauges g;
+                            g.connections = server.OpenConnections();
+                            g.mailQueue = MailQueueLength();
+                            auto res = HttpResponse::Content(200, metrics.Render(g),
+                                                             "text/plain; version=0.0.4; charset=utf-8");
+                            res.SetHeader("Cache-Control", "no-store");
+                            return res;
+                        },
+                        {.blocking = true});
+    }
+
+    void CountBatch(int status, const std::string& body) {
+        std::int64_t stored = 0;
+        if (status == 200) {
+            auto j = nlohmann::json::parse(body, nullptr, false);
+            if (j.is_object() && j.contains("stored") && j["stored"].is_number_integer())
+                stored = j["stored"].get<std::int64_t>();
+        }
+        metrics.CountAnalyticsBatch(status == 200, stored);
+    }
+
+    ServiceDatabase* database = nullptr;
+
+    std::int64_t MailQueueLength() {
+        std::int64_t n = 0;
+        std::string ignored;
+        // No ledger yet (the relay never ran, or the database is away): nothing is being sent.
+        database->Read(
+            [&n](ServiceDatabase::Session& session) {
+                auto q = session.Prepare("SELECT count(*) FROM assistance_mail WHERE state = 'sending'");
+                if (q.ok() && q.Next()) n = q.Int(0);
+                return true;
+            },
+            &ignored);
+        return n;
+    }
+
+    std::string RootReadable(const std::filesystem::path& root) {
+        for (const auto& folder : {root, root / "bucket", root / "content", root / "lang"}) {
+            if (::access(folder.c_str(), R_OK | X_OK) != 0)
+                return "cannot read " + folder.string() + ": " + std::strerror(errno);
+        }
+        return {};
+    }
+
+    std::string DatabaseWritable() {
+        std::string why;
+        if (!database->EnsureSchema("readiness", 1,
+                                    "CREATE TABLE readiness_probe (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                                    "checked_at INTEGER NOT NULL)",
+                                    &why))
+            return why.empty() ? "not connected" : why;
+        const bool ok = database->Transaction(
+            [](ServiceDatabase::Session& session) {
+                auto upsert = session.Prepare(
+                    "INSERT INTO readiness_probe (id, checked_at) VALUES (1, ?) "
+                    "ON CONFLICT(id) DO UPDATE SET checked_at = excluded.checked_at");
+                upsert.Bind(1, NowMs());
+                return upsert.Run();
+            },
+            &why);
+        return ok ? std::string() : (why.empty() ? "cannot write" : why);
+    }
+
+    HttpResponse Readiness(HttpServer& server, const std::filesystem::path& root) {
+        nlohmann::ordered_json checks;
+        bool ready = true;
+        auto record = [&](const std::string& name, const std::string& problem) {
+            checks[name] = problem.empty() ? "ok" : problem;
+            ready = ready && problem.empty();
+        };
+        if (server.Stopping()) record("stopping", "the service is stopping");
+        record("root", RootReadable(root));
+        record("database", DatabaseWritable());
+        for (const auto& [name, check] : readinessChecks) record(name, check());
+        nlohmann::ordered_json j;
+        j["ready"] = ready;
+        j["checks"] = checks;
+        auto res = HttpResponse::Content(ready ? 200 : 503, j.dump() + "\n", "application/json");
+        res.SetHeader("Cache-Control", "no-store");
+        return res;
     }
 };
 
@@ -181,10 +284,28 @@ bool ContentService::Bind(std::string* error) {
         TokenService::Config{settings_.tokenSalt, settings_.serviceSecret, settings_.tokenWindowSeconds,
                              settings_.urlLifetimeSeconds, base},
         [p = impl.get()](const std::string& name) { return p->content.Resolve(name).has_value(); });
+    impl->database = database.get();
+    std::string listError;
+    auto allowed = AddressList::Parse(settings_.metricsAllowFrom, &listError);
+    if (!allowed) {
+        if (error) *error = "metricsAllowFrom: " + listError;
+        return false;
+    }
+    impl->metricsAllowFrom = std::move(*allowed);
+    server_->SetAccessObserver(
+        [p = impl.get()](const HttpServer::AccessRecord& r) { p->metrics.Observe(r); });
     impl->Routes(*server_, settings_);
     database_ = std::move(database);
     impl_ = std::move(impl);
     return true;
+}
+
+void ContentService::AddReadinessCheck(std::string name, std::function<std::string()> check) {
+    if (impl_) impl_->readinessChecks.emplace_back(std::move(name), std::move(check));
+}
+
+ServiceMetrics& ContentService::metrics() {
+    return impl_->metrics;
 }
 
 std::string ContentService::BaseUrl() const {

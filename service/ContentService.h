@@ -3,8 +3,11 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+
 #include "service/HttpServer.h"
 #include "service/ServiceDatabase.h"
+#include "service/ServiceMetrics.h"
 #include "service/ServiceSettings.h"
 
 // The content service: every host kind the app reaches, each under its own path prefix of one
@@ -18,7 +21,11 @@
 //   /clips/...              step and sequence clips                              (root/clips/)
 //   /welcome/...            welcome-video host                                   (root/welcome/)
 //   POST /analytics/events  analytics collector                 (the service database, see README)
-//   /healthz                liveness
+//   /healthz                liveness: the process answers
+//   /readyz                 readiness: the root is readable, the database writable, and every
+//                           check added with AddReadinessCheck holds (503 with the reasons if not,
+//                           and while stopping)
+//   /metrics                Prometheus text, only for peers in metricsAllowFrom (ServiceMetrics)
 //
 // Other modules join in between Bind() and Run(): they add routes to server() and tables to
 // database() (see HttpServer and ServiceDatabase for how):
@@ -45,6 +52,10 @@ public:
     // Valid after a successful Bind().
     HttpServer& server() { return *server_; }
     ServiceDatabase& database() { return *database_; }
+
+    // A check /readyz runs besides its own: empty when fine, else why not (no secrets). Before Run.
+    void AddReadinessCheck(std::string name, std::function<std::string()> check);
+    ServiceMetrics& metrics();
 
     // Serves until Stop() has drained; what was cut.
     HttpServer::StopReport Run();

@@ -16,6 +16,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent
     std::string body;
     std::string peerAddress;  // "127.0.0.1", "::1", ...
+    std::string route;        // the path or prefix of the route that matched, as it was added
     bool secure = false;      // arrived over TLS
 
     // The value of the first header named `name` (compared without case); empty when there is none.

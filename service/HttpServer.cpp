@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -28,6 +29,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "service/AddressList.h"
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -50,22 +54,6 @@ constexpr std::size_t kLingerBytes = 4 << 20;
 
 Clock::duration Seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-}
-
-// Request paths come from outside; keep the log one line per request whatever they hold.
-std::string LogSafe(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s.substr(0, 512)) {
-        if (c < 0x20 || c == 0x7F || c == ' ' || c == '%') {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out.empty() ? "-" : out;
 }
 
 // The Date header, formatted once a second per thread.
@@ -171,6 +159,8 @@ struct HttpServer::Impl {
     Options options;
     std::vector<Route> routes;
     LogSink log;
+    AccessObserver observer;
+    AddressList trustedProxies;
 
     // One event loop per I/O thread; connections are spread over them.
     std::vector<std::unique_ptr<asio::io_context>> loops;
@@ -256,23 +246,49 @@ struct HttpServer::Impl {
         return m;
     }
 
-    void Log(std::string_view method, std::string_view path, int status, std::uint64_t bytes,
-             Clock::time_point start, std::string_view outcome) {
-        char ms[32];
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        std::snprintf(ms, sizeof ms, "%.3f", static_cast<double>(us) / 1000.0);
-        std::string line = LogSafe(method);
-        line += ' ';
-        line += LogSafe(path);
-        line += ' ';
-        line += std::to_string(status);
-        line += ' ';
-        line += std::to_string(bytes);
-        line += ' ';
-        line += ms;
-        line += ' ';
-        line += outcome;
-        log(line);
+    // The client a request is from: the peer, or behind trusted proxies the last address of
+    // X-Forwarded-For that is not one of them.
+    std::string ClientOf(const std::string& peer, std::string_view forwardedFor) const {
+        if (forwardedFor.empty()) return peer;
+        std::string client = peer;
+        std::size_t end = forwardedFor.size();
+        while (end > 0) {
+            const std::size_t comma = forwardedFor.rfind(',', end - 1);
+            const std::size_t begin = comma == std::string_view::npos ? 0 : comma + 1;
+            std::string_view hop = forwardedFor.substr(begin, end - begin);
+            while (!hop.empty() && (hop.front() == ' ' || hop.front() == '\t')) hop.remove_prefix(1);
+            while (!hop.empty() && (hop.back() == ' ' || hop.back() == '\t')) hop.remove_suffix(1);
+            if (hop.empty()) break;
+            client = std::string(hop);
+            if (!trustedProxies.Contains(hop)) break;
+            if (comma == std::string_view::npos) break;
+            end = comma;
+        }
+        return client;
+    }
+
+    void Log(const std::string& peer, const HttpRequest* req, std::string_view method, std::string_view path,
+             int status, std::uint64_t bytes, Clock::time_point start, std::string_view outcome) {
+        AccessRecord r;
+        r.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        r.peer = peer.empty() ? "-" : peer;
+        r.client = r.peer;
+        if (req && !trustedProxies.empty() && trustedProxies.Contains(peer) &&
+            req->HasHeader("X-Forwarded-For")) {
+            r.forwardedFor = req->Header("X-Forwarded-For").substr(0, 512);
+            r.client = ClientOf(r.peer, r.forwardedFor);
+        }
+        r.method = method.empty() ? "-" : std::string(method.substr(0, 32));
+        r.path = path.empty() ? "-" : std::string(path.substr(0, 1024));
+        if (req) r.route = req->route;
+        r.status = status;
+        r.bytes = bytes;
+        r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        r.outcome = outcome;
+        if (observer) observer(r);
+        log(AccessJson(r));
     }
 
     void StartConnection(tcp::socket socket);
@@ -489,6 +505,7 @@ private:
         in.http10 = h.version() < 11;
         in.expectContinue = SameName(std::string(h[http::field::expect]), "100-continue");
         in.match = server_.Find(req.method, req.path);
+        if (in.match.route) req.route = in.match.route->path;
         in.bodyLimit = in.match.route && in.match.route->options.maxBodyBytes
                            ? in.match.route->options.maxBodyBytes
                            : o.maxBodyBytes;
@@ -603,8 +620,7 @@ private:
         std::size_t n =
             co_await asio::async_write(stream_, bufs, asio::redirect_error(asio::use_awaitable, ec));
         std::uint64_t bytes = n > head.size() ? n - head.size() : 0;
-        server_.Log(method.empty() ? "-" : method, path.empty() ? "-" : path, status, bytes, start,
-                    ec ? "cut" : "refused");
+        server_.Log(peer_, nullptr, method, path, status, bytes, start, ec ? "cut" : "refused");
         phase_ = Phase::Busy;
         if (!ec) co_await Linger();
     }
@@ -682,7 +698,7 @@ private:
             ssize_t n = ::pread(res.file->fd(), bytes.data(), length, static_cast<off_t>(res.fileOffset));
             if (n != static_cast<ssize_t>(length)) {
                 // The file changed under us: nothing true can be sent for this head.
-                server_.Log(req.method, req.path, res.status, 0, start, "cut");
+                server_.Log(peer_, &req, req.method, req.path, res.status, 0, start, "cut");
                 co_return false;
             }
             sent = co_await Write(head, bytes);
@@ -694,7 +710,7 @@ private:
             sent = co_await Paced(head, res, length);
         }
         std::string_view outcome = sent.ok ? "ok" : forced_ ? "drain" : timedOut_ ? "stalled" : "cut";
-        server_.Log(req.method, req.path, res.status, sent.bytes, start, outcome);
+        server_.Log(peer_, &req, req.method, req.path, res.status, sent.bytes, start, outcome);
         phase_ = Phase::Busy;
         ++served_;
         co_return sent.ok;
@@ -821,9 +837,11 @@ void HttpServer::Impl::Refuse(tcp::socket& socket) {
     ErrorCode ec;
     socket.non_blocking(true, ec);
     ::send(socket.native_handle(), kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    auto remote = socket.remote_endpoint(ec);
+    const std::string peer = ec ? std::string() : remote.address().to_string();
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
-    Log("-", "-", 503, 0, Clock::now(), "refused");
+    Log(peer, nullptr, "-", "-", 503, 0, Clock::now(), "refused");
 }
 
 void HttpServer::Impl::StartConnection(tcp::socket socket) {
@@ -975,12 +993,50 @@ void HttpServer::SetLogSink(LogSink sink) {
     if (sink) impl_->log = std::move(sink);
 }
 
+void HttpServer::SetAccessObserver(AccessObserver observer) {
+    impl_->observer = std::move(observer);
+}
+
+int HttpServer::OpenConnections() const {
+    return impl_->live.load();
+}
+
+bool HttpServer::Stopping() const {
+    return impl_->stopPosted.load();
+}
+
+std::string HttpServer::AccessJson(const AccessRecord& r) {
+    char stamp[40];
+    const std::time_t seconds = static_cast<std::time_t>(r.timeMs / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(stamp + n, sizeof stamp - n, ".%03dZ", static_cast<int>(r.timeMs % 1000));
+    nlohmann::ordered_json j;
+    j["time"] = stamp;
+    j["client"] = r.client;
+    if (!r.forwardedFor.empty()) j["forwardedFor"] = r.forwardedFor;
+    j["method"] = r.method;
+    j["path"] = r.path;
+    if (!r.route.empty()) j["route"] = r.route;
+    j["status"] = r.status;
+    j["bytes"] = r.bytes;
+    j["ms"] = std::round(r.seconds * 1e6) / 1e3;
+    j["outcome"] = r.outcome;
+    // Paths and headers come from outside and need not be UTF-8; the line must stay valid JSON.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool HttpServer::Bind(std::string* error) {
     auto fail = [error](std::string message) {
         if (error) *error = std::move(message);
         return false;
     };
     auto& o = impl_->options;
+    std::string listError;
+    auto proxies = AddressList::Parse(o.trustedProxies, &listError);
+    if (!proxies) return fail("trustedProxies: " + listError);
+    impl_->trustedProxies = std::move(*proxies);
     if (o.tlsCertFile.empty() != o.tlsKeyFile.empty())
         return fail("TLS needs both a certificate (--tls-cert) and a key (--tls-key)");
     if (!o.tlsCertFile.empty()) {

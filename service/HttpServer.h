@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "service/HttpRequest.h"
 #include "service/HttpResponse.h"
@@ -53,11 +54,17 @@
 // requests in flight finish; after `drainSeconds` whatever is left is cut. Run() then returns what
 // was cut, and the log says so.
 //
-// Access log: one line per request, `METHOD PATH STATUS BYTES MILLISECONDS OUTCOME`, where BYTES
-// are the body bytes actually sent and OUTCOME is `ok`, `cut` (the client went away), `stalled`
-// (the client stopped reading), `drain` (cut by the drain deadline) or `refused` (answered before a
-// request could be read; method and path then read `-`). The path is logged without its query;
-// no header value ever is.
+// Access log: one JSON object per line and request,
+//   {"time":"2027-01-04T20:55:01.123Z","client":"203.0.113.7","forwardedFor":"203.0.113.7",
+//    "method":"GET","path":"/bucket/a.json","route":"/bucket/","status":200,"bytes":512,
+//    "ms":0.84,"outcome":"ok"}
+// where bytes are the body bytes actually sent and outcome is `ok`, `cut` (the client went away),
+// `stalled` (the client stopped reading), `drain` (cut by the drain deadline) or `refused`
+// (answered before a request could be read; method and path then read "-"). The client is the
+// connection's peer, unless the peer is one of `trustedProxies`: then X-Forwarded-For is believed
+// (and logged as `forwardedFor`), and the client is its last address that is not a trusted proxy.
+// X-Forwarded-For from anyone else is ignored. The path is logged without its query (so never
+// with a signature); no other header value ever is.
 class HttpServer {
 public:
     struct Options {
@@ -77,7 +84,27 @@ public:
         // PEM files; both set: every connection speaks TLS.
         std::string tlsCertFile;
         std::string tlsKeyFile;
+        // Addresses or networks ("10.0.0.0/8") of the proxies in front whose X-Forwarded-For is
+        // believed; invalid entries are refused by Bind.
+        std::vector<std::string> trustedProxies;
     };
+
+    // One request as the access log and the metrics see it.
+    struct AccessRecord {
+        std::int64_t timeMs = 0;   // when the answer was finished, milliseconds since 1970
+        std::string client;        // see above
+        std::string peer;          // the connection's peer
+        std::string forwardedFor;  // the header, when the peer is a trusted proxy
+        std::string method;        // "-" when refused before the request line was read
+        std::string path;
+        std::string route;  // the matched route's path or prefix; empty when none matched
+        int status = 0;
+        std::uint64_t bytes = 0;
+        double seconds = 0;
+        std::string outcome;
+    };
+    using AccessObserver = std::function<void(const AccessRecord&)>;
+    static std::string AccessJson(const AccessRecord& record);
 
     struct RouteOptions {
         bool blocking = false;         // run on the worker pool
@@ -111,8 +138,14 @@ public:
     void AddRoute(std::string method, std::string path, Handler handler);
     void AddPrefixRoute(std::string method, std::string prefix, Handler handler, RouteOptions options);
     void AddPrefixRoute(std::string method, std::string prefix, Handler handler);
-    // Where access-log lines go (Debug::Log by default).
+    // Where access-log lines go (stderr by default).
     void SetLogSink(LogSink sink);
+    // Called with every access record too (the metrics), on the thread that finished the answer.
+    void SetAccessObserver(AccessObserver observer);
+    // Connections open now.
+    int OpenConnections() const;
+    // Whether Stop() has begun (a load balancer should stop sending requests).
+    bool Stopping() const;
 
     // Binds the listening socket (and loads the TLS files); false with a message when it cannot.
     bool Bind(std::string* error);

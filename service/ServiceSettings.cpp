@@ -6,7 +6,10 @@
 #include <charconv>
 #include <sstream>
 #include <thread>
+
 #include <utility>
+#include "core/Logger.h"
+#include "service/AddressList.h"
 
 #include "service/SettingsFile.h"
 
@@ -67,8 +70,16 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
     for (auto [key, target] :
          {std::pair{"tokenSalt", &s.tokenSalt}, std::pair{"serviceSecret", &s.serviceSecret},
           std::pair{"contentBaseUrl", &s.contentBaseUrl}, std::pair{"tlsCert", &s.tlsCert},
-          std::pair{"tlsKey", &s.tlsKey}, std::pair{"database", &database}}) {
+          std::pair{"tlsKey", &s.tlsKey}, std::pair{"database", &database},
+          std::pair{"logLevel", &s.logLevel}}) {
         if (auto read = f.String(key, *target); !read) {
+            Fail(error, read.ErrorText());
+            return std::nullopt;
+        }
+    }
+    for (auto [key, target] : {std::pair{"trustedProxies", &s.trustedProxies},
+                               std::pair{"metricsAllowFrom", &s.metricsAllowFrom}}) {
+        if (auto read = f.Strings(key, *target); !read) {
             Fail(error, read.ErrorText());
             return std::nullopt;
         }
@@ -86,6 +97,7 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
         if (const char* v = env("FIXLANE_TOKEN_SALT")) s.tokenSalt = v;
         if (const char* v = env("FIXLANE_SERVICE_SECRET")) s.serviceSecret = v;
         if (const char* v = env("FIXLANE_CONTENT_BASE_URL")) s.contentBaseUrl = v;
+        if (const char* v = env("FIXLANE_LOG_LEVEL"); v && *v) s.logLevel = v;
         for (auto& n : numbers) {
             const char* v = n.env ? env(n.env) : nullptr;
             if (!v) continue;
@@ -131,6 +143,34 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
     return s;
 }
 
+std::vector<std::string> ServiceSettings::KnownKeys() {
+    return {"tokenSalt",
+            "serviceSecret",
+            "contentBaseUrl",
+            "tlsCert",
+            "tlsKey",
+            "database",
+            "logLevel",
+            "trustedProxies",
+            "metricsAllowFrom",
+            "urlLifetimeSeconds",
+            "tokenWindowSeconds",
+            "threads",
+            "workerThreads",
+            "maxConnections",
+            "maxHeaderBytes",
+            "maxHeaderCount",
+            "analyticsMaxBytes",
+            "analyticsMaxEvents",
+            "requestHeadSeconds",
+            "requestBodySeconds",
+            "idleSeconds",
+            "sendStallSeconds",
+            "drainSeconds",
+            "downloadBytesPerSecond",
+            "staticBytesPerSecond"};
+}
+
 bool ServiceSettings::Validate(std::string* error) const {
     // Messages name the setting, never its value.
     if (root.empty()) return Fail(error, "no content root given (--root)");
@@ -152,6 +192,12 @@ bool ServiceSettings::Validate(std::string* error) const {
         return Fail(error, "contentBaseUrl must be an http:// or https:// address");
     if (tlsCert.empty() != tlsKey.empty())
         return Fail(error, "TLS needs both a certificate (--tls-cert) and a key (--tls-key)");
+    if (!logLevel.empty() && !Logger::ParseLevel(logLevel))
+        return Fail(error, "logLevel must be debug, info, warning or error");
+    std::string listError;
+    if (!AddressList::Parse(trustedProxies, &listError)) return Fail(error, "trustedProxies: " + listError);
+    if (!AddressList::Parse(metricsAllowFrom, &listError))
+        return Fail(error, "metricsAllowFrom: " + listError);
     return true;
 }
 

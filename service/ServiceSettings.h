@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Everything the content service needs to run. The salt and the server secret are secrets: they
 // come from the settings file or the environment, are never logged, and have no built-in value.
@@ -42,6 +43,13 @@ struct ServiceSettings {
     std::string tlsKey;
     std::filesystem::path database;  // empty: root/data/service.db
 
+    // Proxies in front whose X-Forwarded-For is believed (addresses or networks); none by default.
+    std::vector<std::string> trustedProxies;
+    // Who may read /metrics (addresses or networks of the connection's peer): loopback by default.
+    std::vector<std::string> metricsAllowFrom = {"127.0.0.0/8", "::1"};
+    // debug, info, warning or error; empty: info (--verbose and --quiet win).
+    std::string logLevel;
+
     using Environment = std::function<const char*(const char*)>;
 
     // Applies the settings file (when `file` is not empty) over the defaults, then the environment
@@ -50,6 +58,8 @@ struct ServiceSettings {
                                                const Environment& env, std::string* error);
 
     bool Validate(std::string* error) const;
+    // Every key Load reads from the settings file.
+    static std::vector<std::string> KnownKeys();
     int EffectiveThreads() const;
     std::filesystem::path DatabaseFile() const;
 };

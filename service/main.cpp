@@ -20,7 +20,9 @@
 #include "service/MailRelay.h"
 #include "service/MailSettings.h"
 #include "service/ServiceCommandLine.h"
+#include "service/SettingsFile.h"
 #include "service/SystemdNotify.h"
+#include "service/TcpProbe.h"
 
 namespace {
 
@@ -108,6 +110,15 @@ int main(int argc, char** argv) {
     const std::string& settingsFile = cl.settings;
     const std::string& tlsCert = cl.tlsCert;
     const std::string& tlsKey = cl.tlsKey;
+    // A misspelt key would leave its setting at the default without a word: refused, with the
+    // nearest key the service reads.
+    if (!settingsFile.empty()) {
+        auto file = SettingsFile::Read(settingsFile);
+        if (!file) return Usage(file.ErrorText());
+        std::vector<std::string> known = ServiceSettings::KnownKeys();
+        for (auto& k : MailSettings::KnownKeys()) known.push_back(std::move(k));
+        if (auto only = file->OnlyKnownKeys(known); !only) return Usage(only.ErrorText());
+    }
     if (cl.action == ServiceCommandLine::Action::ExportAnalytics)
         return ExportAnalytics(base, settingsFile, cl.out);
 
@@ -123,6 +134,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
         return 2;
     }
+    if (!settings->logLevel.empty() && !cl.verbose && !cl.quiet)
+        Logger::SetLevel(*Logger::ParseLevel(settings->logLevel));
 
     // Termination signals are taken by one thread with sigwait, so stopping never runs inside a
     // signal handler. Blocked before any worker exists, so every thread inherits the mask.
@@ -150,6 +163,14 @@ int main(int argc, char** argv) {
     if (!mailSettings) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
         return 2;
+    }
+    if (mailSettings->configured()) {
+        // The relay's server is part of what "ready" means only when mail is to be relayed.
+        service.AddReadinessCheck("relay",
+                                  [host = mailSettings->smtpServer, port = mailSettings->EffectivePort()] {
+                                      std::string why;
+                                      return TcpReachable(host, port, 1000, &why) ? std::string() : why;
+                                  });
     }
     MailRelay mailRelay(*mailSettings, service.database());
     if (!mailRelay.Open(&error))

@@ -29,7 +29,7 @@ public:
     explicit RunningServer(HttpServer::Options o = {}) : server(std::move(o)) {
         server.SetLogSink([this](const std::string& line) {
             std::lock_guard lock(mutex);
-            log.push_back(line);
+            log.push_back(testsupport::ReadableAccessLog(line));
         });
     }
     ~RunningServer() {

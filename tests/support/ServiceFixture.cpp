@@ -236,6 +236,10 @@ std::string ServiceFixture::StoredAnalytics() const {
 }
 
 std::string ServiceFixture::Log() const {
+    return ReadableAccessLog(RawLog());
+}
+
+std::string ServiceFixture::RawLog() const {
     return log_.empty() ? std::string() : ReadFile(log_);
 }
 

@@ -86,6 +86,8 @@ public:
     std::string StoredAnalytics() const;
     // Everything the service wrote to stdout and stderr so far (its access log included).
     std::string Log() const;
+    // The output as written: access records as JSON lines.
+    std::string RawLog() const;
     // Stops the service (SIGTERM); its exit status, 0 for a clean shutdown.
     int Stop();
     // Waits for the service to end by itself (after a signal sent to pid()), up to `seconds`.

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -180,6 +182,29 @@ int RunWith(const std::vector<std::string>& argv, const RunOptions& options) {
     if (options.out) *options.out += ReadFile(outFile);
     if (options.err) *options.err += ReadFile(errFile);
     return code;
+}
+
+std::string ReadableAccessLog(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        const bool whole = nl != std::string::npos;
+        if (!whole) nl = text.size();
+        const std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("method") && j.contains("status") && j.contains("outcome")) {
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.3f", j.value("ms", 0.0));
+            out += j.value("method", std::string()) + " " + j.value("path", std::string()) + " " +
+                   std::to_string(j.value("status", 0)) + " " + std::to_string(j.value("bytes", 0ull)) + " " +
+                   ms + " " + j.value("outcome", std::string());
+        } else {
+            out += line;
+        }
+        if (whole) out += '\n';
+    }
+    return out;
 }
 
 bool WaitForPort(int port, double seconds) {

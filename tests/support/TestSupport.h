@@ -66,6 +66,11 @@ struct RunOptions {
 };
 int RunWith(const std::vector<std::string>& argv, const RunOptions& options);
 
+// The service's output with each JSON access record written out the short way, one line each:
+// "METHOD PATH STATUS BYTES MILLISECONDS OUTCOME" (milliseconds with three decimals), so tests can
+// look for a request with a plain substring or pattern; every other line is kept as it is.
+std::string ReadableAccessLog(const std::string& text);
+
 // Polls until something accepts connections on 127.0.0.1:port, up to `seconds`.
 bool WaitForPort(int port, double seconds = 10.0);
 

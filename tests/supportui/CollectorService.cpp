@@ -61,7 +61,7 @@ std::string CollectorService::Log() const {
         fs::path p = dir_.path() / ("service-" + std::to_string(i) + ".log");
         if (fs::exists(p)) all += testsupport::ReadFile(p);
     }
-    return all;
+    return testsupport::ReadableAccessLog(all);
 }
 
 std::vector<nlohmann::ordered_json> CollectorService::StoredEvents() const {
