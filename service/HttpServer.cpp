@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Debug.h"
 #include "service/AddressList.h"
 namespace asio = boost::asio;
 namespace beast = boost::beast;
