@@ -142,11 +142,6 @@ std::optional<MailSettings> MailSettings::Load(const std::string& file, const En
     return s;
 }
 
-std::vector<std::string> MailSettings::KnownKeys() {
-    return {"assistanceMailbox", "smtpServer", "smtpPort",    "smtpSecurity",         "smtpUser",
-            "smtpPassword",      "smtpCaFile", "mailPerHour", "mailPerDevicePerHour", "mailMaxBodyBytes"};
-}
-
 bool MailSettings::Validate(std::string* error) const {
     if (!assistanceMailbox.empty() && !IsPlainMailbox(assistanceMailbox))
         return Fail(error, "assistanceMailbox must be a bare address such as help@example.com");

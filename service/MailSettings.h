@@ -63,8 +63,6 @@ struct MailSettings {
                                             std::string* error);
 
     bool Validate(std::string* error) const;
-    // Every key Load reads from the settings file.
-    static std::vector<std::string> KnownKeys();
     bool configured() const { return !assistanceMailbox.empty() && !smtpServer.empty(); }
     int EffectivePort() const;
 

@@ -143,34 +143,6 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
     return s;
 }
 
-std::vector<std::string> ServiceSettings::KnownKeys() {
-    return {"tokenSalt",
-            "serviceSecret",
-            "contentBaseUrl",
-            "tlsCert",
-            "tlsKey",
-            "database",
-            "logLevel",
-            "trustedProxies",
-            "metricsAllowFrom",
-            "urlLifetimeSeconds",
-            "tokenWindowSeconds",
-            "threads",
-            "workerThreads",
-            "maxConnections",
-            "maxHeaderBytes",
-            "maxHeaderCount",
-            "analyticsMaxBytes",
-            "analyticsMaxEvents",
-            "requestHeadSeconds",
-            "requestBodySeconds",
-            "idleSeconds",
-            "sendStallSeconds",
-            "drainSeconds",
-            "downloadBytesPerSecond",
-            "staticBytesPerSecond"};
-}
-
 bool ServiceSettings::Validate(std::string* error) const {
     // Messages name the setting, never its value.
     if (root.empty()) return Fail(error, "no content root given (--root)");

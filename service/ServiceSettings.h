@@ -58,8 +58,6 @@ struct ServiceSettings {
                                                const Environment& env, std::string* error);
 
     bool Validate(std::string* error) const;
-    // Every key Load reads from the settings file.
-    static std::vector<std::string> KnownKeys();
     int EffectiveThreads() const;
     std::filesystem::path DatabaseFile() const;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "core/ClosestName.h"
@@ -20,7 +22,29 @@ Result<SettingsFile> SettingsFile::Read(const std::string& path) {
     return file;
 }
 
+namespace {
+
+std::mutex& AskedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& Asked() {
+    static std::set<std::string> keys;
+    return keys;
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsFile::KeysAskedFor() {
+    std::lock_guard lock(AskedMutex());
+    return {Asked().begin(), Asked().end()};
+}
+
 const nlohmann::json* SettingsFile::Find(const char* key) const {
+    {
+        std::lock_guard lock(AskedMutex());
+        Asked().insert(key);
+    }
     auto it = json_.find(key);
     if (it == json_.end() || it->is_null()) return nullptr;
     return &*it;
@@ -69,7 +93,8 @@ Result<void> SettingsFile::Strings(const char* key, std::vector<std::string>& ou
     return {};
 }
 
-Result<void> SettingsFile::OnlyKnownKeys(const std::vector<std::string>& known) const {
+Result<void> SettingsFile::OnlyKeysAskedFor() const {
+    const std::vector<std::string> known = KeysAskedFor();
     for (const auto& [key, value] : json_.items()) {
         if (std::find(known.begin(), known.end(), key) != known.end()) continue;
         std::string message = "settings file: unknown setting \"" + key + "\"";

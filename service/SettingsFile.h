@@ -25,9 +25,12 @@ public:
     // A list of strings; one string reads as a list of one.
     Result<void> Strings(const char* key, std::vector<std::string>& out) const;
 
-    // The first key of the file that is not among `known`, as an error naming it and the nearest
-    // known key; none when every key is known.
-    Result<void> OnlyKnownKeys(const std::vector<std::string>& known) const;
+    // The first key of the file that no reader of this process has asked any settings file for,
+    // as an error naming it and the nearest such key; none when every key was asked for. Run after
+    // every part has read its settings: each part's keys are then known without a list to keep.
+    Result<void> OnlyKeysAskedFor() const;
+    // Every key asked for so far, by any reader of any settings file in this process.
+    static std::vector<std::string> KeysAskedFor();
 
 private:
     const nlohmann::json* Find(const char* key) const;

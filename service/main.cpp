@@ -110,17 +110,20 @@ int main(int argc, char** argv) {
     const std::string& settingsFile = cl.settings;
     const std::string& tlsCert = cl.tlsCert;
     const std::string& tlsKey = cl.tlsKey;
-    // A misspelt key would leave its setting at the default without a word: refused, with the
-    // nearest key the service reads.
-    if (!settingsFile.empty()) {
-        auto file = SettingsFile::Read(settingsFile);
-        if (!file) return Usage(file.ErrorText());
-        std::vector<std::string> known = ServiceSettings::KnownKeys();
-        for (auto& k : MailSettings::KnownKeys()) known.push_back(std::move(k));
-        if (auto only = file->OnlyKnownKeys(known); !only) return Usage(only.ErrorText());
-    }
     if (cl.action == ServiceCommandLine::Action::ExportAnalytics)
         return ExportAnalytics(base, settingsFile, cl.out);
+
+    // A key no part of the service reads is misspelt or misplaced, and would otherwise leave its
+    // setting at the default without a word. Said first, since a misspelt secret's key would
+    // otherwise be reported as a missing secret. Reading an empty file through every part tells
+    // which keys they ask for, without a list to keep beside the readers.
+    if (!settingsFile.empty()) {
+        ServiceSettings::Load(base, "", nullptr, nullptr);
+        MailSettings::Load("", nullptr, nullptr);
+        auto file = SettingsFile::Read(settingsFile);
+        if (!file) return Usage(file.ErrorText());
+        if (auto only = file->OnlyKeysAskedFor(); !only) return Usage(only.ErrorText());
+    }
 
     std::string error;
     auto settings = ServiceSettings::Load(
