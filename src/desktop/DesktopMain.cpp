@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "app/AppSettings.h"
 #include "app/AppStartup.h"
 #include "ar/CameraArTracker.h"
 #include "ar/CameraCalibration.h"
@@ -22,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "kit/AppSettings.h"
 #include "net/WebClient.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
@@ -92,6 +92,8 @@ int CalibrateCamera(const CommandLine& cl, const std::string& camera, std::ostre
     std::snprintf(rms, sizeof rms, "%.2f", calibrated->rms);
     out << "Calibration written to " << file << " (mean error " << rms << " px)\n";
     return 0;
+}
+
 // Every key the app reads from its settings; a key of the file not listed here is refused, since the
 // app would otherwise run as if it had never been written.
 const std::vector<std::string>& KnownSettingKeys() {
