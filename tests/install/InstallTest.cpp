@@ -72,11 +72,13 @@ void ExpectFiles(const fs::path& root, const std::vector<std::string>& files) {
     }
 }
 
-const std::vector<std::string> kAppFiles = {
-    "bin/fixlane",
+const std::vector<std::string> kCommonFiles = {
     "share/fixlane/assets/fonts.conf",
     "share/fixlane/assets/fonts/DejaVuSans.ttf",
     "share/fixlane/assets/catalogue/ProductRefData.json",
+};
+const std::vector<std::string> kAppFiles = {
+    "bin/fixlane",
     "share/applications/fixlane.desktop",
     "share/icons/hicolor/16x16/apps/fixlane.png",
     "share/icons/hicolor/48x48/apps/fixlane.png",
@@ -107,6 +109,7 @@ TEST(Install, IntoAPrefixTheAppRunsFromAnywhereAndEveryFileIsInItsPlace) {
     const Output install =
         RunIn({CMAKE_COMMAND, "--install", testsupport::BinaryDir().string(), "--prefix", prefix.string()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
+    ExpectFiles(prefix, kCommonFiles);
     ExpectFiles(prefix, kAppFiles);
     ExpectFiles(prefix, kServiceFiles);
     // Outside /usr the configuration stays under the prefix.
@@ -148,7 +151,11 @@ TEST(Install, TheDebPackagesUnpackWhereThePackagingSaysAndRunFromThere) {
         std::vector<std::string> files;
         std::vector<std::string> depends;
     } packages[] = {
-        {"fixlane", Under("usr/", kAppFiles), {"libsdl2-2.0-0", "libcairo2", "libavcodec", "xdg-utils"}},
+        {"fixlane-common", Under("usr/", kCommonFiles), {}},
+        {"fixlane",
+         Under("usr/", kAppFiles),
+         {"fixlane-common (= " FIXLANE_APP_VERSION ")", "libsdl2-2.0-0", "libcairo2", "libavcodec",
+          "xdg-utils"}},
         {"fixlane-content-service",
          [] {
              auto f = Under("usr/", kServiceFiles);
@@ -156,12 +163,15 @@ TEST(Install, TheDebPackagesUnpackWhereThePackagingSaysAndRunFromThere) {
              f.push_back("etc/fixlane/content-service.env");
              return f;
          }(),
-         {"libsqlite3-0", "libssl3", "libcurl4", "adduser", "ffmpeg", "fonts-dejavu-core"}},
+         {"fixlane-common (= " FIXLANE_APP_VERSION ")", "libsqlite3-0", "libssl3", "libcurl4", "adduser",
+          "ffmpeg", "fonts-dejavu-core"}},
     };
     const fs::path root = dir / "root";
     for (const auto& p : packages) {
         SCOPED_TRACE(p.name);
-        const fs::path deb = dir / "debs" / (p.name + "_" FIXLANE_APP_VERSION "_amd64.deb");
+        const fs::path deb =
+            dir / "debs" /
+            (p.name + "_" FIXLANE_APP_VERSION "_" + (p.name == "fixlane-common" ? "all" : "amd64") + ".deb");
         ASSERT_TRUE(fs::is_regular_file(deb)) << pack.out;
         const Output unpack = RunIn({"/usr/bin/dpkg", "-x", deb.string(), root.string()});
         ASSERT_EQ(unpack.status, 0) << unpack.err;
@@ -185,6 +195,12 @@ TEST(Install, TheDebPackagesUnpackWhereThePackagingSaysAndRunFromThere) {
     const Output packer = RunIn({(root / "usr/bin/fixlane-pack").string(), "--version"});
     EXPECT_EQ(packer.status, 0);
     EXPECT_EQ(packer.out, "fixlane-pack " FIXLANE_APP_VERSION "\n");
+    // The unpacked packer draws the samples with the fonts of the unpacked common package.
+    const Output packed = RunIn({(root / "usr/bin/fixlane-pack").string(), "--quiet",
+                                 (testsupport::SourceDir() / "samples").string(), (dir / "packed").string()},
+                                dir.path());
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "packed" / "bucket" / "ProductsData_v1.5.4.json"));
 }
 
 }  // namespace

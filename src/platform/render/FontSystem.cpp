@@ -1,5 +1,7 @@
 #include "render/FontSystem.h"
 
+#include "storage/AssetDirectory.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -46,8 +48,7 @@ std::string Key(std::string_view text, float px, FontStyle style, float maxWidth
 }  // namespace
 
 std::string FontSystem::AssetDir() {
-    if (const char* dir = std::getenv("FIXLANE_ASSET_DIR"); dir && *dir) return dir;
-    return FIXLANE_ASSET_DIR;
+    return AssetDirectory(FIXLANE_ASSET_DIR).string();
 }
 
 FontSystem::FontSystem() {

@@ -44,7 +44,8 @@ public:
     void Age();
     std::size_t cachedLayouts() const { return layouts_.size(); }
 
-    // The folder of fonts.conf and fonts/: FIXLANE_ASSET_DIR when set, else the build's assets.
+    // The folder of fonts.conf and fonts/: FIXLANE_ASSET_DIR when set, else the one installed beside
+    // the program, else the build's assets (storage/AssetDirectory.h).
     static std::string AssetDir();
 
 private:
