@@ -10,6 +10,7 @@
 
 #include "codec/Json.h"
 #include "core/Debug.h"
+#include "core/Result.h"
 #include "device/Device.h"
 #include "formats/LanguageEnum.h"
 #include "kit/AppSettings.h"
@@ -298,14 +299,13 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
 // that happens to be JSON, a cut-off body) is refused whole. Inside it, a value of the wrong type
 // only costs that value: it reads as absent, with one line saying where it was.
 std::optional<ProductModule> JsonManager::ParseCatalogue(std::string_view text, std::string* error) {
-    auto json = JsonUtility::Parse(text, error);
-    if (!json) return std::nullopt;
-    if (!json->is_object() || !json->contains("ProductList") || !(*json)["ProductList"].is_array()) {
-        if (error) *error = "no ProductList at the top level";
-        return std::nullopt;
-    }
+    const auto hasProductList = [](const JsonTopLevel& top) -> Result<void> {
+        if (top.document != JsonKind::Object || top.Member("ProductList") != JsonKind::Array)
+            return Fail("no ProductList at the top level");
+        return Result<void>::Ok();
+    };
     std::vector<std::string> warnings;
-    auto catalogue = JsonUtility::FromJsonValueTolerant<ProductModule>(*json, warnings, error);
+    auto catalogue = JsonUtility::FromJsonTolerant<ProductModule>(text, warnings, error, hasProductList);
     for (const std::string& warning : warnings) Debug::Log("Catalogue: " + warning);
     return catalogue;
 }

@@ -10,6 +10,7 @@
 #include "content/OfflineManager.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
+#include "core/Result.h"
 #include "engine/ImageConversion.h"
 #include "formats/OfflineProductData.h"
 #include "kit/AppSettings.h"
@@ -89,13 +90,11 @@ void AssertBundleDownloadManager::RetryBut() {
 
 std::optional<ProductVersion> AssertBundleDownloadManager::ParseProductVersion(std::string_view text,
                                                                                std::string* error) {
-    auto parsed = JsonUtility::Parse(text, error);
-    if (!parsed) return std::nullopt;
-    if (!parsed->is_object()) {
-        if (error) *error = "not a JSON object";
-        return std::nullopt;
-    }
-    return JsonUtility::FromJsonValue<ProductVersion>(*parsed, error);
+    const auto isObject = [](const JsonTopLevel& top) -> Result<void> {
+        if (top.document != JsonKind::Object) return Fail("not a JSON object");
+        return Result<void>::Ok();
+    };
+    return JsonUtility::FromJson<ProductVersion>(text, error, isObject);
 }
 
 Task AssertBundleDownloadManager::GetProductversion(

@@ -5,30 +5,25 @@
 
 #include "codec/Json.h"
 #include "core/Debug.h"
+#include "core/Result.h"
 #include "storage/FileSystem.h"
 
 std::optional<ModelSourceData> ModelSourceData::Parse(std::string_view text, std::string* error) {
-    std::string reason;
-    auto parsed = JsonUtility::Parse(text, &reason);
-    if (!parsed) {
-        // The parser quotes the input around the fault; module texts are content, but keep the
-        // message to the position so log lines stay short.
-        if (error) *error = JsonUtility::WithoutInputText(reason);
-        return std::nullopt;
-    }
-    if (!parsed->is_object()) {
-        if (error) *error = "the module data file is not a JSON object";
-        return std::nullopt;
-    }
-    if (auto list = parsed->find("languageList"); list != parsed->end() && !list->is_array()) {
-        if (error) *error = std::string("languageList is not a list but ") + list->type_name();
-        return std::nullopt;
-    }
+    const auto shape = [](const JsonTopLevel& top) -> Result<void> {
+        if (top.document != JsonKind::Object) return Fail("the module data file is not a JSON object");
+        const JsonKind list = top.Member("languageList");
+        if (list != JsonKind::Absent && list != JsonKind::Array)
+            return Fail(std::string("languageList is not a list but ") + json_detail::KindName(list));
+        return Result<void>::Ok();
+    };
     // One value of the wrong type costs only that value: it reads as absent, with a line naming it.
+    std::string reason;
     std::vector<std::string> warnings;
-    auto data = JsonUtility::FromJsonValueTolerant<ModelSourceData>(*parsed, warnings, &reason);
+    auto data = JsonUtility::FromJsonTolerant<ModelSourceData>(text, warnings, &reason, shape);
     for (const std::string& warning : warnings) Debug::Log("Module data: " + warning);
-    if (!data && error) *error = reason;
+    // The parser quotes the input around a fault; module texts are content, but keep the message
+    // to the position so log lines stay short.
+    if (!data && error) *error = JsonUtility::WithoutInputText(reason);
     return data;
 }
 

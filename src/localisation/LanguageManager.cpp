@@ -9,6 +9,7 @@
 
 #include "codec/Json.h"
 #include "core/Debug.h"
+#include "core/Result.h"
 #include "engine/Time.h"
 #include "kit/AppSettings.h"
 #include "kit/ConstantVariable.h"
@@ -22,14 +23,13 @@
 // value of the wrong type only costs that value: it reads as absent, with one line saying where.
 std::optional<LanguageSourceData> LanguageManager::ParseLanguageFile(std::string_view text,
                                                                      std::string* error) {
-    auto json = JsonUtility::Parse(text, error);
-    if (!json) return std::nullopt;
-    if (!json->is_object() || !json->contains("languageList") || !(*json)["languageList"].is_array()) {
-        if (error) *error = "no languageList at the top level";
-        return std::nullopt;
-    }
+    const auto hasLanguageList = [](const JsonTopLevel& top) -> Result<void> {
+        if (top.document != JsonKind::Object || top.Member("languageList") != JsonKind::Array)
+            return Fail("no languageList at the top level");
+        return Result<void>::Ok();
+    };
     std::vector<std::string> warnings;
-    auto data = JsonUtility::FromJsonValueTolerant<LanguageSourceData>(*json, warnings, error);
+    auto data = JsonUtility::FromJsonTolerant<LanguageSourceData>(text, warnings, error, hasLanguageList);
     for (const std::string& warning : warnings) Debug::Log("Language file: " + warning);
     return data;
 }

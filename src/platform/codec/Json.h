@@ -466,18 +466,38 @@ public:
                                           std::size_t maxObjectKeys = kMaxObjectKeys);
 
     // A fresh T read from `text`; none (and `error` set) on malformed text or a wrongly typed value.
-    template <class T>
-    static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
+    // A `rule` works as for FromJsonTolerant below.
+    template <class T, class Rule = std::nullptr_t>
+    static std::optional<T> FromJson(std::string_view text, std::string* error = nullptr,
+                                     const Rule& rule = nullptr) {
         static_assert(json_detail::Mappable<T>::value, "type is not JSON-mappable");
+        constexpr bool kRule = !std::is_null_pointer_v<Rule>;
         {
             json_detail::StreamDocument doc(text);
             T value{};
-            if (json_detail::StreamRead(doc, value, true, nullptr, kMaxObjectKeys) ==
-                json_detail::StreamOutcome::Read)
+            json_detail::TopLevelMembers top;
+            if (json_detail::StreamRead(doc, value, true, nullptr, kMaxObjectKeys, kRule ? &top : nullptr) ==
+                json_detail::StreamOutcome::Read) {
+                if constexpr (kRule) {
+                    auto verdict = rule(static_cast<const JsonTopLevel&>(top));
+                    if (!verdict) {
+                        if (error) *error = verdict.ErrorText();
+                        return std::nullopt;
+                    }
+                }
                 return value;
+            }
         }
         auto j = Parse(text, error);
         if (!j) return std::nullopt;
+        if constexpr (kRule) {
+            const JsonTopLevel top = json_detail::TopLevelOf(*j);
+            auto verdict = rule(top);
+            if (!verdict) {
+                if (error) *error = verdict.ErrorText();
+                return std::nullopt;
+            }
+        }
         return FromJsonValue<T>(*j, error);
     }
 
@@ -529,8 +549,8 @@ public:
             json_detail::StreamDocument doc(text);
             T value{};
             json_detail::TopLevelMembers top;
-            if (json_detail::StreamRead(doc, value, true, &warnings, kMaxObjectKeys, kRule ? &top : nullptr) ==
-                json_detail::StreamOutcome::Read) {
+            if (json_detail::StreamRead(doc, value, true, &warnings, kMaxObjectKeys,
+                                        kRule ? &top : nullptr) == json_detail::StreamOutcome::Read) {
                 if constexpr (kRule) {
                     auto verdict = rule(static_cast<const JsonTopLevel&>(top));
                     if (!verdict) {
