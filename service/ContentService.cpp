@@ -83,9 +83,7 @@ struct ContentService::Impl {
                      std::uint64_t rate, CachePolicy cache) {
         server.AddPrefixRoute("GET", prefix, [&files, prefix, rate, cache](const HttpRequest& req) {
             const std::string_view relative = std::string_view(req.path).substr(prefix.size());
-            auto file = files.Open(relative);
-            if (!file) return HttpResponse::Text(404, "not found");
-            return StaticFiles::Serve(req, std::move(file), relative, rate, cache(relative));
+            return files.Get(req, relative, rate, cache(relative));
         });
     }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "service/ByteRange.h"
@@ -156,29 +157,30 @@ HttpResponse StaticFiles::Serve(const HttpRequest& req, const std::filesystem::p
     return Serve(req, std::make_shared<OpenFile>(fd), file.filename().string(), bytesPerSecond, cacheControl);
 }
 
-HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile> open, std::string_view name,
-                                std::uint64_t bytesPerSecond, std::string_view cacheControl) {
-    struct stat st {};
-    if (!open || ::fstat(open->fd(), &st) != 0 || !S_ISREG(st.st_mode))
-        return HttpResponse::Text(404, "not found");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::string type = ContentType(std::string(name));
-    const std::int64_t mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                                 static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    const std::string etag = EntityTag(size, mtimeNs, static_cast<std::uint64_t>(st.st_ino));
-    const std::string lastModified = HttpDate(static_cast<std::int64_t>(st.st_mtim.tv_sec));
+StaticFiles::Facts StaticFiles::FactsOf(const struct stat& st, std::string_view name) {
+    Facts f;
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    const std::int64_t mtimeNs =
+        f.mtimeSeconds * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    f.etag = EntityTag(f.size, mtimeNs, static_cast<std::uint64_t>(st.st_ino));
+    f.lastModified = HttpDate(f.mtimeSeconds);
+    f.type = ContentType(std::string(name));
+    return f;
+}
+
+HttpResponse StaticFiles::Answer(const HttpRequest& req, const Facts& f, std::string_view cacheControl) {
     auto validators = [&](HttpResponse& res) {
-        res.headers.emplace_back("ETag", etag);
-        res.headers.emplace_back("Last-Modified", lastModified);
+        res.headers.emplace_back("ETag", f.etag);
+        res.headers.emplace_back("Last-Modified", f.lastModified);
         if (!cacheControl.empty()) res.headers.emplace_back("Cache-Control", std::string(cacheControl));
     };
-
     // The client's copy is current: the tag decides when one is given, the date otherwise.
     bool current = false;
     if (req.HasHeader("If-None-Match")) {
-        current = NoneMatchHits(req.Header("If-None-Match"), etag);
+        current = NoneMatchHits(req.Header("If-None-Match"), f.etag);
     } else if (auto since = ParseHttpDate(req.Header("If-Modified-Since"))) {
-        current = static_cast<std::int64_t>(st.st_mtim.tv_sec) <= *since;
+        current = f.mtimeSeconds <= *since;
     }
     if (current) {
         HttpResponse res;
@@ -186,37 +188,118 @@ HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile
         validators(res);
         return res;
     }
-
     std::string rangeHeader = req.Header("Range");
     // A range of a copy that has changed since would splice two versions: send the whole file.
     if (!rangeHeader.empty() && req.HasHeader("If-Range")) {
         const std::string ifRange = req.Header("If-Range");
         const bool same =
-            !ifRange.empty() && ifRange.front() == '"' ? ifRange == etag : ifRange == lastModified;
+            !ifRange.empty() && ifRange.front() == '"' ? ifRange == f.etag : ifRange == f.lastModified;
         if (!same) rangeHeader.clear();
     }
-    ByteRange range = rangeHeader.empty() ? ByteRange{} : ByteRange::Parse(rangeHeader, size);
+    ByteRange range = rangeHeader.empty() ? ByteRange{} : ByteRange::Parse(rangeHeader, f.size);
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
         auto res = HttpResponse::Text(416, "range not satisfiable");
         res.SetHeader("Accept-Ranges", "bytes");
-        res.SetHeader("Content-Range", "bytes */" + std::to_string(size));
+        res.SetHeader("Content-Range", "bytes */" + std::to_string(f.size));
         return res;
     }
     HttpResponse res;
-    res.headers.emplace_back("Content-Type", type);
+    res.headers.reserve(6);
+    res.headers.emplace_back("Content-Type", f.type);
     res.headers.emplace_back("Accept-Ranges", "bytes");
     validators(res);
-    res.file = std::move(open);
     res.fileOffset = 0;
-    res.fileLength = size;
-    res.bytesPerSecond = bytesPerSecond;
+    res.fileLength = f.size;
     if (range.kind == ByteRange::Kind::Partial) {
         res.status = 206;
         res.fileOffset = range.first;
         res.fileLength = range.Length();
         res.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
                                                       std::to_string(range.last) + "/" +
-                                                      std::to_string(size));
+                                                      std::to_string(f.size));
     }
     return res;
+}
+
+HttpResponse StaticFiles::Serve(const HttpRequest& req, std::shared_ptr<OpenFile> open, std::string_view name,
+                                std::uint64_t bytesPerSecond, std::string_view cacheControl) {
+    struct stat st {};
+    if (!open || ::fstat(open->fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return HttpResponse::Text(404, "not found");
+    HttpResponse res = Answer(req, FactsOf(st, name), cacheControl);
+    if (res.status == 200 || res.status == 206) {
+        res.file = std::move(open);
+        res.bytesPerSecond = bytesPerSecond;
+    }
+    return res;
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+HttpResponse StaticFiles::Get(const HttpRequest& req, std::string_view relative, std::uint64_t bytesPerSecond,
+                              std::string_view cacheControl) const {
+    std::shared_ptr<const Cached> hit;
+    if (PlainSegments(relative)) {
+        std::shared_lock lock(cacheMutex_);
+        if (auto it = cache_.find(relative); it != cache_.end()) hit = it->second;
+    }
+    if (hit) {
+        // One stat tells whether the file is still the one read: any write, rename over it or
+        // change of its metadata moves its inode, size, modification or change time.
+        struct stat now {};
+        const std::string path(relative);
+        if (baseFd_ >= 0 && ::fstatat(baseFd_, path.c_str(), &now, 0) == 0 && SameFile(now, hit->st)) {
+            HttpResponse res = Answer(req, hit->facts, cacheControl);
+            if (res.status == 200 || res.status == 206) {
+                res.body.assign(hit->bytes, static_cast<std::size_t>(res.fileOffset),
+                                static_cast<std::size_t>(res.fileLength));
+                res.fileOffset = res.fileLength = 0;
+                res.bytesPerSecond = bytesPerSecond;
+            }
+            return res;
+        }
+        std::unique_lock lock(cacheMutex_);
+        if (auto it = cache_.find(relative); it != cache_.end() && it->second == hit) {
+            cacheBytes_ -= hit->bytes.size();
+            cache_.erase(it);
+        }
+    }
+    auto file = Open(relative);
+    if (!file) return HttpResponse::Text(404, "not found");
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) return HttpResponse::Text(404, "not found");
+    if (static_cast<std::uint64_t>(st.st_size) <= kCachedFileBytes) Remember(relative, file->fd(), st);
+    return Serve(req, std::move(file), relative, bytesPerSecond, cacheControl);
+}
+
+void StaticFiles::Remember(std::string_view relative, int fd, const struct stat& st) const {
+    auto entry = std::make_shared<Cached>();
+    entry->st = st;
+    entry->facts = FactsOf(st, relative);
+    entry->bytes.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t n = ::pread(fd, entry->bytes.data(), entry->bytes.size(), 0);
+    struct stat after {};
+    // Keep only a whole read of a file that did not change while it was read.
+    if (n != static_cast<ssize_t>(entry->bytes.size()) || ::fstat(fd, &after) != 0 || !SameFile(after, st))
+        return;
+    std::unique_lock lock(cacheMutex_);
+    if (auto it = cache_.find(relative); it != cache_.end()) {
+        cacheBytes_ -= it->second->bytes.size();
+        cache_.erase(it);
+    }
+    // Over the budget: forget some entries; the hot ones come straight back.
+    while (!cache_.empty() && cacheBytes_ + entry->bytes.size() > kCacheBytes) {
+        cacheBytes_ -= cache_.begin()->second->bytes.size();
+        cache_.erase(cache_.begin());
+    }
+    cacheBytes_ += entry->bytes.size();
+    cache_.emplace(std::string(relative), std::move(entry));
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <cstdint>
+
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -42,6 +46,15 @@ public:
     // not empty, is the answer's Cache-Control.
     static HttpResponse Serve(const HttpRequest& req, const std::filesystem::path& file,
                               std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {});
+    // What a host route does: the file `relative` names under the base (judged as Open does),
+    // answered as Serve does. Files up to kCachedFileBytes are kept in memory with their facts
+    // (at most kCacheBytes in all) and answered from there while one stat shows them unchanged, so
+    // a hot small file costs no open, read or close.
+    HttpResponse Get(const HttpRequest& req, std::string_view relative, std::uint64_t bytesPerSecond = 0,
+                     std::string_view cacheControl = {}) const;
+    static constexpr std::uint64_t kCachedFileBytes = 64 * 1024;
+    static constexpr std::uint64_t kCacheBytes = 32 << 20;
+
     // The same for a file already opened; `name` gives the content type.
     static HttpResponse Serve(const HttpRequest& req, std::shared_ptr<OpenFile> file, std::string_view name,
                               std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {});
@@ -57,6 +70,27 @@ public:
     static std::string ContentType(const std::filesystem::path& file);
 
 private:
+    // What the answer about a file says, from its metadata and name.
+    struct Facts {
+        std::uint64_t size = 0;
+        std::int64_t mtimeSeconds = 0;
+        std::string etag, lastModified, type;
+    };
+    static Facts FactsOf(const struct stat& st, std::string_view name);
+    // Status and headers of the answer; for 200 and 206 the part to send is fileOffset and
+    // fileLength (the caller gives the body).
+    static HttpResponse Answer(const HttpRequest& req, const Facts& facts, std::string_view cacheControl);
+
+    struct Cached {
+        struct stat st {};
+        Facts facts;
+        std::string bytes;
+    };
+    void Remember(std::string_view relative, int fd, const struct stat& st) const;
+
     std::filesystem::path base_;
     int baseFd_ = -1;  // the base, opened once, for confined lookups
+    mutable std::shared_mutex cacheMutex_;
+    mutable std::map<std::string, std::shared_ptr<const Cached>, std::less<>> cache_;
+    mutable std::uint64_t cacheBytes_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "service/StaticFiles.h"
@@ -156,6 +158,58 @@ TEST_F(ConditionalRequests, EachHostKeepsItsFilesAsLongAsTheyAreLikelyToHold) {
         EXPECT_TRUE(r->has_header("ETag"));
         EXPECT_TRUE(r->has_header("Last-Modified"));
     }
+}
+
+// Small files are answered from memory once read; every way a file can change must show at once.
+TEST_F(ConditionalRequests, AHotSmallFileFollowsEveryChange) {
+    namespace fs = std::filesystem;
+    const fs::path bucket = service->root() / "bucket";
+    const fs::path file = bucket / "hot.json";
+    testsupport::TempDir outside;
+    WriteFile(outside / "secret.json", "outside");
+    auto get = [&] {
+        auto r = Client().Get("/bucket/hot.json");
+        return r ? std::to_string(r->status) + " " + r->body : std::string("no answer");
+    };
+    WriteFile(file, "first");
+    ASSERT_EQ(get(), "200 first");
+    ASSERT_EQ(get(), "200 first");  // now from memory
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string answer;
+    } cases[] = {
+        {"rewritten in place, as many bytes", [&] { WriteFile(file, "secnd"); }, "200 secnd"},
+        {"grown", [&] { WriteFile(file, "a longer text"); }, "200 a longer text"},
+        {"renamed over",
+         [&] {
+             WriteFile(bucket / "next.json", "renamed");
+             fs::rename(bucket / "next.json", file);
+         },
+         "200 renamed"},
+        {"removed", [&] { fs::remove(file); }, "404 not found\n"},
+        {"back again", [&] { WriteFile(file, "back"); }, "200 back"},
+        {"a link out of the root",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink(outside / "secret.json", file);
+         },
+         "404 not found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Time stamps tick in nanoseconds, but keep apart what a coarse clock would merge.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        c.change();
+        EXPECT_EQ(get(), c.answer);
+        EXPECT_EQ(get(), c.answer) << "the second answer, from memory";
+    }
+    auto range = Client().Get("/bucket/ProductsData_v1.5.4.json", {{"Range", "bytes=0-0"}});
+    ASSERT_TRUE(range);
+    auto again = Client().Get("/bucket/ProductsData_v1.5.4.json", {{"Range", "bytes=0-0"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 206);
+    EXPECT_EQ(again->body, "{");
 }
 
 }  // namespace
