@@ -457,6 +457,14 @@ int main(int argc, char** argv) {
     };
     auto ratio = [](double a, double b) { return b > 0 ? Fixed(a / b, "x nginx", 2) : std::string("-"); };
 
+    // One line per goal at the end: each measured against nginx in this run.
+    struct Goal {
+        std::string name;
+        double value = 0, baseline = 0, target = 0;
+        std::string unit;
+    };
+    std::vector<Goal> goals;
+
     // Big files: 200 downloaders at once.
     std::printf("\n1. big files: 200 concurrent downloaders of %d MiB, %.0f s (goal >= 0.9x nginx)\n",
                 o.bigMiB, o.seconds);
@@ -467,23 +475,32 @@ int main(int argc, char** argv) {
         auto r = Wrk(url(*s, "/bucket/big.bin"), 200, o.seconds, clientCores);
         Row("throughput", *s, Fixed(r.bytesPerSecond / (1 << 20), "MiB/s"), s->rss.MiB());
         if (s == &nginx) bigBase = r.bytesPerSecond;
-        if (s == &ours)
+        if (s == &ours) {
             std::printf("  %-28s %-26s %14s\n", "", "ratio", ratio(r.bytesPerSecond, bigBase).c_str());
+            goals.push_back({"big-files", r.bytesPerSecond / (1 << 20), bigBase / (1 << 20), 0.9, "MiB/s"});
+        }
         if (!r.errors.empty()) std::printf("    (%s)\n", r.errors.c_str());
     }
 
-    // Small files with keep-alive.
-    std::printf("\n2. small file (2 KiB), keep-alive, 50 clients, %.0f s (goal >= 0.8x nginx)\n", o.seconds);
-    double smallBase = 0;
-    for (auto* s : servers) {
-        if (!s->up()) continue;
-        s->rss.Reset();
-        auto r = Wrk(url(*s, "/bucket/small.json"), 50, o.seconds, clientCores);
-        Row("requests", *s, Fixed(r.requestsPerSecond, "/s"), s->rss.MiB());
-        if (s == &nginx) smallBase = r.requestsPerSecond;
-        if (s == &ours)
-            std::printf("  %-28s %-26s %14s\n", "", "ratio", ratio(r.requestsPerSecond, smallBase).c_str());
-        if (!r.errors.empty()) std::printf("    (%s)\n", r.errors.c_str());
+    // Small files with keep-alive, at three loads.
+    for (int connections : {10, 100, 1000}) {
+        std::printf("\n2. small file (2 KiB), keep-alive, %d connections, %.0f s (goal >= 1.0x nginx)\n",
+                    connections, o.seconds);
+        double smallBase = 0;
+        for (auto* s : servers) {
+            if (!s->up()) continue;
+            s->rss.Reset();
+            auto r = Wrk(url(*s, "/bucket/small.json"), connections, o.seconds, clientCores);
+            Row("requests", *s, Fixed(r.requestsPerSecond, "/s"), s->rss.MiB());
+            if (s == &nginx) smallBase = r.requestsPerSecond;
+            if (s == &ours) {
+                std::printf("  %-28s %-26s %14s\n", "", "ratio",
+                            ratio(r.requestsPerSecond, smallBase).c_str());
+                goals.push_back({"small-files-" + std::to_string(connections) + "-connections",
+                                 r.requestsPerSecond, smallBase, 1.0, "req/s"});
+            }
+            if (!r.errors.empty()) std::printf("    (%s)\n", r.errors.c_str());
+        }
     }
 
     // Slow clients.
@@ -528,6 +545,14 @@ int main(int argc, char** argv) {
     Row("plain requests (baseline)", ours, Fixed(plain.perSecond, "/s"), ours.rss.MiB());
     Row("full exchanges", ours, Fixed(exchanges.perSecond, "/s"), ours.rss.MiB());
     if (exchanges.failures) std::printf("    (%ld exchanges failed)\n", exchanges.failures);
+
+    std::printf("\n");
+    for (const auto& g : goals) {
+        const double r = g.baseline > 0 ? g.value / g.baseline : 0;
+        std::printf("goal %s: %.0f %s vs nginx %.0f %s = %.2f (target %.1f) %s\n", g.name.c_str(), g.value,
+                    g.unit.c_str(), g.baseline, g.unit.c_str(), r, g.target,
+                    r >= g.target ? "met" : "missed");
+    }
 
     std::error_code ec;
     fs::remove_all(work, ec);
