@@ -15,27 +15,34 @@ struct Rgba {
     Rgba WithAlpha(std::uint8_t alpha) const { return {r, g, b, alpha}; }
 };
 
-// A TrueType face for labels.
+class FontSystem;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+// The app's fonts (through its font system, Pango on fontconfig), in one weight, for labels.
 class PictureFont {
 public:
-    static std::shared_ptr<PictureFont> Load(const std::string& path);
-    ~PictureFont();
+    static std::shared_ptr<PictureFont> Regular();
+    static std::shared_ptr<PictureFont> Bold();
     PictureFont(const PictureFont&) = delete;
     PictureFont& operator=(const PictureFont&) = delete;
 
 private:
     PictureFont() = default;
+    static std::shared_ptr<PictureFont> Make(bool bold);
     friend class PictureCanvas;
-    std::string data_;
-    struct Info;
-    std::unique_ptr<Info> info_;
+    std::shared_ptr<FontSystem> fonts_;
+    bool bold_ = false;
 };
 
-// A small RGBA drawing surface for the packer's pictures. Shapes are drawn from signed distances,
-// which gives anti-aliased edges without a graphics library; text is rasterised with stb_truetype.
+// A small RGBA drawing surface for the packer's pictures, drawn with Cairo (anti-aliased shapes)
+// and Pango (text), as the app draws its own.
 class PictureCanvas {
 public:
     PictureCanvas(int width, int height, Rgba background);
+    ~PictureCanvas();
+    PictureCanvas(const PictureCanvas&) = delete;
+    PictureCanvas& operator=(const PictureCanvas&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -59,13 +66,10 @@ public:
     std::string EncodePng() const;
 
 private:
-    // Blends `c` over every pixel of the box with coverage from `distance` (negative inside).
-    void FillShape(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& distance,
-                   Rgba c);
-    void Blend(int x, int y, Rgba c, float coverage);
-    void Text(const PictureFont& font, const std::u32string& text, float x, float baselineY,
-              float pixelHeight, Rgba c);
+    void RoundedRectPath(float x0, float y0, float x1, float y1, float radius);
+    void Colour(Rgba c);
 
     int width_, height_;
-    std::vector<std::uint8_t> pixels_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
 };

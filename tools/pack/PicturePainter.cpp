@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr std::array<std::string_view, 5> kShapes = {"tower", "compact", "laptop", "convertible", "server"};
 constexpr std::array<std::string_view, 4> kPositions = {"upright", "side", "flat", "open"};
 
@@ -29,7 +27,7 @@ struct Fonts {
 };
 
 const Fonts* LoadFonts() {
-    static const Fonts fonts{PictureFont::Load(kRegularFont), PictureFont::Load(kBoldFont)};
+    static const Fonts fonts{PictureFont::Regular(), PictureFont::Bold()};
     return fonts.regular && fonts.bold ? &fonts : nullptr;
 }
 
@@ -137,7 +135,7 @@ void Machine(PictureCanvas& c, const PictureRecipe& r, float cx, float bottom) {
 
 std::string PicturePainter::Fingerprint(const PictureRecipe& r) {
     // Bump the style when the drawing changes, so cached pictures are drawn again.
-    std::string s = "picture-style-1\n";
+    std::string s = "picture-style-2\n";
     s += r.kind == PictureRecipe::Kind::Position ? "position\n" : "model\n";
     for (const std::string* f : {&r.shape, &r.position, &r.title, &r.caption})
         s += std::to_string(f->size()) + ":" + *f + "\n";
@@ -167,7 +165,7 @@ std::optional<std::string> PicturePainter::Paint(const PictureRecipe& r, std::st
     }
     const Fonts* fonts = LoadFonts();
     if (!fonts) {
-        if (error) *error = std::string("cannot read the label fonts (") + kRegularFont + ")";
+        if (error) *error = "the app's fonts could not be set up for the labels";
         return std::nullopt;
     }
     const float W = kWidth, H = kHeight;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 const Rgba kPrimary{0x0B, 0x6E, 0x79, 255};
 const Rgba kPrimaryDark{0x07, 0x51, 0x59, 255};
 const Rgba kAccent{0xF2, 0xA9, 0x00, 255};
@@ -114,9 +112,9 @@ void PlasticScribe(PictureCanvas& c) {
 }  // namespace
 
 std::optional<std::string> ToolPicturePainter::Paint(std::string_view tool, std::string* error) {
-    static const std::shared_ptr<PictureFont> font = PictureFont::Load(kBoldFont);
+    static const std::shared_ptr<PictureFont> font = PictureFont::Bold();
     if (!font) {
-        if (error) *error = std::string("cannot read the font ") + kBoldFont;
+        if (error) *error = "the app's fonts could not be set up for the labels";
         return std::nullopt;
     }
     PictureCanvas c(kWidth, kHeight, kSurface);
