@@ -64,8 +64,9 @@ void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
     if (downloadRef.positionPath.empty() || FileSystem::FileExists(downloadRef.positionPath)) return;
     if (imageDownload.running()) return;
     CatalogueSelection* json = CatalogueSelection::Current();
-    const std::string base =
-        json ? json->positionBaseUrl : AppSettings::StorageBucketUrl() + "PositionImage/";
+    // The catalogue picture folder holds position pictures too; it is the one every
+    // publisher fills.
+    const std::string base = json ? json->imageBaseUrl : AppSettings::StorageBucketUrl() + "ProductImgage/";
     const ModelType& owner = json && json->currentModelType ? *json->currentModelType : entry;
     auto done = [](std::shared_ptr<Sprite>) {};
     imageDownload = StartCoroutine(

@@ -585,6 +585,16 @@ TEST_F(SlowDownload, ASecondDownloadStopsTheFirst) {
     EXPECT_EQ(procedureScenes, 1);
 }
 
+TEST_F(Download, ThePositionPictureComesFromTheCataloguePictureFolder) {
+    const Download_Ref ref = ChooseCS220();
+    fs::remove(service->root() / "bucket/PositionImage/Cimrat_CS220_Position.png");
+    ASSERT_TRUE(fs::exists(service->root() / "bucket/ProductImgage/Cimrat_CS220_Position.png"));
+    Publish("CS220", MakePackage("CS220"));
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return Opened() && !downloads().imageDownload.running(); }));
+    EXPECT_TRUE(fs::exists(ref.positionPath)) << "fetched from ProductImgage/";
+}
+
 TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
     const Download_Ref ref = ChooseCS220();
     ASSERT_FALSE(fs::exists(ref.positionPath));
@@ -595,7 +605,7 @@ TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
     ReturnFromPlayer();
     fs::remove(ref.positionPath);
 
-    testsupport::WriteFile(service->root() / "bucket/PositionImage/Cimrat_CS220_Position.png",
+    testsupport::WriteFile(service->root() / "bucket/ProductImgage/Cimrat_CS220_Position.png",
                            "not a picture");
     procedureScenes = 0;
     Start(ref);
