@@ -31,8 +31,12 @@ inline void SetText(const Ref<Text>& text, const std::string& value) {
     if (Text* t = text.get()) t->text = value;
 }
 
+// The app's placeholder picture, or none before the app manager is there.
+std::shared_ptr<Sprite> Placeholder();
+
+// A picture the scene data lacks shows the placeholder, never an empty (white) box.
 inline void SetSprite(const Ref<Image>& image, std::shared_ptr<Sprite> sprite) {
-    if (Image* img = image.get()) img->sprite = std::move(sprite);
+    if (Image* img = image.get()) img->sprite = sprite ? std::move(sprite) : Placeholder();
 }
 
 // The scrolling content is as wide as its tiles, keeping its height.
@@ -40,8 +44,5 @@ inline void SetContentWidth(const Ref<RectTransform>& content, float width) {
     if (RectTransform* rt = content.get())
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, width);
 }
-
-// The app's placeholder picture, or none before the app manager is there.
-std::shared_ptr<Sprite> Placeholder();
 
 }  // namespace selectionpanel

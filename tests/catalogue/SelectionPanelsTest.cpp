@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CatalogueSceneTest.h"
+#include "catalogue/CatalogueSceneData.h"
 #include "catalogue/ProductCategoryPanelUI.h"
 #include "catalogue/ProductFactorPanelUI.h"
 #include "catalogue/ProductPanelUI.h"
@@ -161,6 +164,40 @@ TEST_F(SelectionPanels, AFactorChoiceShowsItsHeaderAndEnablesProceedUntilTheNext
     EXPECT_EQ(Selected(Factors().productFactorObjList), (std::vector<bool>{false, false}));
     EXPECT_FALSE(Factors().proceedBoxUIRef->IsReady());
     EXPECT_EQ(header.sprite, ref.factorHeaderDefaultSpr);
+}
+
+// Scene data whose header pictures are gone: each header shows the placeholder, before a choice
+// and after one.
+TEST_F(SelectionPanels, AMissingHeaderPictureShowsThePlaceholder) {
+    testsupport::TempDir assets;
+    std::filesystem::copy(CatalogueSceneData::AssetDirectory(), assets.path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* gone : {"Ardrel_Header", "Ardrel_SFF_Header", "Belkom_Header", "Belkom_Rugged_Header"})
+        std::filesystem::remove(assets / "catalogue" / (std::string(gone) + ".png"));
+    ::setenv("FIXLANE_ASSET_DIR", assets.str().c_str(), 1);
+    NewRun();
+    StartAtProducts();
+    ::unsetenv("FIXLANE_ASSET_DIR");
+    const auto placeholder = AppManager::Instance()->productPlaceHolderSpr;
+    ASSERT_NE(placeholder, nullptr);
+    struct Case {
+        int product;
+        MainPanelEnum panel;
+        const Ref<Image>& header;
+    };
+    for (const Case& c : {Case{0, MainPanelEnum::ProductFactorPanel, Factors().productHeaderImg},
+                          Case{1, MainPanelEnum::ProductCategoryPanel, Categories().productHeaderImg}}) {
+        SCOPED_TRACE(MainPanelName(c.panel));
+        Click(ProductTile(c.product) + "/productBut");
+        ASSERT_TRUE(PanelShown(c.panel));
+        EXPECT_EQ(c.header->sprite, placeholder) << "before a choice";
+        Click(ChoiceTile(c.panel, 1));
+        EXPECT_EQ(c.header->sprite, placeholder) << "the second tile's header is gone too";
+        Click(ChoiceTile(c.panel, 0));
+        EXPECT_NE(c.header->sprite, placeholder) << "the first tile's header is there";
+        EXPECT_NE(c.header->sprite, nullptr);
+        Click(PanelPath(c.panel) + "/Header/BackBut");
+    }
 }
 
 TEST_F(SelectionPanels, ACategoryChoiceShowsItsNameUpperCased) {
