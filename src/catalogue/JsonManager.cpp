@@ -326,6 +326,7 @@ void JsonManager::ApplySettings() {
     videoBaseUrl = AppSettings::ClipHostUrl();
     imageBaseUrl = bucket + "ProductImgage/";
     positionBaseUrl = bucket + "PositionImage/";
+    missingSetting = bucket.empty() ? AppSettings::kStorageBucketUrl : "";
     settingsApplied = true;
 }
 
@@ -349,6 +350,10 @@ bool JsonManager::ReadProduct_Details() {
 Task JsonManager::FetchJSON() {
     if (isFetching) co_return;
     if (!settingsApplied) ApplySettings();
+    if (!missingSetting.empty()) {
+        ShowMissingSetting();
+        co_return;
+    }
     isFetching = true;
     // The task may run on another manager and outlive this one.
     Ref<JsonManager> self(this);
@@ -383,6 +388,19 @@ Task JsonManager::FetchJSON() {
 void JsonManager::RetryBut() {
     if (isFetching) return;
     StartCoroutine(FetchJSON());
+}
+
+void JsonManager::ShowMissingSetting() {
+    // Without the bucket address every request would go to a bare file name; say what to set.
+    const std::string message = "The setting " + missingSetting + " is not set.";
+    Debug::LogError("Catalogue: " + message);
+    Ref<JsonManager> self(this);
+    NotificationUIManager::RaiseProblem("Catalogue", "Setting Missing", message, "Retry", [self] {
+        if (JsonManager* m = self.get()) {
+            m->ApplySettings();
+            m->RetryBut();
+        }
+    });
 }
 
 void JsonManager::ShowConnectionError() {

@@ -129,10 +129,12 @@ protected:
 
 private:
     void ShowConnectionError();
+    void ShowMissingSetting();
     const Product* SelectedProduct() const;
     std::optional<Factor> ResolveFactor();
     static std::string PictureDirectory(const char* leaf);
 
     bool settingsApplied = false;
+    std::string missingSetting;  // the settings key without which nothing can be fetched
     bool isFetching = false;
 };

@@ -39,3 +39,15 @@ void NotificationUIManager::RaiseInternetIssue(std::string_view raisedBy, std::f
                                    "Please verify you are connected to the Internet and try again", "Retry",
                                    std::move(retry));
 }
+
+void NotificationUIManager::RaiseProblem(std::string_view raisedBy, std::string header, std::string message,
+                                         std::string button, std::function<void()> action,
+                                         std::string button2, std::function<void()> action2) {
+    NotificationUIManager* notifications = Instance.get();
+    if (!notifications) {
+        Debug::LogError(std::string(raisedBy) + ": no NotificationUIManager to say: " + message);
+        return;
+    }
+    notification_detail::Show(*notifications, header, message, button, std::move(action), button2,
+                              std::move(action2));
+}

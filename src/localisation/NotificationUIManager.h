@@ -22,6 +22,12 @@ public:
     // The connection-error pop-up with one "Retry" button running `retry`, through the current
     // instance; without one, an error line naming `raisedBy` says no retry can be offered.
     static void RaiseInternetIssue(std::string_view raisedBy, std::function<void()> retry);
+    // A one-button pop-up for a fault no language file words (a missing setting, damaged
+    // content): shown with the texts passed, in every language. Without an instance, an error
+    // line naming `raisedBy` says so.
+    static void RaiseProblem(std::string_view raisedBy, std::string header, std::string message,
+                             std::string button, std::function<void()> action, std::string button2 = "",
+                             std::function<void()> action2 = nullptr);
 
     Ref<GameObject> notificationMessageObject;
     Ref<Text> notificatinMessageTxt;

@@ -150,6 +150,24 @@ TEST_F(CatalogueFetch, FailuresShowTheRetryPopUpAndRetryRecovers) {
     }
 }
 
+TEST_F(CatalogueFetch, AMissingBucketSettingIsNamedAndRetryUsesItOnceSet) {
+    Settings::Set(AppSettings::kStorageBucketUrl, "");
+    LogCapture log;
+    ASSERT_NE(run->Start(), nullptr);
+    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+    const PopupTexts missing{"Setting Missing", "The setting storageBucketUrl is not set.", "Retry", false};
+    EXPECT_EQ(Popup(), missing);
+    bool logged = false;
+    for (const std::string& e : log.Errors())
+        logged |= e.find("Catalogue: The setting storageBucketUrl is not set.") != std::string::npos;
+    EXPECT_TRUE(logged) << ::testing::PrintToString(log.Errors());
+    EXPECT_EQ(service->Log().find("ProductsData_v"), std::string::npos) << "nothing is fetched";
+
+    PointSettingsAt(service->BaseUrl());
+    ASSERT_TRUE(run->driver().Click(FirstButtonPath()));
+    ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::WelcomePanel); }));
+}
+
 // One value of the wrong type costs only that value: it reads as if its key were absent, one line
 // names where it was, and the catalogue opens the first panel as usual.
 TEST_F(CatalogueFetch, WrongTypedValuesKeepTheirDefaultsAndTheCatalogueIsUsed) {
