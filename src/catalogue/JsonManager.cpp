@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ImageDownload.h"
 #include "codec/Json.h"
+#include "content/AppHost.h"
 #include "core/Debug.h"
 #include "core/Result.h"
 #include "device/Device.h"
@@ -95,10 +97,9 @@ std::optional<Factor> JsonManager::ResolveFactor() {
         // Categories that list their models directly have no factor to resolve.
         if (!currentCategory->isFactorDependent) return currentFactor;
         const CategoryVariant* category = At(product->CategoryList, categoryIndex);
-        const Factor* factor = category ? At(category->FactorList, factorIndex) : nullptr;
-        // factorIndex is only set by the factor panel, which a factor-dependent category skips; an
-        // index outside the category's factors means the factor of the chosen model.
-        if (!factor && category) factor = FactorListingModel(*category, modelIndex);
+        // factorIndex is only set by the factor panel, which a factor-dependent category skips:
+        // whatever it holds was left by another product. The factor is the chosen model's.
+        const Factor* factor = category ? FactorListingModel(*category, modelIndex) : nullptr;
         currentFactor = factor ? std::optional<Factor>(*factor) : std::nullopt;
         return currentFactor;
     }
@@ -181,6 +182,11 @@ bool JsonManager::RestoreSelection(int proudctIndex, int savedFactorIndex, int s
         currentModelType.reset();
         return false;
     }
+    // The picture of the model chosen last from the model list is not this one's: show the
+    // stored picture the download saved, or the placeholder.
+    currentModelSpr.reset();
+    if (auto path = ImageDownload::LocalPicturePath(model->ModelImageName))
+        if (AppHost* app = AppHost::Current()) currentModelSpr = app->LoadImage_FromLocal(*path);
     return true;
 }
 

@@ -129,7 +129,7 @@ TEST_F(CatalogueLookups, PanelWalksResolveListsNamesAndVideoDirectories) {
          2,
          {"m1", "m2", "m3"},
          "m3",
-         kBase + "CatProduct_A/",
+         kBase + "CatProduct_B/",  // m3 is factor B's
          "Cat Product m3"},
         {"category listing models", 1, -1, 1, 1, {"w1", "w2"}, "w2", kBase + "CatProduct/", "w2"},
         {"neither grouping", 2, -1, -1, 1, {"p1", "p2"}, "p2", kBase + "PlainProduct/", "P Two"},
@@ -176,6 +176,27 @@ TEST_F(CatalogueLookups, FactorOfADependentCategoryOutsideItsFactorsIsTheChosenM
     manager->modelIndex = 7;
     EXPECT_EQ(manager->GetCurrentFactorName(), std::nullopt);
     EXPECT_EQ(manager->currentFactor, std::nullopt);
+}
+
+// A factor index left by another product's factor panel names nothing here, even when it is in
+// range of the category's factors.
+TEST_F(CatalogueLookups, FactorOfADependentCategoryIgnoresALeftoverFactorIndexInRange) {
+    manager->GetCurrentProductData(1);
+    manager->categoryIndex = 0;
+    manager->GetCurrentCategoryName();
+    manager->GetProductList();
+    struct Case {
+        int leftover, model;
+        const char* factor;
+    };
+    for (const Case& c : {Case{1, 0, "A"}, Case{1, 1, "A"}, Case{0, 2, "B"}, Case{-1, 2, "B"}}) {
+        SCOPED_TRACE(std::to_string(c.leftover) + " model " + std::to_string(c.model));
+        manager->factorIndex = c.leftover;
+        manager->modelIndex = c.model;
+        manager->UpdateCurrentModelType();
+        EXPECT_EQ(manager->GetCurrentFactorName(), c.factor);
+        EXPECT_EQ(manager->SetCurrentProductVideo_SourceURL(), kBase + "CatProduct_" + c.factor + "/");
+    }
 }
 
 TEST_F(CatalogueLookups, ComposedHeaders) {
@@ -304,7 +325,7 @@ TEST_F(CatalogueLookups, SavedProductSelectionIsRestoredOrRefused) {
     };
     const std::vector<Case> cases = {
         {"form factor", {0, 1, 0, 0, 0}, "Model 3", kBase + "ProductOne_SmallForm/"},
-        {"factor-dependent category", {1, 0, 0, 2, 0}, "m3", kBase + "CatProduct_A/"},
+        {"factor-dependent category", {1, 0, 0, 2, 0}, "m3", kBase + "CatProduct_B/"},
         {"category listing models", {1, 0, 1, 0, 0}, "w1", kBase + "CatProduct/"},
         {"model type", {2, 0, 0, 0, 1}, "p1", kBase + "PlainProduct/"},
         {"product gone", {7, 0, 0, 0, 0}, std::nullopt, std::nullopt},

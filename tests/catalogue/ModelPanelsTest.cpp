@@ -187,6 +187,39 @@ TEST_F(ModelPanels, ProceedLeadsByTypeIndexOrToTheServiceTagEntry) {
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"ModelSelectionPanel"});
 }
 
+// A saved product restored after another model was chosen from the list shows its own stored
+// picture, and the placeholder (none) when its picture is not stored.
+TEST_F(ModelPanels, ARestoredSavedProductShowsItsOwnStoredPicture) {
+    StartHome();
+    ToModels(2);
+    const auto stored = ImageDownload::LocalPicturePath("Cimrat_CS220");
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(run->RunUntil([&] { return fs::exists(*stored) && Tile(0).modelImg->sprite; }));
+    const auto cs220 = AppManager::Instance()->LoadImage_FromLocal(*stored);
+    ASSERT_NE(cs220, nullptr);
+    ToModels(1, 0);
+    Click(ModelTile(0));
+    Click(PanelPath(MainPanelEnum::ModelSelectionPanel) + "/Body/ProceedBut");
+    JsonManager& catalogue = *JsonManager::Instance();
+    const auto listed = catalogue.currentModelSpr;
+    ASSERT_NE(listed, nullptr);
+
+    struct Saved {
+        int proudctIndex = 2, factorIndex = 0, categoryIndex = 0, modelIndex = 0, typeIndex = 0;
+    };
+    ASSERT_TRUE(catalogue.SetOffline_ProductData(Saved{}));
+    ASSERT_NE(catalogue.currentModelSpr, nullptr);
+    EXPECT_NE(catalogue.currentModelSpr, listed);
+    ASSERT_TRUE(catalogue.currentModelSpr->texture);
+    EXPECT_EQ(catalogue.currentModelSpr->texture->width(), cs220->texture->width());
+    EXPECT_EQ(catalogue.currentModelSpr->texture->height(), cs220->texture->height());
+
+    fs::remove(*stored);
+    catalogue.currentModelSpr = listed;
+    ASSERT_TRUE(catalogue.SetOffline_ProductData(Saved{}));
+    EXPECT_EQ(catalogue.currentModelSpr, nullptr) << "the placeholder, not the other model's picture";
+}
+
 // Service-tag entry, then the download confirmation: "Yes" starts the model's download (its
 // version file is the first thing asked for), "Cancel" only closes it.
 TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
