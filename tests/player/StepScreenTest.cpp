@@ -559,6 +559,9 @@ TEST_F(StepScreen, StepTextsCautionAndTagComeFromTheStepOnShow) {
     Finish();
     ASSERT_EQ(player->currentContent->stepsInfo, SS::Cause);
     EXPECT_EQ(TextOf(ui->precaustionDataTxt)->text, "do b5");
+    ui->Content_BackWardBut();
+    ASSERT_NE(player->currentContent->stepsInfo, SS::Cause);
+    EXPECT_EQ(TextOf(ui->precaustionDataTxt)->text, "") << "the precaution goes with its step";
 
     // Every text of the shared tag shows the sequence's tag text.
     GameObject* label = GameObject::Create("Label", player->tagContentObj.get());

@@ -434,8 +434,9 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
     if (ui) {
         ui->UpdateSequenceTxt(currentContent->stepInfoVal);
         ui->SetStepName(currentContent->stepTxt);
-        if (currentContent->stepsInfo == SequenceSteps::Cause)
-            ui->SetPreCaustionDataTxt(currentContent->stepInfoVal);
+        // Only a Cause step carries the precaution text; any other step clears the last one.
+        ui->SetPreCaustionDataTxt(
+            currentContent->stepsInfo == SequenceSteps::Cause ? currentContent->stepInfoVal : std::string());
     }
 
     SequenceSteps kind = currentContent->stepsInfo;
