@@ -86,7 +86,7 @@ PictureCache* PictureCache::Current() {
 std::shared_ptr<PictureCache::Ticket> PictureCache::Request(const std::string& url,
                                                             const std::filesystem::path& storeAt,
                                                             Delivery deliver) {
-    auto ticket = std::make_shared<Ticket>();
+    std::shared_ptr<Ticket> ticket(new Ticket(*this, url));
     auto [it, added] = entries_.try_emplace(url);
     Entry& entry = it->second;
     if (entry.state == State::Ready) {
@@ -227,6 +227,22 @@ void PictureCache::Deliver(const std::string& url, std::shared_ptr<Texture2D> te
         if (!*alive) return;
     }
     TrimToBudget();
+}
+
+PictureCache::Ticket::~Ticket() {
+    if (!delivered_ && !alive_.expired()) cache_->OnTicketDropped(url_);
+}
+
+void PictureCache::OnTicketDropped(const std::string& url) {
+    auto it = entries_.find(url);
+    if (it == entries_.end() || it->second.state != State::Loading || !it->second.request) return;
+    Entry& entry = it->second;
+    // The dropped ticket reads as expired already.
+    bool wanted = std::any_of(entry.waiters.begin(), entry.waiters.end(),
+                              [](const Waiter& w) { return !w.ticket.expired(); });
+    if (wanted || entry.request->isDone()) return;
+    // Nobody waits any more: dropping the request cancels the transfer.
+    entries_.erase(it);
 }
 
 void PictureCache::Touch(Entry& entry, const std::string&) {

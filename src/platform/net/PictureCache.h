@@ -43,13 +43,22 @@ class PictureCache {
 public:
     using Delivery = std::function<void(std::shared_ptr<Texture2D>)>;
     // The asker's interest in one delivery: dropping it means the delivery is no longer wanted (a
-    // tile scrolled away or recycled). The picture is still fetched and kept for the next ask.
+    // tile scrolled away, recycled or hidden). When every asker of a picture still being downloaded
+    // has dropped theirs, the download is cancelled and nothing is stored; the next ask starts again.
     class Ticket {
     public:
+        ~Ticket();
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
         bool delivered() const { return delivered_; }
 
     private:
         friend class PictureCache;
+        Ticket(PictureCache& cache, std::string url)
+            : cache_(&cache), alive_(cache.alive_), url_(std::move(url)) {}
+        PictureCache* cache_;
+        std::weak_ptr<bool> alive_;
+        std::string url_;
         bool delivered_ = false;
     };
 
@@ -115,6 +124,7 @@ private:
     void Deliver(const std::string& url, std::shared_ptr<Texture2D> texture);
     void Touch(Entry& entry, const std::string& url);
     void TrimToBudget();
+    void OnTicketDropped(const std::string& url);
     static void Decode(Job& job);
 
     Engine& engine_;

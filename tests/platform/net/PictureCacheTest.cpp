@@ -33,6 +33,11 @@ protected:
             Count(req.path);
             res.set_content(Png(16, 16, static_cast<std::uint8_t>(std::stoi(req.matches[1]))), "image/png");
         });
+        server->Get("/held", [this](const httplib::Request& req, httplib::Response& res) {
+            Count(req.path);
+            gate.Wait();
+            res.set_content(Png(4, 4, 9), "image/png");
+        });
         server->Get("/broken", [this](const httplib::Request& req, httplib::Response& res) {
             Count(req.path);
             res.set_content("<html>not a picture</html>", "text/html");
@@ -169,15 +174,37 @@ TEST_F(Pictures, DecodedPicturesStayWithinTheBudgetExceptThoseOnShow) {
     EXPECT_EQ(Hits("/pic/2"), 1);
 }
 
-TEST_F(Pictures, ADroppedTicketGetsNoDeliveryButThePictureIsKept) {
+TEST_F(Pictures, ADroppedTicketGetsNoDeliveryWhileTheOthersStillGetThePicture) {
     int delivered = 0;
-    auto ticket = cache->Request(server.Url("/pic/9"), {}, [&](std::shared_ptr<Texture2D>) { ++delivered; });
-    ticket.reset();
+    auto dropped = cache->Request(server.Url("/pic/9"), {}, [&](std::shared_ptr<Texture2D>) { ++delivered; });
     Ask("/pic/9");  // a second asker of the same address keeps its interest
+    dropped.reset();
     ASSERT_TRUE(RunUntil([&] { return AllDelivered(); }));
     EXPECT_EQ(delivered, 0);
-    EXPECT_NE(cache->Find(server.Url("/pic/9")), nullptr);
+    ASSERT_EQ(got["/pic/9"].size(), 1u);
+    EXPECT_NE(got["/pic/9"][0], nullptr);
+    EXPECT_EQ(cache->Find(server.Url("/pic/9")), got["/pic/9"][0]);
     EXPECT_EQ(Hits("/pic/9"), 1);
+}
+
+TEST_F(Pictures, ADownloadNobodyWaitsForAnyMoreIsCancelledAndStoresNothing) {
+    const fs::path storeAt = dir / "held.png";
+    Ask("/held", storeAt);
+    Ask("/held", storeAt);
+    ASSERT_TRUE(RunUntil([&] { return Hits("/held") == 1; }));
+    tickets.pop_back();
+    EXPECT_EQ(cache->entries(), 1u) << "one asker still waits";
+    tickets.clear();
+    EXPECT_EQ(cache->entries(), 0u);
+    gate.Open();
+    for (int i = 0; i < 30; ++i) engine.Step();
+    EXPECT_FALSE(fs::exists(storeAt));
+    EXPECT_TRUE(got.empty());
+    // The next ask starts afresh.
+    Ask("/held", storeAt);
+    ASSERT_TRUE(RunUntil([&] { return AllDelivered(); }));
+    EXPECT_EQ(Hits("/held"), 2);
+    EXPECT_TRUE(fs::exists(storeAt));
 }
 
 }  // namespace
