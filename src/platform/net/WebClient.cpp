@@ -29,8 +29,8 @@ CURL* Easy(void* e) {
 // The longest the I/O thread sleeps when nothing happens; requests and cancels wake it at once.
 constexpr int kIdlePollMs = 1000;
 
-template <class T>
-bool EraseOne(std::vector<T>& items, const T& item) {
+template <class Items, class T>
+bool EraseOne(Items& items, const T& item) {
     auto it = std::find(items.begin(), items.end(), item);
     if (it == items.end()) return false;
     items.erase(it);
@@ -77,6 +77,8 @@ WebClient::~WebClient() {
         transfer->inMulti = false;
     }
     running_.clear();
+    waiting_.clear();
+    notStarted_.clear();
     toStart_.clear();
     toCancel_.clear();
     finished_.clear();
@@ -154,8 +156,8 @@ void WebClient::Run() {
         if (!running_.empty()) {
             int running = 0;
             curl_multi_perform(Multi(multi_), &running);
-            CollectFinished();
         }
+        CollectFinished();
         // Returns when a socket is ready, curl's own timers are due, or the main thread wakes it.
         curl_multi_poll(Multi(multi_), nullptr, 0, kIdlePollMs, nullptr);
         lock.lock();
@@ -163,22 +165,18 @@ void WebClient::Run() {
 }
 
 void WebClient::TakeIncoming(std::unique_lock<std::mutex>&) {
-    for (TransferPtr& transfer : toStart_) {
-        if (CURLMcode rc = curl_multi_add_handle(Multi(multi_), Easy(transfer->easy)); rc != CURLM_OK) {
-            transfer->error = std::string("Not sent: ") + curl_multi_strerror(rc);
-            finished_.push_back(std::move(transfer));
-            continue;
-        }
-        transfer->inMulti = true;
-        WebTransfer* key = transfer.get();
-        running_[key] = std::move(transfer);
-    }
+    for (TransferPtr& transfer : toStart_) Admit(std::move(transfer));
     toStart_.clear();
     if (toCancel_.empty()) return;
     for (TransferPtr& transfer : toCancel_) {
-        if (transfer->inMulti) curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
-        transfer->inMulti = false;
-        running_.erase(transfer.get());
+        if (transfer->inMulti) {
+            curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
+            transfer->inMulti = false;
+            running_.erase(transfer.get());
+            Release(transfer->origin);
+        } else if (auto queue = waiting_.find(transfer->origin); queue != waiting_.end()) {
+            EraseOne(queue->second, transfer);
+        }
     }
     // Dropped while locked, so the last reference (and the temporary file) stays with the canceller.
     toCancel_.clear();
@@ -186,8 +184,40 @@ void WebClient::TakeIncoming(std::unique_lock<std::mutex>&) {
     cancelled_.notify_all();
 }
 
+void WebClient::Admit(TransferPtr transfer) {
+    std::size_t& places = runningPerOrigin_[transfer->origin];
+    if (places >= kMaxConnectionsPerHost) {
+        waiting_[transfer->origin].push_back(std::move(transfer));
+        return;
+    }
+    if (CURLMcode rc = curl_multi_add_handle(Multi(multi_), Easy(transfer->easy)); rc != CURLM_OK) {
+        transfer->error = std::string("Not sent: ") + curl_multi_strerror(rc);
+        notStarted_.push_back(std::move(transfer));
+        return;
+    }
+    ++places;
+    transfer->inMulti = true;
+    WebTransfer* key = transfer.get();
+    running_[key] = std::move(transfer);
+}
+
+void WebClient::Release(const std::string& origin) {
+    auto places = runningPerOrigin_.find(origin);
+    if (places != runningPerOrigin_.end() && places->second > 0) --places->second;
+    auto queue = waiting_.find(origin);
+    if (queue == waiting_.end()) return;
+    if (queue->second.empty()) {
+        waiting_.erase(queue);
+        return;
+    }
+    TransferPtr next = std::move(queue->second.front());
+    queue->second.pop_front();
+    Admit(std::move(next));
+}
+
 void WebClient::CollectFinished() {
-    std::vector<TransferPtr> done;
+    std::vector<TransferPtr> done = std::move(notStarted_);
+    notStarted_.clear();
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -210,7 +240,10 @@ void WebClient::CollectFinished() {
         transfer.Finish(static_cast<int>(code));
         done.push_back(std::move(it->second));
         running_.erase(it);
+        Release(transfer.origin);
     }
+    for (TransferPtr& transfer : notStarted_) done.push_back(std::move(transfer));
+    notStarted_.clear();
     if (done.empty()) return;
     std::function<void()> wake;
     {

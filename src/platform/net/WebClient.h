@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,10 @@ private:
     void Run();  // the I/O thread
     void TakeIncoming(std::unique_lock<std::mutex>& lock);
     void CollectFinished();
+    // Hands `transfer` to curl when its origin has a place free, else queues it for one.
+    void Admit(TransferPtr transfer);
+    // A place of `origin` is free again: the next transfer waiting for it goes to curl.
+    void Release(const std::string& origin);
 
     Engine& engine_;
     int hookId_ = 0;
@@ -87,7 +92,12 @@ private:
     unsigned long cancelsAsked_ = 0, cancelsDone_ = 0;
     bool quit_ = false;
 
-    // I/O thread only: the transfers in the multi handle.
+    // I/O thread only: the transfers in the multi handle, and per origin those waiting for one of
+    // its kMaxConnectionsPerHost places. Curl walks every handle it holds on each pass, so a burst of
+    // hundreds of requests handed to it at once would cost that walk hundreds of times over.
     std::unordered_map<WebTransfer*, TransferPtr> running_;
+    std::unordered_map<std::string, std::size_t> runningPerOrigin_;
+    std::unordered_map<std::string, std::deque<TransferPtr>> waiting_;
+    std::vector<TransferPtr> notStarted_;  // refused by curl, to be reported
     std::thread thread_;
 };
