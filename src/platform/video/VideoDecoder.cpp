@@ -17,17 +17,7 @@
 
 #include "core/Debug.h"
 #include "storage/Settings.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/rational.h>
-#include <libswscale/swscale.h>
-}
+#include "video/FfmpegLibrary.h"
 
 namespace {
 
@@ -51,9 +41,14 @@ std::string& CaPath() {
     return path;
 }
 
+const FfmpegLibrary& Ff() {
+    return FfmpegLibrary::Get();
+}
+
 std::string ErrorText(int code) {
+    if (!FfmpegLibrary::Loaded()) return "error " + std::to_string(code);
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, buf, sizeof buf) < 0) return "error " + std::to_string(code);
+    if (Ff().av_strerror(code, buf, sizeof buf) < 0) return "error " + std::to_string(code);
     return buf;
 }
 
@@ -83,13 +78,6 @@ long ClampToLong(double v) {
 
 std::string SizeText(int w, int h) {
     return std::to_string(w) + " x " + std::to_string(h);
-}
-
-// FFmpeg's own log lines go to stderr and may quote a full address; the players report failures
-// through Debug themselves.
-void QuietFfmpegOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -214,12 +202,13 @@ struct VideoDecoder::Decoding {
     AVFrame* frame = nullptr;
     AVFrame* held = nullptr;  // while seeking: the latest frame before the target
     ~Decoding() {
-        av_frame_free(&held);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(scaler);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        if (!FfmpegLibrary::Loaded()) return;  // nothing was made
+        Ff().av_frame_free(&held);
+        Ff().av_frame_free(&frame);
+        Ff().av_packet_free(&packet);
+        Ff().sws_freeContext(scaler);
+        Ff().avcodec_free_context(&codec);
+        Ff().avformat_close_input(&format);
     }
 };
 
@@ -231,7 +220,6 @@ VideoDecoder::VideoDecoder(std::string source, Limits limits)
         s_->errorCode = AVERROR(EINVAL);
         return;
     }
-    QuietFfmpegOnce();
     thread_ = std::thread([s = s_] { Run(s); });
 }
 
@@ -361,6 +349,9 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     const std::string& shown = s.shown;
     const Limits& limits = s.limits;
     s.StartWork();
+    // Loaded here, off the caller's thread, the first time a clip is opened.
+    if (auto loaded = FfmpegLibrary::Load(); !loaded)
+        return s.Fail(AVERROR(ENOSYS), "Cannot open video " + shown + ": " + loaded.ErrorText());
 
     // A FIFO or a device would block the open in a system call nothing can interrupt.
     if (!IsWebAddress(s.source)) {
@@ -369,7 +360,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             return s.Fail(AVERROR(EINVAL), "Cannot open video " + shown + ": not a regular file");
     }
 
-    d.format = avformat_alloc_context();
+    d.format = Ff().avformat_alloc_context();
     if (!d.format) return s.Fail(AVERROR(ENOMEM), "Cannot open video " + shown);
     d.format->interrupt_callback.callback = [](void* opaque) -> int {
         auto* self = static_cast<Shared*>(opaque);
@@ -378,16 +369,16 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     d.format->interrupt_callback.opaque = &s;
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
-    av_dict_set(&options, "format_whitelist", kFormats, 0);
-    av_dict_set_int(&options, "rw_timeout",
-                    static_cast<std::int64_t>((limits.stallSeconds + kSocketTimeoutMargin) * 1e6), 0);
-    av_dict_set(&options, "tls_verify", "1", 0);
-    if (std::string ca = CaFile(); !ca.empty()) av_dict_set(&options, "ca_file", ca.c_str(), 0);
+    Ff().av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    Ff().av_dict_set(&options, "format_whitelist", kFormats, 0);
+    Ff().av_dict_set_int(&options, "rw_timeout",
+                         static_cast<std::int64_t>((limits.stallSeconds + kSocketTimeoutMargin) * 1e6), 0);
+    Ff().av_dict_set(&options, "tls_verify", "1", 0);
+    if (std::string ca = CaFile(); !ca.empty()) Ff().av_dict_set(&options, "ca_file", ca.c_str(), 0);
     // A leading "file:" keeps a path whose first segment contains a colon from naming a protocol.
     const std::string address = IsWebAddress(s.source) ? s.source : "file:" + s.source;
-    int rc = avformat_open_input(&d.format, address.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int rc = Ff().avformat_open_input(&d.format, address.c_str(), nullptr, &options);
+    Ff().av_dict_free(&options);
     auto stallOr = [&](int code) { return s.stalled ? AVERROR(ETIMEDOUT) : code; };
     if (rc < 0) {
         if (s.stalled) s.SetStallError();
@@ -420,7 +411,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     d.format->max_streams = static_cast<int>(kMaxStreams);
 
     // Only the stream that will play is probed: the others are dropped before any packet is read.
-    int streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int streamIndex = Ff().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (streamIndex >= 0) {
         for (unsigned i = 0; i < d.format->nb_streams; ++i)
             if (static_cast<int>(i) != streamIndex) d.format->streams[i]->discard = AVDISCARD_ALL;
@@ -430,9 +421,9 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     // Decoders opened for probing refuse pictures over the bound before allocating them.
     const std::int64_t maxPixels = std::int64_t(limits.maxWidth) * limits.maxHeight;
     std::vector<AVDictionary*> probeOptions(d.format->nb_streams, nullptr);
-    for (auto& o : probeOptions) av_dict_set_int(&o, "max_pixels", maxPixels, 0);
-    rc = avformat_find_stream_info(d.format, probeOptions.empty() ? nullptr : probeOptions.data());
-    for (auto& o : probeOptions) av_dict_free(&o);
+    for (auto& o : probeOptions) Ff().av_dict_set_int(&o, "max_pixels", maxPixels, 0);
+    rc = Ff().avformat_find_stream_info(d.format, probeOptions.empty() ? nullptr : probeOptions.data());
+    for (auto& o : probeOptions) Ff().av_dict_free(&o);
     if (rc < 0) {
         if (s.stalled) s.SetStallError();
         return s.Fail(stallOr(rc), "Cannot read video " + shown);
@@ -440,7 +431,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     if (auto why = tooManyStreams(); !why.empty()) return refuse(why);
 
     const AVCodec* codec = nullptr;
-    streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    streamIndex = Ff().av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec)
         return s.Fail(streamIndex < 0 ? streamIndex : AVERROR_DECODER_NOT_FOUND,
                       "No playable picture stream in video " + shown);
@@ -451,24 +442,24 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     if (auto why = tooLarge(stream->codecpar->width, stream->codecpar->height); !why.empty())
         return refuse(why);
 
-    d.codec = avcodec_alloc_context3(codec);
+    d.codec = Ff().avcodec_alloc_context3(codec);
     if (!d.codec) return s.Fail(AVERROR(ENOMEM), "Cannot decode video " + shown);
-    rc = avcodec_parameters_to_context(d.codec, stream->codecpar);
+    rc = Ff().avcodec_parameters_to_context(d.codec, stream->codecpar);
     if (rc >= 0) {
         d.codec->thread_count = 2;
         d.codec->max_pixels = maxPixels;
-        rc = avcodec_open2(d.codec, codec, nullptr);
+        rc = Ff().avcodec_open2(d.codec, codec, nullptr);
     }
     if (rc < 0) return s.Fail(rc, "Cannot decode video " + shown);
 
-    d.packet = av_packet_alloc();
-    d.frame = av_frame_alloc();
-    d.held = av_frame_alloc();
+    d.packet = Ff().av_packet_alloc();
+    d.frame = Ff().av_frame_alloc();
+    d.held = Ff().av_frame_alloc();
     if (!d.packet || !d.frame || !d.held) return s.Fail(AVERROR(ENOMEM), "Cannot decode video " + shown);
 
     const double timeBase = av_q2d(stream->time_base);
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    double rate = av_q2d(av_guess_frame_rate(d.format, stream, nullptr));
+    double rate = av_q2d(Ff().av_guess_frame_rate(d.format, stream, nullptr));
     if (!(rate > 0) || !std::isfinite(rate)) rate = 25.0;  // FFmpeg's own guess when nothing says
     VideoInfo info;
     info.width = d.codec->width;
@@ -505,8 +496,8 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             s.SetError(AVERROR_INVALIDDATA, why);
             return std::nullopt;
         }
-        d.scaler = sws_getCachedContext(d.scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h,
-                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        d.scaler = Ff().sws_getCachedContext(d.scaler, w, h, static_cast<AVPixelFormat>(f->format), w, h,
+                                             AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!d.scaler) return std::nullopt;
         VideoFrame out;
         out.width = w;
@@ -516,7 +507,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
         out.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
         std::uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
         int strides[4] = {w * 4, 0, 0, 0};
-        sws_scale(d.scaler, f->data, f->linesize, 0, h, planes, strides);
+        Ff().sws_scale(d.scaler, f->data, f->linesize, 0, h, planes, strides);
         return out;
     };
     // The queue time of a picture: its stamp from the start of the stream, with jumps of more than
@@ -539,7 +530,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     // After a seek, the frame at the target (or the last one before it) is the first one queued.
     auto releaseHeld = [&](double heldTime) {
         if (seeking && d.held->buf[0]) pushConverted(d.held, heldTime);
-        av_frame_unref(d.held);
+        Ff().av_frame_unref(d.held);
         seeking = false;
     };
     double heldTime = 0;
@@ -570,10 +561,10 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
                 s.StartWork();
                 const std::int64_t ts =
                     ClampToInt64(static_cast<double>(start) + std::floor(target / timeBase));
-                if (av_seek_frame(d.format, streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
-                    av_seek_frame(d.format, streamIndex, start, AVSEEK_FLAG_BACKWARD);
-                avcodec_flush_buffers(d.codec);
-                av_frame_unref(d.held);
+                if (Ff().av_seek_frame(d.format, streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
+                    Ff().av_seek_frame(d.format, streamIndex, start, AVSEEK_FLAG_BACKWARD);
+                Ff().avcodec_flush_buffers(d.codec);
+                Ff().av_frame_unref(d.held);
                 seeking = true;
                 inputDone = false;
                 havePrevious = false;
@@ -588,7 +579,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             continue;
         }
 
-        rc = avcodec_receive_frame(d.codec, d.frame);
+        rc = Ff().avcodec_receive_frame(d.codec, d.frame);
         if (rc == 0) {
             s.StartWork();  // a picture: progress
             const double time = frameTime(d.frame);
@@ -596,18 +587,18 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             havePrevious = true;
             if (seeking && time < target - VideoDecoder::kTimeEpsilon) {
                 // Only the newest frame before the target is kept, unconverted.
-                av_frame_unref(d.held);
-                av_frame_move_ref(d.held, d.frame);
+                Ff().av_frame_unref(d.held);
+                Ff().av_frame_move_ref(d.held, d.frame);
                 heldTime = time;
                 continue;
             }
             if (seeking) {
                 if (time > target + VideoDecoder::kTimeEpsilon) releaseHeld(heldTime);
-                av_frame_unref(d.held);
+                Ff().av_frame_unref(d.held);
                 seeking = false;
             }
             pushConverted(d.frame, time);
-            av_frame_unref(d.frame);
+            Ff().av_frame_unref(d.frame);
             continue;
         }
         if (rc == AVERROR_EOF) {
@@ -626,7 +617,7 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             continue;
         }
 
-        rc = av_read_frame(d.format, d.packet);
+        rc = Ff().av_read_frame(d.format, d.packet);
         if (rc < 0) {
             if (s.abort) break;
             // An end that came from a stall, a time-out or a broken connection is no end of the
@@ -634,23 +625,24 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
             // its stated length is cut.
             AVIOContext* pb = d.format->pb;
             const int ioError = pb ? pb->error : 0;
-            const std::int64_t size = pb ? avio_size(pb) : -1;
-            const bool cut = ioError < 0 && ioError != AVERROR_EOF &&
-                             (ioError != AVERROR(EIO) || (size > 0 && avio_tell(pb) < size));
+            const std::int64_t size = pb ? Ff().avio_size(pb) : -1;
+            const bool cut =
+                ioError < 0 && ioError != AVERROR_EOF &&
+                (ioError != AVERROR(EIO) || (size > 0 && Ff().avio_seek(pb, 0, SEEK_CUR) < size));
             if (s.stalled)
                 s.SetStallError();
-            else if (rc != AVERROR_EOF && !(pb && avio_feof(pb)))
+            else if (rc != AVERROR_EOF && !(pb && Ff().avio_feof(pb)))
                 s.SetError(rc, "Cannot read video " + shown);
             else if (cut)
                 s.SetError(ioError, "Cannot read video " + shown);
-            avcodec_send_packet(d.codec, nullptr);  // drain what the decoder still holds
+            Ff().avcodec_send_packet(d.codec, nullptr);  // drain what the decoder still holds
             inputDone = true;
             continue;
         }
         if (d.packet->stream_index == streamIndex) {
             // A damaged packet only costs its picture; decoding goes on with the next one.
-            avcodec_send_packet(d.codec, d.packet);
+            Ff().avcodec_send_packet(d.codec, d.packet);
         }
-        av_packet_unref(d.packet);
+        Ff().av_packet_unref(d.packet);
     }
 }
