@@ -29,13 +29,6 @@ CURL* Easy(void* e) {
 // The longest the I/O thread sleeps when nothing happens; requests and cancels wake it at once.
 constexpr int kIdlePollMs = 1000;
 
-template <class Items, class T>
-bool EraseOne(Items& items, const T& item) {
-    auto it = std::find(items.begin(), items.end(), item);
-    if (it == items.end()) return false;
-    items.erase(it);
-    return true;
-}
 }  // namespace
 
 WebClient::WebClient(Engine& engine) : engine_(engine) {
@@ -138,14 +131,14 @@ void WebClient::Detach(WebRequest& request) {
     TransferPtr transfer = request.transfer_;
     active_.erase(transfer.get());
     request.client_ = nullptr;
-
-    std::unique_lock lock(mutex_);
-    // Not started yet, or over and not yet delivered: the I/O thread no longer looks at it.
-    if (EraseOne(toStart_, transfer) || EraseOne(finished_, transfer)) return;
-    toCancel_.push_back(std::move(transfer));
-    unsigned long ticket = ++cancelsAsked_;
+    transfer->Cancel();
+    // Waiting or queued transfers are skipped where the I/O thread meets them; only one in curl
+    // needs taking out.
+    {
+        std::lock_guard lock(mutex_);
+        toCancel_.push_back(std::move(transfer));
+    }
     curl_multi_wakeup(Multi(multi_));
-    cancelled_.wait(lock, [&] { return cancelsDone_ >= ticket; });
 }
 
 void WebClient::Run() {
@@ -165,23 +158,17 @@ void WebClient::Run() {
 }
 
 void WebClient::TakeIncoming(std::unique_lock<std::mutex>&) {
-    for (TransferPtr& transfer : toStart_) Admit(std::move(transfer));
+    for (TransferPtr& transfer : toStart_)
+        if (!transfer->cancelled()) Admit(std::move(transfer));
     toStart_.clear();
-    if (toCancel_.empty()) return;
     for (TransferPtr& transfer : toCancel_) {
-        if (transfer->inMulti) {
-            curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
-            transfer->inMulti = false;
-            running_.erase(transfer.get());
-            Release(transfer->origin);
-        } else if (auto queue = waiting_.find(transfer->origin); queue != waiting_.end()) {
-            EraseOne(queue->second, transfer);
-        }
+        if (!transfer->inMulti) continue;
+        curl_multi_remove_handle(Multi(multi_), Easy(transfer->easy));
+        transfer->inMulti = false;
+        running_.erase(transfer.get());
+        Release(transfer->origin);
     }
-    // Dropped while locked, so the last reference (and the temporary file) stays with the canceller.
     toCancel_.clear();
-    cancelsDone_ = cancelsAsked_;
-    cancelled_.notify_all();
 }
 
 void WebClient::Admit(TransferPtr transfer) {
@@ -206,13 +193,14 @@ void WebClient::Release(const std::string& origin) {
     if (places != runningPerOrigin_.end() && places->second > 0) --places->second;
     auto queue = waiting_.find(origin);
     if (queue == waiting_.end()) return;
-    if (queue->second.empty()) {
-        waiting_.erase(queue);
+    while (!queue->second.empty()) {
+        TransferPtr next = std::move(queue->second.front());
+        queue->second.pop_front();
+        if (next->cancelled()) continue;
+        Admit(std::move(next));
         return;
     }
-    TransferPtr next = std::move(queue->second.front());
-    queue->second.pop_front();
-    Admit(std::move(next));
+    waiting_.erase(queue);
 }
 
 void WebClient::CollectFinished() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -23,8 +22,9 @@ struct WebTransfer;
 //
 // The main thread hands requests over (WebRequest::SendWebRequest) and takes completions and
 // progress in the engine's poll phase, so request completions (and the tasks awaiting them) land on
-// the engine's main thread only. Cancelling (Abort, or dropping a request) takes the transfer off the
-// I/O thread before it returns.
+// the engine's main thread only. Cancelling (Abort, or dropping a request) never waits for the I/O
+// thread: the transfer's temporary file is gone when it returns and the thread lets go of the
+// transfer on its next pass, so dropping thousands of requests at once costs the main thread little.
 //
 // The newest live WebClient is current; WebRequest::SendWebRequest uses it. Destroy it before its
 // engine. Destroying it completes the requests still in flight as ConnectionErrors.
@@ -65,7 +65,7 @@ private:
     using TransferPtr = std::shared_ptr<WebTransfer>;
 
     bool Start(WebRequest& request);
-    // Takes the request's transfer off the I/O thread; returns once the thread has let go of it.
+    // Cancels the request's transfer and leaves it to the I/O thread to take out of curl.
     void Detach(WebRequest& request);
 
     void Run();  // the I/O thread
@@ -86,10 +86,8 @@ private:
 
     // Shared with the I/O thread, under mutex_.
     std::mutex mutex_;
-    std::condition_variable cancelled_;
     std::vector<TransferPtr> toStart_, toCancel_, finished_;
     std::function<void()> wake_;
-    unsigned long cancelsAsked_ = 0, cancelsDone_ = 0;
     bool quit_ = false;
 
     // I/O thread only: the transfers in the multi handle, and per origin those waiting for one of

@@ -236,6 +236,7 @@ std::size_t WebTransfer::OnHeader(char* data, std::size_t size, std::size_t coun
 std::size_t WebTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* t = static_cast<WebTransfer*>(self);
     std::size_t n = size * count;
+    if (t->abandoned) return 0;
     try {
         if (t->bodyMode == BodyMode::Undecided) {
             long code = 0;
@@ -273,7 +274,22 @@ int WebTransfer::OnProgress(void* self, std::int64_t total, std::int64_t now, st
     return 0;
 }
 
+void WebTransfer::Cancel() {
+    abandoned = true;
+    std::lock_guard lock(fileMutex_);
+    fileCancelled_ = true;
+    if (tempPath.empty()) return;
+    // The I/O thread may still write to the open file; unlinked, its bytes go nowhere.
+    ::unlink(tempPath.c_str());
+    tempPath.clear();
+}
+
 bool WebTransfer::OpenTempFile() {
+    std::lock_guard lock(fileMutex_);
+    if (fileCancelled_) {
+        writeError = "Request aborted";
+        return false;
+    }
     std::string pattern = filePath->string() + ".part-XXXXXX";
     int newFd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (newFd < 0) {
@@ -293,13 +309,17 @@ std::optional<std::string> WebTransfer::CommitTempFile() {
     int closed = ::close(fd);
     fd = -1;
     if (failure.empty() && closed != 0) failure = Errno("Cannot write " + filePath->string());
-    if (failure.empty() && ::rename(tempPath.c_str(), filePath->c_str()) != 0)
-        failure = Errno("Cannot replace " + filePath->string());
+    {
+        std::lock_guard lock(fileMutex_);
+        if (failure.empty() && fileCancelled_) failure = "Request aborted";
+        if (failure.empty() && ::rename(tempPath.c_str(), filePath->c_str()) != 0)
+            failure = Errno("Cannot replace " + filePath->string());
+        if (failure.empty()) tempPath.clear();
+    }
     if (!failure.empty()) {
         DiscardTempFile();
         return failure;
     }
-    tempPath.clear();
     SyncFolder(*filePath);
     return std::nullopt;
 }
@@ -309,6 +329,7 @@ void WebTransfer::DiscardTempFile() {
         ::close(fd);
         fd = -1;
     }
+    std::lock_guard lock(fileMutex_);
     if (!tempPath.empty()) {
         std::error_code ec;
         std::filesystem::remove(tempPath, ec);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,9 +15,9 @@
 // src/platform/net.
 //
 // Ownership: the request builds it on the main thread and hands it to the client. From then until
-// the client hands it back (completion) or takes it out (cancel), only the I/O thread touches its
-// fields; the main thread reads the atomics alone. The request and the client's queues share it, so
-// whichever lets go last frees it, on either thread, once it is out of curl's multi handle.
+// the client hands it back (completion), only the I/O thread touches its fields; the main thread
+// reads the atomics and may Cancel(). The request and the client's queues share it, so whichever
+// lets go last frees it, on either thread, once it is out of curl's multi handle.
 struct WebTransfer {
     using Header = std::pair<std::string, std::string>;
 
@@ -34,6 +35,12 @@ struct WebTransfer {
 
     void DiscardTempFile();
     void ReleaseHandle();
+    // Main thread: the request no longer wants the transfer. Its temporary file is removed at once
+    // (so nothing of it is left on disk when the request is dropped), nothing is renamed into place
+    // from now on, and the body stops at its next bytes; the I/O thread takes it out of curl when it
+    // next looks at its queue.
+    void Cancel();
+    bool cancelled() const { return abandoned; }
 
     // --- set by the request before sending ---
     std::string method, url, postBody;
@@ -60,10 +67,16 @@ struct WebTransfer {
     std::string error;  // set when the transfer failed on this side (refused redirect, commit)
 
     // --- read by the main thread at any time ---
+    std::atomic<bool> abandoned{false};
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::int64_t> total{0}, now{0};
 
 private:
+    // Guards the temporary file's name against a Cancel() from the main thread: the name is made,
+    // renamed or removed under it, and never made or renamed once cancelled.
+    std::mutex fileMutex_;
+    bool fileCancelled_ = false;
+
     bool OpenTempFile();
     std::optional<std::string> CommitTempFile();
     // The header lines for the current hop: the caller's credentials only while the hop goes to the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -26,6 +27,11 @@ protected:
         server->Get("/big", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(big, "application/octet-stream");
         });
+        server->Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            ++held;
+            gate.Wait();
+            res.set_content("held", "text/plain");
+        });
         server->Get("/small", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("n=" + req.get_param_value("n"), "text/plain");
         });
@@ -33,6 +39,7 @@ protected:
     }
 
     std::string big = std::string(kBigBody, 'b');
+    std::atomic<int> held{0};
     testsupport::TempDir dir;
 };
 
@@ -115,6 +122,24 @@ TEST_F(TransfersOffTheFrame, TheWakeHandlerTellsASleepingLoopThatACompletionWait
     ASSERT_TRUE(req->isDone());
     EXPECT_EQ(req->text(), "n=7");
     client.SetWakeHandler(nullptr);
+}
+
+// A panel that hides thousands of tiles drops their requests at once: the main thread does not wait
+// on the I/O thread for each, and the dropped ones that were still queued never reach the server.
+TEST_F(TransfersOffTheFrame, DroppedRequestsStillQueuedAreNeverSent) {
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (int i = 0; i < 3000; ++i) {
+        requests.push_back(WebRequest::Get(server.Url("/held")));
+        requests.back()->SendWebRequest();
+    }
+    ASSERT_TRUE(RunUntil([&] { return held.load() > 0; }));
+    // The queued ones go first, so no place frees up for one still wanted.
+    while (!requests.empty()) requests.pop_back();
+    EXPECT_EQ(client.activeRequests(), 0u);
+    gate.Open();
+    auto after = Get("/small?n=1");
+    EXPECT_EQ(after->text(), "n=1");
+    EXPECT_LE(held.load(), static_cast<int>(WebClient::kMaxConnectionsPerHost));
 }
 
 }  // namespace
