@@ -29,7 +29,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL\nleak:libGLX\nleak:libGL.so\nleak:_dri.so\nleak:libgallium\nleak:libLLVM\n"
            "leak:libglapi\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libfontconfig\nleak:libpango\n"
            "leak:libharfbuzz\nleak:libcairo\nleak:libglib\nleak:libgobject\nleak:add_to_global_resize\n"
-           "leak:_dl_map_object_deps\nleak:libcrypto.so\nleak:libsrt\n";
+           "leak:_dl_map_object_deps\nleak:_dl_resize_dtv\nleak:libcrypto.so\nleak:libsrt\n";
 }
 #endif
 

@@ -8,7 +8,8 @@
 
 // Opened with dlopen, libsrt (which libavformat loads for its network protocols) leaves a block from
 // its own start-up that the leak checker no longer finds referenced at exit; linked at start it was
-// found. It is the library's block, made once, so it is left out of leak reports.
+// found. It is the library's block, made once, so it is left out of leak reports. Weak, so that a
+// program's own list (the renderer's names this library too) takes its place.
 #if defined(__SANITIZE_ADDRESS__)
 #define FX_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -17,8 +18,8 @@
 #endif
 #endif
 #ifdef FX_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libsrt-gnutls.so\n";
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libsrt-gnutls.so\nleak:_dl_resize_dtv\n";
 }
 #endif
 

@@ -349,9 +349,6 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
     const std::string& shown = s.shown;
     const Limits& limits = s.limits;
     s.StartWork();
-    // Loaded here, off the caller's thread, the first time a clip is opened.
-    if (auto loaded = FfmpegLibrary::Load(); !loaded)
-        return s.Fail(AVERROR(ENOSYS), "Cannot open video " + shown + ": " + loaded.ErrorText());
 
     // A FIFO or a device would block the open in a system call nothing can interrupt.
     if (!IsWebAddress(s.source)) {
@@ -359,6 +356,9 @@ void VideoDecoder::Run(const std::shared_ptr<Shared>& shared) {
         if (stat(s.source.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return s.Fail(AVERROR(EINVAL), "Cannot open video " + shown + ": not a regular file");
     }
+    // Loaded here, off the caller's thread, the first time a clip is opened.
+    if (auto loaded = FfmpegLibrary::Load(); !loaded)
+        return s.Fail(AVERROR(ENOSYS), "Cannot open video " + shown + ": " + loaded.ErrorText());
 
     d.format = Ff().avformat_alloc_context();
     if (!d.format) return s.Fail(AVERROR(ENOMEM), "Cannot open video " + shown);
