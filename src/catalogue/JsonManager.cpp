@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cwctype>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "catalogue/ImageDownload.h"
@@ -304,7 +307,33 @@ std::string JsonManager::ToUpperText(std::string_view utf8) {
 // A catalogue is an object with a product list; anything else (a language file, an error page
 // that happens to be JSON, a cut-off body) is refused whole. Inside it, a value of the wrong type
 // only costs that value: it reads as absent, with one line saying where it was.
+namespace {
+// The models and types of a product, form factor, category or model, and below it.
+std::size_t CountModels(const std::vector<ModelType>& models) {
+    std::size_t count = models.size();
+    for (const ModelType& model : models) count += CountModels(model.ModelTypeList);
+    return count;
+}
+std::size_t CountModels(const std::vector<Factor>& factors) {
+    std::size_t count = 0;
+    for (const Factor& factor : factors) count += CountModels(factor.ModelList);
+    return count;
+}
+std::size_t CountModels(const Product& product) {
+    std::size_t count = CountModels(product.ModelList) + CountModels(product.FactorList);
+    for (const CategoryVariant& category : product.CategoryList)
+        count += CountModels(category.ModelList) + CountModels(category.FactorList);
+    return count;
+}
+}  // namespace
+
 std::optional<ProductModule> JsonManager::ParseCatalogue(std::string_view text, std::string* error) {
+    if (text.size() > kMaxCatalogueBytes) {
+        if (error)
+            *error = "the catalogue is " + std::to_string(text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have";
+        return std::nullopt;
+    }
     const auto hasProductList = [](const JsonTopLevel& top) -> Result<void> {
         if (top.document != JsonKind::Object || top.Member("ProductList") != JsonKind::Array)
             return Fail("no ProductList at the top level");
@@ -313,6 +342,15 @@ std::optional<ProductModule> JsonManager::ParseCatalogue(std::string_view text, 
     std::vector<std::string> warnings;
     auto catalogue = JsonUtility::FromJsonTolerant<ProductModule>(text, warnings, error, hasProductList);
     for (const std::string& warning : warnings) Debug::Log("Catalogue: " + warning);
+    if (!catalogue) return catalogue;
+    std::size_t models = 0;
+    for (const Product& product : catalogue->ProductList) models += CountModels(product);
+    if (models > kMaxCatalogueModels) {
+        if (error)
+            *error = "the catalogue lists " + std::to_string(models) + " models and types, more than the " +
+                     std::to_string(kMaxCatalogueModels) + " a catalogue may have";
+        return std::nullopt;
+    }
     return catalogue;
 }
 
@@ -339,6 +377,14 @@ void JsonManager::ApplySettings() {
 bool JsonManager::ReadProduct_Details() {
     if (!FileSystem::FileExists(jsonLocalPath)) return false;
     std::string error;
+    // Refused before it is read: a file far past the limit is never held in memory.
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(jsonLocalPath, ec); !ec && size > kMaxCatalogueBytes) {
+        Debug::LogError("Catalogue: the file is not a catalogue: the catalogue is " + std::to_string(size) +
+                        " bytes, more than the " + std::to_string(kMaxCatalogueBytes >> 20) +
+                        " MiB a catalogue may have");
+        return false;
+    }
     auto bytes = FileSystem::ReadAllBytes(jsonLocalPath, &error);
     if (!bytes) {
         Debug::LogError("Catalogue: cannot read " + jsonLocalPath + ": " + error);

@@ -71,8 +71,14 @@ public:
     void AppUpdate_ConfirmBut();
     // The version string the update check compares (the build's).
     static std::string ApplicationVersion();
-    // The catalogue in `text`: an object with a product list; anything else is refused whole with
-    // the reason. Inside it a value of the wrong type reads as absent, with one line saying where.
+    // The largest catalogue the app takes: bytes of the file, and models and types counted over
+    // every product, form factor and category. Past either it is refused whole with a clear reason
+    // (and the previous catalogue stays), rather than exhausting memory building its panels.
+    static constexpr std::size_t kMaxCatalogueBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kMaxCatalogueModels = 20000;
+    // The catalogue in `text`: an object with a product list within the limits above; anything else
+    // is refused whole with the reason. Inside it a value of the wrong type reads as absent, with one
+    // line saying where.
     static std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error);
 
     // --- selection ---
