@@ -55,11 +55,14 @@ std::optional<std::string> ImageDownload::ShowCataloguePicture(std::string_view 
     if (!local || !remote) {
         // Nothing to fetch, nothing to read: a name that is not a plain file name never becomes
         // a path or an address.
-        if (imageDownload) StopCoroutine(imageDownload);
-        imageDownload = TaskHandle{};
+        ForgetDownload();
         mySprite.reset();
         ShowPlaceholder();
         return std::nullopt;
+    }
+    if (PictureCache* cache = PictureCache::Current()) {
+        ShowShared(*cache, *remote, *local);
+        return local;
     }
     if (FileSystem::FileExists(*local)) {
         AppHost* app = AppHost::Current();
@@ -76,6 +79,56 @@ std::optional<std::string> ImageDownload::ShowCataloguePicture(std::string_view 
     }
     LoadImage(*remote, *local);
     return local;
+}
+
+void ImageDownload::ForgetDownload() {
+    if (imageDownload) StopCoroutine(imageDownload);
+    imageDownload = TaskHandle{};
+    pictureTicket_.reset();
+}
+
+void ImageDownload::ShowPicture(std::shared_ptr<Texture2D> texture) {
+    std::shared_ptr<Sprite> picture;
+    if (texture)
+        picture = Sprite::Create(
+            texture,
+            ::Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())},
+            Vector2{0, 0}, 100.0f);
+    mySprite = picture;
+    if (Image* img = FindImage()) img->sprite = std::move(picture);
+}
+
+void ImageDownload::ShowShared(PictureCache& cache, const std::string& url, const std::string& path) {
+    ForgetDownload();
+    mySprite.reset();
+    if (auto texture = cache.Find(url)) {
+        ShowPicture(std::move(texture));
+        return;
+    }
+    ShowPlaceholder();
+    Ref<ImageDownload> self(this);
+    auto ticket = cache.Request(url, path, [self](std::shared_ptr<Texture2D> texture) {
+        ImageDownload* me = self.get();
+        if (!me) return;
+        me->ShowPicture(std::move(texture));
+        if (me->imageDownload) me->StopCoroutine(me->imageDownload);
+        me->imageDownload = TaskHandle{};
+    });
+    if (ticket->delivered()) return;
+    pictureTicket_ = ticket;
+    // Stands for the shared download on this tile, as a download of its own would: stopped with the
+    // tile, and gone once the picture is there.
+    imageDownload = StartCoroutine(WaitForPicture(ticket));
+}
+
+Task ImageDownload::WaitForPicture(std::weak_ptr<PictureCache::Ticket> ticket) {
+    // Bound to a local first: a capturing lambda made inside the co_await expression is freed twice
+    // by g++ 12.
+    auto arrived = [ticket] {
+        auto held = ticket.lock();
+        return !held || held->delivered();
+    };
+    co_await WaitUntil(arrived);
 }
 
 void ImageDownload::LoadImage(const std::string& url, const std::string& path) {
@@ -123,6 +176,8 @@ Task ImageDownload::LoadImage(std::string url, Completion completion, std::strin
 }
 
 void ImageDownload::OnDisable() {
-    // The engine stops the object's tasks as it is hidden; the handle goes with them.
+    // The engine stops the object's tasks as it is hidden; the handle goes with them, and so does
+    // this tile's interest in a shared picture.
     imageDownload = TaskHandle{};
+    pictureTicket_.reset();
 }

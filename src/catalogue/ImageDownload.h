@@ -9,6 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
+#include "net/PictureCache.h"
 #include "ui/Image.h"
 
 // Fetches a catalogue picture once from the content service, keeps it in the persistent data
@@ -28,6 +29,12 @@
 //
 // Hiding the object stops a running download (the request is cancelled with the task) and forgets
 // it; nothing is stored then, and the next LoadImage starts afresh.
+//
+// With a picture cache running (PictureCache::Current(), as in the app), ShowCataloguePicture goes
+// through it: every tile naming the same picture shares one request, one decode and one texture,
+// the stored file is read and decoded off the main thread, and the placeholder shows until the
+// picture is there. A hidden tile gives up its interest; the download stops only when no other tile
+// wants the picture. Without one (a bare test scene) each downloader fetches on its own as above.
 class ImageDownload : public Behaviour {
     FX_COMPONENT(ImageDownload)
 public:
@@ -67,4 +74,11 @@ protected:
 private:
     Image* FindImage();
     void ShowPlaceholder();
+    void ShowShared(PictureCache& cache, const std::string& url, const std::string& path);
+    void ShowPicture(std::shared_ptr<Texture2D> texture);
+    void ForgetDownload();
+    // Waits while the shared picture this tile asked for is on its way.
+    static Task WaitForPicture(std::weak_ptr<PictureCache::Ticket> ticket);
+
+    std::shared_ptr<PictureCache::Ticket> pictureTicket_;  // the shared picture this tile waits for
 };

@@ -22,6 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "kit/AppSettings.h"
+#include "net/PictureCache.h"
 #include "net/WebClient.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
@@ -244,6 +245,8 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
     int status = 0;
     {
         WebClient web(engine);
+        // Catalogue pictures, shared by every tile that shows one (after the client, so it goes first).
+        PictureCache pictures(engine);
         // Clips stream from the same service as the content, so they trust the same authorities.
         if (std::string ca = Settings::GetString("caFile"); !ca.empty()) {
             web.SetCaFile(ca);

@@ -527,3 +527,47 @@ TEST_F(ModelPanels, TilePicturesAreFetchedOnceAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A big product whose models name two pictures between them: with the app's picture cache each
+// picture is fetched once and every tile shows the one texture, however many tiles there are.
+TEST_F(ModelPanels, ManyModelsOverFewPicturesFetchEachPictureOnceAndShareIt) {
+    const char* pictures[] = {"Ardrel_AT3500", "Belkom_BL14"};
+    constexpr int kModels = 1000;
+    json product = {
+        {"ProductName", "Big"},        {"ProductDisplayName", "Big"},   {"ProductIndex", 0},
+        {"isFactorAvaiable", false},   {"isCategoryAvailable", false},  {"IsActive", true},
+        {"FactorList", json::array()}, {"CategoryList", json::array()}, {"ModelList", json::array()}};
+    for (int i = 0; i < kModels; ++i)
+        product["ModelList"].push_back({{"ModelName", "M" + std::to_string(i)},
+                                        {"ModelDisplayName", "Model " + std::to_string(i)},
+                                        {"ModelID", i},
+                                        {"IsActive", true},
+                                        {"ModelImageName", pictures[i % 2]},
+                                        {"languageAvailableIDList", {0}}});
+    json catalogue = Catalogue();
+    catalogue["ProductList"] = json::array({product});
+    Serve(catalogue);
+    PictureCache cache(run->engine());
+    StartHome();
+    ToModels(0);
+    auto shown = [&](int tile) -> std::shared_ptr<Texture2D> {
+        Image* image = Tile(tile).modelImg.get();
+        if (!image || !image->sprite || image->sprite == AppManager::Instance()->productPlaceHolderSpr)
+            return nullptr;
+        return image->sprite->texture;
+    };
+    ASSERT_TRUE(run->RunUntil([&] { return shown(0) && shown(1) && shown(kModels - 1); }));
+    for (const char* picture : pictures) {
+        SCOPED_TRACE(picture);
+        EXPECT_EQ(ServedRequests("/bucket/ProductImgage/" + std::string(picture) + ".png"), 1);
+    }
+    EXPECT_EQ(cache.requestsSent(), 2u);
+    EXPECT_EQ(cache.decodes(), 2u);
+    EXPECT_EQ(shown(0), shown(kModels - 2));
+    EXPECT_EQ(shown(1), shown(kModels - 1));
+    EXPECT_NE(shown(0), shown(1));
+}
+
+}  // namespace
