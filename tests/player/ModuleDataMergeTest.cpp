@@ -298,6 +298,37 @@ TEST_F(Merge, VariantsTakeTheirNamesAndPlayInPlaceOfTheSequenceOnShow) {
     EXPECT_EQ(shown.tagVal, "option tag");
 }
 
+// The record on show is itself the first variant: after another variant played in its place, it
+// and every other variant can be chosen again, in any order.
+TEST_F(Merge, EveryVariantCanBeChosenAgainAfterAnother) {
+    LoadModule(ModuleScene(
+        {Sequence(SequenceNames::RemoveSSD, R"(, "isOptionsSequenceAvailable": true, "optionsequenceList": [
+                     {"sequenceName": 5, "sequenceNameVal": "a"}, {"sequenceName": 78, "sequenceNameVal": "b"}])"),
+         Sequence(SequenceNames::RemoveSSDOption)}));
+    UseFile(R"({"languageList": [{"languageId": 0, "sequenceList": [
+        {"sequneceName": "SSD", "sequenceId": 5, "tagName": "own tag", "isOptional_Sequence": true,
+         "optionSequenceList": ["Own", "Adapter"], "removeStepList": [{"stepTxt": "own step"}]},
+        {"sequneceName": "SSD option", "sequenceId": 78, "tagName": "adapter tag",
+         "removeStepList": [{"stepTxt": "adapter step"}]}]}]})");
+    ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
+    SequenceData& shown = Record(SequenceNames::RemoveSSD);
+    player->currentSequenceData = &shown;
+    struct Case {
+        SequenceNames chosen;
+        const char *tag, *step;
+    };
+    for (const Case& c : {Case{SequenceNames::RemoveSSDOption, "adapter tag", "adapter step"},
+                          Case{SequenceNames::RemoveSSD, "own tag", "own step"},
+                          Case{SequenceNames::RemoveSSDOption, "adapter tag", "adapter step"},
+                          Case{SequenceNames::RemoveSSD, "own tag", "own step"}}) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(player->Assign_SequenceData(c.chosen), &shown);
+        EXPECT_EQ(shown.tagVal, c.tag);
+        ASSERT_FALSE(shown.contentList.empty());
+        EXPECT_EQ(shown.contentList[0].stepTxt, c.step);
+    }
+}
+
 TEST_F(Merge, FilesAndScenesThatCannotBeIndexedAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* what;

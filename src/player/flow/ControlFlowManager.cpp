@@ -36,6 +36,7 @@ SequenceNames ControlFlowManager::GetSequenceEnumType(int sequenceID, bool isIns
 
 bool ControlFlowManager::SetDataSource() {
     lastMergeError.clear();
+    originalSequences.clear();  // they belong to the records of the scene before
     auto procedures = FindObjectsOfType<ProcedureDataSource>(true);
     auto sequences = FindObjectsOfType<SequenceDataSource>(true);
     if (procedures.size() != 1 || sequences.size() != 1) {
@@ -244,8 +245,12 @@ SequenceData* ControlFlowManager::Assign_SequenceData(SequenceNames name) {
                    " in the module scene to play as a variant");
         return currentSequenceData;
     }
-    if (variant == currentSequenceData) return currentSequenceData;
+    // The record on show is overwritten by the variant it plays; its own content is kept aside
+    // first, so choosing it (the first variant is usually the sequence itself) brings it back.
     SequenceData& shown = *currentSequenceData;
+    originalSequences.try_emplace(&shown, shown);
+    if (auto own = originalSequences.find(variant); own != originalSequences.end()) variant = &own->second;
+    if (variant == &shown) return currentSequenceData;
     shown.tagVal = variant->tagVal;
     shown.sequenceClipUrl = variant->sequenceClipUrl;
     shown.procedureObj = variant->procedureObj;

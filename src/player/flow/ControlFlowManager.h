@@ -178,6 +178,8 @@ private:
     // Writes the sequence's tag text into the text widgets under `holder` (the step screen keeps them).
     void ShowTagText(GameObject* holder);
     std::set<SequenceNames> loggedMissing;
+    // Each record's own content from before a variant first played in its place.
+    std::map<const SequenceData*, SequenceData> originalSequences;
     bool videoTaskHeld = false;  // sequenceVideoCoroutine started and not yet stopped
     // Model-target behaviours whose found / lost notifications reach TargetFound / TargetLost.
     void BindTargetNotifications();
