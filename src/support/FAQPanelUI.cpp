@@ -13,15 +13,6 @@ GearDropDown* DropDownOf(const Ref<RectTransform>& bar) {
     return r && r->gameObject() ? r->gameObject()->GetComponent<GearDropDown>() : nullptr;
 }
 
-void FitTextItems(GearDropDown& section) {
-    for (const auto& item : section.contentsRect) {
-        RectTransform* r = item.get();
-        Text* text = r && r->gameObject() ? r->gameObject()->GetComponent<Text>() : nullptr;
-        if (!text) continue;
-        r->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, text->GetPreferredHeight());
-    }
-}
-
 }  // namespace
 
 void FAQPanelUI::LoadBar(FAQBAREnum bar) {
@@ -50,19 +41,25 @@ void FAQPanelUI::AssistantBut() {
     if (auto* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(MainPanelEnum::FAQAssistantPanel);
 }
 
-void FAQPanelUI::FitItemsToText() {
+bool FAQPanelUI::FitItemsToText() {
+    bool changed = false;
     for (const auto& b : barList) {
         GearDropDown* d = DropDownOf(b);
         if (!d) continue;
-        FitTextItems(*d);
+        changed = d->FitTextItems() || changed;
         if (NestedPanel* nested = d->NestedList())
             for (const auto& nb : nested->barList)
                 if (GearDropDown* n = DropDownOf(nb)) {
-                    FitTextItems(*n);
+                    changed = n->FitTextItems() || changed;
                     n->UpdateContentSize();
                     n->UpdateContentPosition();
                 }
     }
+    return changed;
+}
+
+void FAQPanelUI::WidthsKnown() {
+    if (FitItemsToText()) LoadMenuBar();
 }
 
 void FAQPanelUI::LoadMenuBar() {

@@ -5,11 +5,12 @@
 #include "engine/Component.h"
 #include "localisation/LanguageTextHolder.h"
 #include "support/FAQBAREnum.h"
+#include "ui/LayoutUtility.h"
 #include "ui/RectTransform.h"
 
 // The help page: expandable sections (feedback, assistance, how-to entries, questions and
 // answers) in a scrolled column, 30 apart.
-class FAQPanelUI : public Behaviour {
+class FAQPanelUI : public Behaviour, public ILayoutWidthFollower {
     FX_COMPONENT(FAQPanelUI)
 public:
     std::vector<Ref<RectTransform>> barList;
@@ -27,6 +28,9 @@ public:
     // Places the sections top to bottom, recomputes their heights and content placement (nested
     // lists included), applies their states and sizes the scrolled content.
     void LoadMenuBar();
+    // Refits the text items at their final widths and lays the page out again when a height
+    // changed.
+    void WidthsKnown() override;
 
     template <class V>
     void Fields(V& v) {
@@ -38,6 +42,6 @@ public:
 
 private:
     // Content items that show text take the height their text needs at the current width, so a
-    // longer translation is never cut off.
-    void FitItemsToText();
+    // longer translation is never cut off. True when a height changed.
+    bool FitItemsToText();
 };

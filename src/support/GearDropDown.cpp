@@ -31,6 +31,20 @@ void GearDropDown::Refresh_NestedDropDown() {
     if (NestedPanel* nested = NestedList()) nested->LoadMenuBar();
 }
 
+bool GearDropDown::FitTextItems() {
+    bool changed = false;
+    for (const auto& item : contentsRect) {
+        RectTransform* r = item.get();
+        Text* text = r && r->gameObject() ? r->gameObject()->GetComponent<Text>() : nullptr;
+        if (!text) continue;
+        const float height = text->GetPreferredHeight();
+        if (r->rect().height == height) continue;
+        r->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, height);
+        changed = true;
+    }
+    return changed;
+}
+
 void GearDropDown::UpdateContentSize() {
     if (contentsRect.empty()) {
         if (!emptyPaddingAdded_) {

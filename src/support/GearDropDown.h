@@ -41,6 +41,9 @@ public:
     void UpdateContentPosition();
     void LoadGearDrowDown();
     void Refresh_NestedDropDown();
+    // Makes each text item as tall as its text wrapped at the item's current width; true when
+    // any height changed (the section then needs UpdateContentSize and UpdateContentPosition).
+    bool FitTextItems();
     void ChangeExpandStatus() { isExpanded = !isExpanded; }
     void SetExpandStatus(bool expanded) { isExpanded = expanded; }
 

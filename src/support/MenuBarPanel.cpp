@@ -41,6 +41,21 @@ void MenuBarPanel::LoadMenuBar() {
         content->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, y);
 }
 
+bool MenuBarPanel::FitItemsToText() {
+    bool changed = false;
+    for (const auto& b : barList)
+        if (GearDropDown* d = DropDownOf(b); d && d->FitTextItems()) {
+            d->UpdateContentSize();
+            d->UpdateContentPosition();
+            changed = true;
+        }
+    return changed;
+}
+
+void MenuBarPanel::WidthsKnown() {
+    if (FitItemsToText()) LoadMenuBar();
+}
+
 void MenuBarPanel::BackBut() {
     gameObject()->SetActive(false);
 }

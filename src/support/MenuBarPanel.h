@@ -5,11 +5,12 @@
 
 #include "engine/Component.h"
 #include "localisation/LanguageTextHolder.h"
+#include "ui/LayoutUtility.h"
 #include "ui/RectTransform.h"
 
 // The preferences menu: expandable sections 30 apart, then the terms-of-use and privacy-policy
 // links. Section heights and content placement are those computed when the sections were made.
-class MenuBarPanel : public Behaviour {
+class MenuBarPanel : public Behaviour, public ILayoutWidthFollower {
     FX_COMPONENT(MenuBarPanel)
 public:
     std::vector<Ref<RectTransform>> barList;
@@ -24,6 +25,11 @@ public:
     // Collapses every section (no layout).
     void Reset();
     void LoadMenuBar();
+    // Makes the sections' text items as tall as their text at the current width (and the
+    // sections around them); true when a height changed.
+    bool FitItemsToText();
+    // Refits at the final widths of each layout pass and restacks the sections on a change.
+    void WidthsKnown() override;
     void BackBut();
     void TermsAndConditionBut();
     void PrivacyPolicyBut();

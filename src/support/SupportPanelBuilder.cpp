@@ -439,15 +439,8 @@ MenuBarPanel* BuildMenuBarPanel(GameObject* menuBar) {
             if (MenuBarPanel* p = ref.get()) p->ClickDropDown(i);
         });
     }
-    // Texts are fitted once here: the preferences menu lays out with the heights made now.
-    for (const auto& bar : ui->barList) {
-        auto* d = bar->gameObject()->GetComponent<GearDropDown>();
-        for (const auto& item : d->contentsRect)
-            if (Text* t = item->gameObject()->GetComponent<Text>())
-                item->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, t->GetPreferredHeight());
-        d->UpdateContentSize();
-        d->UpdateContentPosition();
-    }
+    // Fitted again in every layout pass where a width or a text changed.
+    ui->FitItemsToText();
     return ui;
 }
 

@@ -10,6 +10,8 @@
 #include "SupportAppTest.h"
 #include "app/PanelManager_Main.h"
 #include "app/UIManager_Main.h"
+#include "device/Device.h"
+#include "engine/GameObject.h"
 #include "kit/ConstantVariable.h"
 #include "localisation/LanguageTextHolder.h"
 #include "storage/PlayerPrefs.h"
@@ -19,6 +21,7 @@
 #include "support/MenuBarPanel.h"
 #include "support/NestedPanel.h"
 #include "ui/Text.h"
+#include "ui/UILayout.h"
 
 using namespace supportui;
 
@@ -180,6 +183,85 @@ TEST_F(HelpPageTest, InGermanThePageAndItsQuestionsReadInGerman) {
     EXPECT_EQ(TextAt(kFaqBars + "Bar_3/Content/Questions/Question_0/Head/Title"),
               "Brauche ich eine Internetverbindung?");
     EXPECT_EQ(TextAt(kFaqBars + "Bar_1/Content/AssistantBut/Label"), "Unterstützung anfordern");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace supportui;
+
+// Every shown rect under `root`, by path, on screen: what a user sees of a page's layout.
+void CollectRects(GameObject* go, const std::string& path, std::vector<std::pair<std::string, Rect>>& out) {
+    auto* rt = go->GetComponent<RectTransform>();
+    if (!rt || !go->activeInHierarchy()) return;
+    out.push_back({path, rt->screenRect()});
+    for (const auto& child : go->children()) CollectRects(child.get(), path + "/" + child->name, out);
+}
+
+std::vector<std::pair<std::string, Rect>> PageRects(Driver& driver, const std::string& path) {
+    std::vector<std::pair<std::string, Rect>> out;
+    // As a frame is drawn: the renderer runs the layout pass first.
+    driver.Frames(1);
+    UILayout::Compute();
+    if (GameObject* go = driver.Find(path)) CollectRects(go, path, out);
+    return out;
+}
+
+void ExpectSameLayout(const std::vector<std::pair<std::string, Rect>>& first,
+                      const std::vector<std::pair<std::string, Rect>>& second) {
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first[i].first);
+        EXPECT_EQ(first[i].first, second[i].first);
+        EXPECT_NEAR(first[i].second.x, second[i].second.x, 0.5f);
+        EXPECT_NEAR(first[i].second.y, second[i].second.y, 0.5f);
+        EXPECT_NEAR(first[i].second.width, second[i].second.width, 0.5f);
+        EXPECT_NEAR(first[i].second.height, second[i].second.height, 0.5f);
+    }
+}
+
+class FirstShowingTest : public HelpPageTest {};
+
+// A page is laid out the first time it is shown as it is every later time, and after a turn as
+// when opened turned, in each language: text heights are measured at the width the text ends up
+// with, not before.
+TEST_F(FirstShowingTest, TheHelpPageAndThePreferencesLookTheSameTheFirstTimeAsTheSecond) {
+    const std::string home = PanelPath(MainPanelEnum::HomeScreenPanel) + "/Body/FAQ_But";
+    for (int language : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "language " << language);
+        TearDown();
+        SetUp();
+        Start(language);
+        ASSERT_TRUE(driver->Click(home));
+        auto helpFirst = PageRects(*driver, kFaq);
+        // The page ends within reach: no expanded section runs thousands of pixels down.
+        EXPECT_LT(page().scrollContent->rect().height, 4000.0f);
+        PanelManager_Main::Instance->GearBut();
+        auto prefsFirst = PageRects(*driver, kPrefs);
+        EXPECT_LT(UIManager_Main::Instance->menuBarPanelUIRef->scrollContent->rect().height, 2500.0f);
+        UIManager_Main::Instance->menuBarPanelUIRef->gameObject()->SetActive(false);
+
+        PanelManager_Main::Instance->SwitchPanels(MainPanelEnum::HomeScreenPanel);
+        driver->Frames(2);
+        ASSERT_TRUE(driver->Click(home));
+        ExpectSameLayout(helpFirst, PageRects(*driver, kFaq));
+        PanelManager_Main::Instance->GearBut();
+        ExpectSameLayout(prefsFirst, PageRects(*driver, kPrefs));
+
+        // Turned with both open, then opened afresh while turned.
+        Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
+        auto prefsTurned = PageRects(*driver, kPrefs);
+        UIManager_Main::Instance->menuBarPanelUIRef->gameObject()->SetActive(false);
+        auto helpTurned = PageRects(*driver, kFaq);
+        PanelManager_Main::Instance->SwitchPanels(MainPanelEnum::HomeScreenPanel);
+        driver->Frames(2);
+        ASSERT_TRUE(driver->Click(home));
+        ExpectSameLayout(helpTurned, PageRects(*driver, kFaq));
+        PanelManager_Main::Instance->GearBut();
+        ExpectSameLayout(prefsTurned, PageRects(*driver, kPrefs));
+        Screen::SetOrientation(ScreenOrientation::Portrait);
+    }
 }
 
 }  // namespace

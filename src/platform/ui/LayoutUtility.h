@@ -31,6 +31,16 @@ public:
 // A controller of its own object's size (run before the object's group lays out its children).
 class ILayoutSelfController : public ILayoutController {};
 
+// Something that places its content by hand and measures text to do it (expandable sections,
+// pages of them). It is called in every layout pass once all widths are final and before any
+// height is asked, deepest objects first, so wrapped text is measured at the width it is drawn
+// at: on the first showing, after a turn, a window resize or a change of language alike.
+class ILayoutWidthFollower {
+public:
+    virtual ~ILayoutWidthFollower() = default;
+    virtual void WidthsKnown() = 0;
+};
+
 // Reads the layout properties of an object from its ILayoutElement components.
 class LayoutUtility {
 public:

@@ -100,6 +100,11 @@ void UILayout::ComputeTree(RectTransform& root) {
     if (!root.gameObject() || !root.gameObject()->activeInHierarchy()) return;
     CollectTree(root.gameObject(), nodes);
     for (int axis = 0; axis < 2; ++axis) {
+        if (axis == 1)
+            for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+                for (const auto& c : (*it)->gameObject()->components())
+                    if (auto* f = dynamic_cast<ILayoutWidthFollower*>(c.get()); f && Live(c.get()))
+                        f->WidthsKnown();
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
             for (const auto& c : (*it)->gameObject()->components())
                 if (auto* e = dynamic_cast<ILayoutElement*>(c.get()); e && Live(c.get())) {
