@@ -126,6 +126,8 @@ UiKit::HeaderBar UiKit::Header(GameObject* panel, std::string_view title, std::s
     RectOf(titleObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {170, 0}, {-170, 0});
     h.title =
         AddText(titleObj, title, kHeaderSize, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
+    // Between the icons, whatever the language: a long title shrinks, then ends in an ellipsis.
+    h.title->fitToBox = true;
 
     if (!backName.empty()) h.back = HeaderIcon(h.bar, backName, "\u2190", true);   // ←
     if (!gearName.empty()) h.gear = HeaderIcon(h.bar, gearName, "\u2699", false);  // ⚙

@@ -2,6 +2,7 @@
 
 #include "ui/RectTransform.h"
 #include "ui/RichText.h"
+#include "ui/TextFit.h"
 
 Text::Text() {
     color = Color::FromHex(0x1E2328);
@@ -17,10 +18,33 @@ std::string Text::plainText() const {
     return supportRichText ? RichText::StripTags(text) : text;
 }
 
-const TextLayoutResult& Text::Cached(CacheEntry& entry, float wrapWidth, Vector2 box, bool truncate) const {
-    CacheKey key{text,        fontSize, fontStyle, alignment, supportRichText,           truncate,
-                 lineSpacing, color,    wrapWidth, box,       TextMeasurer::generation()};
+const TextLayoutResult& Text::Cached(CacheEntry& entry, float wrapWidth, Vector2 box, bool truncate,
+                                     bool fit) const {
+    CacheKey key{text,
+                 fontSize,
+                 fontStyle,
+                 alignment,
+                 supportRichText,
+                 truncate,
+                 lineSpacing,
+                 color,
+                 wrapWidth,
+                 box,
+                 fit,
+                 fit ? minFontScale : 0,
+                 TextMeasurer::generation()};
     if (entry.valid && entry.key == key) return entry.result;
+    if (fit) {
+        TextFit::Settings f;
+        f.box = box;
+        f.minScale = minFontScale;
+        f.lineSpacing = lineSpacing;
+        f.alignment = alignment;
+        entry.result = TextFit::Fit(Runs(), f, TextMeasurer::Current()).layout;
+        entry.key = std::move(key);
+        entry.valid = true;
+        return entry.result;
+    }
     TextLayout::Settings s;
     s.wrapWidth = wrapWidth;
     s.lineSpacing = lineSpacing;
@@ -37,6 +61,7 @@ const TextLayoutResult& Text::GetLayout() const {
     RectTransform* rt = rectTransform();
     Vector2 box = rt ? rt->rect().size() : Vector2{0, 0};
     float wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? box.x : 0;
+    if (fitToBox && box.x > 0) return Cached(layoutCache_, box.x, box, true, true);
     return Cached(layoutCache_, wrap, box, verticalOverflow == VerticalWrapMode::Truncate);
 }
 

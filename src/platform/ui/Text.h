@@ -34,6 +34,10 @@ public:
     float lineSpacing = 1;
     // Inline tags (see RichText) are read when set; RichText sets it.
     bool supportRichText = false;
+    // A box of fixed size: the text shrinks to fit it, down to minFontScale of its size, and is
+    // then cut with an ellipsis (see TextFit); it never overflows its rect nor breaks a word.
+    bool fitToBox = false;
+    float minFontScale = 0.6f;
 
     // The styled runs of the text (one run unless rich text tags change the style).
     std::vector<TextRun> Runs() const;
@@ -65,6 +69,8 @@ public:
         v("verticalOverflow", verticalOverflow);
         v("lineSpacing", lineSpacing);
         v("supportRichText", supportRichText);
+        v("fitToBox", fitToBox);
+        v("minFontScale", minFontScale);
     }
 
 private:
@@ -79,6 +85,8 @@ private:
         Color color;
         float wrapWidth = 0;
         Vector2 box;
+        bool fit = false;
+        float minScale = 0;
         std::uint64_t generation = 0;
         bool operator==(const CacheKey&) const = default;
     };
@@ -87,7 +95,8 @@ private:
         CacheKey key;
         TextLayoutResult result;
     };
-    const TextLayoutResult& Cached(CacheEntry& entry, float wrapWidth, Vector2 box, bool truncate) const;
+    const TextLayoutResult& Cached(CacheEntry& entry, float wrapWidth, Vector2 box, bool truncate,
+                                   bool fit = false) const;
 
     mutable CacheEntry layoutCache_, widthCache_, heightCache_;
 };

@@ -136,9 +136,12 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     column->childControlWidth = column->childControlHeight = true;
     column->childForceExpandWidth = true;
     column->childForceExpandHeight = false;
+    // Texts in boxes of fixed height shrink and then end in an ellipsis rather than run into the
+    // instruction below them.
     auto fixed = [](Text* t, float h) {
         auto* e = t->gameObject()->AddComponent<LayoutElement>();
         e->preferredHeight = e->minHeight = h;
+        t->fitToBox = true;
         return t;
     };
     ui->currentSequenceTxt = fixed(Label(card, "CurrentSequenceTxt", UiKit::kCaptionSize,
