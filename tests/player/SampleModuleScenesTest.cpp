@@ -29,6 +29,12 @@
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
+#include "player/flow/ControlFlowUI.h"
+#include "player/flow/StepViewCamera.h"
+#include "player/panels/PanelManager.h"
+#include "player/scene/BundleUISceneBuilder.h"
+#include "engine/Camera.h"
+#include "ui/UILayout.h"
 #include "player/scene/PlayerComponents.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
@@ -484,6 +490,131 @@ TEST_F(SampleModuleScenes, AReferenceToAMissingObjectRefusesTheModuleScene) {
         EXPECT_NE(why.find(c.field), std::string::npos) << why;
         EXPECT_EQ(into.rootCount(), 0) << "nothing of a refused scene is built";
     }
+}
+
+// The step view without a tracked machine, over the real step screen: for every step of every
+// procedure, in both directions and both orientations, the step's parts are framed inside the free
+// area beside the step card and the step buttons, and fill at least a tenth of it. Sequences
+// without a model target are framed like the rest.
+TEST_F(SampleModuleScenes, EveryStepsPartsAreFramedInTheFreeAreaInBothOrientations) {
+    int untargetedSteps = 0;
+    for (const SampleModel& m : Samples().models) {
+        for (bool portrait : {false, true}) {
+            SCOPED_TRACE(m.key + (portrait ? " portrait" : " landscape"));
+            testsupport::ResetAppClassState();
+            ControlFlowManager::Instance.reset();
+            ControlFlowUI::Instance.reset();
+            PanelManager::Instance.reset();
+            AnalyticsEvents::ResetForTests();
+            TempDir dir;
+            FileSystem::SetPersistentDataPath(dir.path());
+            PlayerPrefs::Open(dir.path() / "PlayerPrefs.json");
+            // The step screen is laid out on the screen as turned: a portrait screen gets it tall.
+            if (portrait)
+                Screen::SetSize(1080, 1920);
+            else
+                Screen::SetSize(1920, 1080);
+            {
+                ComponentRegistry registry;
+                RegisterEngineComponents(registry);
+                RegisterPlayerComponents(registry);
+                Engine engine(std::make_unique<ManualClock>());
+                Scene& managers = engine.CreateScene("Managers");
+                auto* app = GameObject::Create("AppManager", managers)->AddComponent<AppManager>();
+                GameObject::Create("LanguageManager", managers)->AddComponent<LanguageManager>();
+                BuildBundleUIScene(engine.CreateScene("BundleUIScene"));
+                ControlFlowManager& player = *ControlFlowManager::Instance;
+                ControlFlowUI& ui = *ControlFlowUI::Instance;
+                StepViewCamera* view = StepViewCamera::Instance.get();
+                ASSERT_NE(view, nullptr);
+                std::string error;
+                auto bundle = AssetBundle::LoadFromMemory(ReadFile(m.bundle), &error, &registry);
+                ASSERT_TRUE(bundle) << error;
+                Scene& module = engine.CreateScene(m.base);
+                ASSERT_TRUE(bundle->TryBuildScene(m.base, module, &error)) << error;
+                auto parsed = ModelSourceData::Parse(ReadFile(m.data), &error);
+                ASSERT_TRUE(parsed) << error;
+                app->modelSourceData = *parsed;
+                ASSERT_TRUE(player.SetDataSource()) << player.lastMergeError;
+
+                int framed = 0, untargeted = 0;
+                auto check = [&](const Content& c, const SequenceData& d) {
+                    SCOPED_TRACE(std::string(EnumName(d.sequenceName)) + ": " + c.stepTxt);
+                    // A new model target comes on show a frame after the step asks for it.
+                    for (int f = 0; f < 3; ++f) {
+                        UILayout::Compute();
+                        engine.manualClock()->Advance(1.0 / 60);
+                        engine.Frame();
+                    }
+                    view->Settle();
+                    Camera* camera = view->ViewCamera();
+                    ASSERT_NE(camera, nullptr) << "the step screen shows the 3D view";
+                    std::optional<Bounds> parts = view->ActiveBounds();
+                    ASSERT_TRUE(parts) << "the step shows parts";
+                    // The area framed in is one of the free areas (clear of every widget).
+                    const Rect free = view->FramedArea();
+                    const std::vector<Rect> areas = view->FreeAreas();
+                    ASSERT_NE(std::find(areas.begin(), areas.end(), free), areas.end());
+                    ASSERT_GT(free.width * free.height, 0.1f) << "a free area of some size";
+                    const Rect seen = ProjectedRect(*camera, *parts, portrait ? 1080.0f / 1920 : 1920.0f / 1080);
+                    constexpr float e = 1e-3f;
+                    EXPECT_GE(seen.xMin(), free.xMin() - e);
+                    EXPECT_LE(seen.xMax(), free.xMax() + e);
+                    EXPECT_GE(seen.yMin(), free.yMin() - e);
+                    EXPECT_LE(seen.yMax(), free.yMax() + e);
+                    EXPECT_GE(seen.width * seen.height, free.width * free.height / 10)
+                        << "seen " << seen.width << " x " << seen.height << " of " << free.width << " x "
+                        << free.height;
+                    ++framed;
+                    if (!d.procedureObj && !c.procedureObj) ++untargeted;
+                };
+                std::vector<ProcedureData>& procedures = player.procedureSource->procedureList;
+                for (std::size_t p = 0; p < procedures.size(); ++p) {
+                    for (bool removal : {true, false}) {
+                        SCOPED_TRACE(procedures[p].procedureNameVal + (removal ? " removal" : " installation"));
+                        player.SetCurrentProcedureData(static_cast<int>(p));
+                        player.Update_currentProcedureData_For_OptionalSelection();
+                        player.isRemovalEnabled = removal;
+                        ui.ResetAll();
+                        // As the navigation panel leaves it: the landscape canvas shown.
+                        PanelManager::Instance->SwitchPanels(PanelNameEnum::NavigationPanel);
+                        engine.Frame();
+                        PanelManager::Instance->SwitchPanels(PanelNameEnum::SequenceContentPanel);
+                        ui.Load_SequenceContentPanel();
+                        const std::vector<SequenceData*> list = player.currentSequenceList;
+                        for (std::size_t s = 0; s < list.size(); ++s) {
+                            player.SetCurrentSequenceData(static_cast<int>(s));
+                            SequenceData& d = *player.currentSequenceData;
+                            for (std::size_t k = 0; k < d.contentList.size(); ++k) {
+                                Content& step = d.contentList[k];
+                                if (!step.isNestedStepsAvailable) {
+                                    player.EnableContent(static_cast<int>(k), 0);
+                                    check(step, d);
+                                    continue;
+                                }
+                                for (std::size_t n = 0; n < step.nestedContentList.size(); ++n) {
+                                    player.EnableContent(static_cast<int>(k), static_cast<int>(n));
+                                    check(step.nestedContentList[n], d);
+                                }
+                            }
+                        }
+                        player.Disable_PreviousSequence();
+                    }
+                }
+                EXPECT_GT(framed, 0);
+                untargetedSteps += untargeted;
+            }
+            Screen::ResetSize();
+            Screen::SetOrientation(ScreenOrientation::Portrait);
+            testsupport::ResetAppClassState();
+            ControlFlowManager::Instance.reset();
+            ControlFlowUI::Instance.reset();
+            PanelManager::Instance.reset();
+            AnalyticsEvents::ResetForTests();
+            PlayerPrefs::Close();
+        }
+    }
+    EXPECT_GT(untargetedSteps, 0) << "steps of sequences without a model target were among them";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/Scene.h"
 #include "player/flow/CameraFocusController.h"
 #include "player/flow/ControlFlowManager.h"
+#include "player/flow/StepViewCamera.h"
 
 void BuildTrackingObjects(Scene& scene, ControlFlowManager& player) {
     if (GameObject* arCamera = scene.FindRoot("ARCamera")) {
@@ -14,4 +15,5 @@ void BuildTrackingObjects(Scene& scene, ControlFlowManager& player) {
     player.uICameraObj = scene.FindRoot("UICamera");
     GameObject* focus = GameObject::Create("CameraFocusController", scene);
     player.camFocusController = focus->AddComponent<CameraFocusController>();
+    GameObject::Create("StepViewCamera", scene)->AddComponent<StepViewCamera>();
 }
