@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,13 +43,18 @@ TEST_F(WebRequests, SuccessCarriesBodyStatusAndFullProgress) {
     EXPECT_FLOAT_EQ(req->downloadProgress(), 1.0f);
 }
 
+// The transfer runs on the I/O thread, so a busy machine could let the whole body arrive between two
+// frames; the server holds back the second half until the client has shown progress part way.
 TEST_F(WebRequests, LargeBodyReportsRisingProgressBeforeItEnds) {
     const std::string body = Pattern(1 << 20);
-    server->Get("/big", [&body](const httplib::Request&, httplib::Response& res) {
+    const std::size_t half = body.size() / 2;
+    std::atomic<bool> heldBack{false};
+    server->Get("/big", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(body.size(), "application/octet-stream",
-                                 [&body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     std::size_t n = std::min<std::size_t>(length, 64 * 1024);
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     if (offset >= half && !heldBack.exchange(true)) gate.Wait();
+                                     std::size_t n = std::min({length, std::size_t{64 * 1024}, half});
+                                     if (offset < half) n = std::min(n, half - offset);
                                      return sink.write(body.data() + offset, n);
                                  });
     });
@@ -58,14 +64,20 @@ TEST_F(WebRequests, LargeBodyReportsRisingProgressBeforeItEnds) {
     EXPECT_FLOAT_EQ(req->downloadProgress(), 0.0f);
     std::vector<float> seen;
     ASSERT_TRUE(RunUntil([&] {
-        seen.push_back(req->downloadProgress());
+        const float p = req->downloadProgress();
+        seen.push_back(p);
+        if (p > 0.0f && p < 1.0f) gate.Open();
         return req->isDone();
-    }));
+    })) << "not done; the server holds the second half back until progress shows part way, and the last "
+           "progress seen was "
+        << seen.back();
     EXPECT_EQ(req->result(), Result::Success);
     EXPECT_TRUE(req->text() == body) << "body differs from what the server sent";
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress went backwards";
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0.0f && p < 1.0f; }))
-        << "no intermediate progress was reported";
+    // Only the first half was out until progress showed, so part-way progress came before the end.
+    auto partWay = std::find_if(seen.begin(), seen.end(), [](float p) { return p > 0.0f && p < 1.0f; });
+    ASSERT_NE(partWay, seen.end()) << "no intermediate progress was reported";
+    EXPECT_LE(*partWay, 0.5f) << "progress ran ahead of the bytes the server had sent";
     EXPECT_FLOAT_EQ(req->downloadProgress(), 1.0f);
 }
 
