@@ -239,7 +239,9 @@ TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
     EXPECT_FALSE(popUp->activeSelf());
     const std::size_t cancelled = service->Log().size();
     run->Frames(10);
-    EXPECT_EQ(service->Log().find("CS220", cancelled), std::string::npos);
+    // The model's picture may still be on its way after the cancel: only the version file, the
+    // first request of a download, tells that a download started.
+    EXPECT_EQ(service->Log().find("BundleVersion/", cancelled), std::string::npos) << service->Log();
 
     Click(tag + "/Body/LookUPBut");
     ASSERT_TRUE(popUp->activeInHierarchy());
@@ -248,7 +250,10 @@ TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
     EXPECT_FALSE(popUp->activeSelf());
     ASSERT_TRUE(JsonManager::Instance()->currentModelType);
     EXPECT_EQ(JsonManager::Instance()->currentModelType->ModelName, "CS 220");
-    EXPECT_TRUE(run->RunUntil([&] { return service->Log().find("CS220", before) != std::string::npos; }))
+    EXPECT_TRUE(run->RunUntil([&] {
+        const std::size_t at = service->Log().find("BundleVersion/", before);
+        return at != std::string::npos && service->Log().find("CS220", at) != std::string::npos;
+    }))
         << service->Log();
 }
 
