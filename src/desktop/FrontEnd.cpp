@@ -267,6 +267,10 @@ Vector2 FrontEnd::ToPixels(float x, float y) const {
     return {x * sx, y * sy};
 }
 
+Vector2 FrontEnd::SurfaceSize() const {
+    return {static_cast<float>(surface_->width()), static_cast<float>(surface_->height())};
+}
+
 Vector2 FrontEnd::ToScreen(Vector2 pixel) const {
     return {pixel.x, static_cast<float>(surface_->height()) - pixel.y};
 }
@@ -276,7 +280,7 @@ void FrontEnd::PointerDown(Vector2 pixel) {
     Vector2 at = ToScreen(pixel);
     events_->PointerDown(at);
     // A press that no widget catches is on the 3D view.
-    if (!events_->Raycast(at).isValid()) orbit_.Begin(pixel);
+    if (!events_->Raycast(at).isValid()) orbit_.Begin(pixel, false, SurfaceSize());
 }
 
 void FrontEnd::PointerMove(Vector2 pixel) {
@@ -306,17 +310,40 @@ void FrontEnd::Handle(const SDL_Event& e) {
         case SDL_QUIT:
             quit_ = true;
             break;
-        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONDOWN: {
             // Touches arrive as fingers; SDL's mouse copies of them would press twice.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            PointerDown(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const Vector2 at = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button == SDL_BUTTON_RIGHT) {
+                // The other button pans the 3D view; widgets take only the main one.
+                if (!events_->Raycast(ToScreen(at)).isValid()) {
+                    panning_ = true;
+                    orbit_.Begin(at, true, SurfaceSize());
+                }
+                break;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            PointerDown(at);
+            // A double click on the 3D view frames it again.
+            if (e.button.clicks >= 2 && orbit_.active()) orbit_.Reset();
             break;
+        }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (panning_) {
+                orbit_.Drag(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            }
             PointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_RIGHT && panning_) {
+                panning_ = false;
+                orbit_.End();
+                break;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT) break;
             PointerUp(ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
         case SDL_MOUSEWHEEL: {

@@ -115,6 +115,7 @@ private:
     // Window coordinates (what mouse events carry) to surface pixels.
     Vector2 ToPixels(float windowX, float windowY) const;
     Vector2 ToScreen(Vector2 pixel) const;
+    Vector2 SurfaceSize() const;
     void ApplyOrientation(ScreenOrientation o);
     void SurfaceResized();
     std::vector<std::string> StatusLines() const;
@@ -138,6 +139,7 @@ private:
     std::vector<int> hooks_;
     int orientationListener_ = 0;
     bool pointerDown_ = false;
+    bool panning_ = false;  // the other mouse button is held on the 3D view
     bool touchActive_ = false;
     SDL_FingerID finger_ = 0;
     bool quit_ = false;

@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Scene.h"
+#include "engine/ViewControls.h"
 
 namespace {
 
@@ -70,13 +71,20 @@ bool OrbitController::ScenePivot(Vector3& pivot) {
     return any;
 }
 
-bool OrbitController::Begin(Vector2 pixel) {
+bool OrbitController::Begin(Vector2 pixel, bool pan, Vector2 surface) {
     Camera* cam = Camera::main();
     if (!cam) return false;
     camera_ = Ref<Camera>(cam);
     pivot_ = PivotFor(*cam);
     last_ = pixel;
+    pan_ = pan;
+    surface_ = {std::max(1.0f, surface.x), std::max(1.0f, surface.y)};
     return true;
+}
+
+bool OrbitController::Reset() {
+    ViewControls* view = ViewControls::Current();
+    return view && view->ResetView();
 }
 
 void OrbitController::Drag(Vector2 pixel) {
@@ -85,7 +93,21 @@ void OrbitController::Drag(Vector2 pixel) {
     Vector2 d = pixel - last_;
     last_ = pixel;
     if (d.x == 0 && d.y == 0) return;
+    ViewControls* view = ViewControls::Current();
+    // Pixels run down the surface; the picture follows the pointer.
+    if (pan_ && view && view->PanView(d.x / surface_.x, -d.y / surface_.y)) return;
+    if (!pan_ && view && view->TurnView(d.x * degreesPerPixel, d.y * degreesPerPixel)) return;
     Transform& t = cam->transform();
+    if (pan_) {
+        // Without the screen's controls: the camera and its pivot slide in the picture's plane, a
+        // pixel of movement a pixel's width at the pivot.
+        float dist = (t.position() - pivot_).Length();
+        float perPixel = 2 * dist * std::tan(cam->fieldOfView * kPi / 360.0f) / surface_.y;
+        Vector3 shift = t.rotation() * Vector3{-d.x * perPixel, d.y * perPixel, 0};
+        pivot_ = pivot_ + shift;
+        SetWorldPose(t, t.position() + shift, t.rotation());
+        return;
+    }
     Vector3 pos = t.position();
     Quaternion rot = t.rotation();
     Vector3 offset = pos - pivot_;
@@ -109,6 +131,8 @@ void OrbitController::End() {
 bool OrbitController::Zoom(float notches) {
     Camera* cam = Camera::main();
     if (!cam || notches == 0) return cam != nullptr;
+    if (ViewControls* view = ViewControls::Current(); view && view->ZoomView(std::pow(zoomPerNotch, notches)))
+        return true;
     Vector3 pivot = PivotFor(*cam);
     Transform& t = cam->transform();
     Vector3 offset = t.position() - pivot;

@@ -1,15 +1,33 @@
 // The step view's framing and free areas, measured through the camera's own projection.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppManager.h"
 #include "engine/Camera.h"
+#include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Material.h"
+#include "engine/MeshFilter.h"
+#include "engine/MeshRenderer.h"
 #include "engine/Scene.h"
+#include "localisation/LanguageManager.h"
+#include "platform/device/Device.h"
+#include "player/flow/ControlFlowManager.h"
+#include "player/flow/ControlFlowUI.h"
 #include "player/flow/StepViewCamera.h"
+#include "player/panels/PanelManager.h"
+#include "player/scene/BundleUISceneBuilder.h"
+#include "player/scene/PlayerComponents.h"
+#include "storage/FileSystem.h"
+#include "storage/PlayerPrefs.h"
+#include "support/AppClassState.h"
+#include "support/TestSupport.h"
+#include "ui/UILayout.h"
 
 namespace {
 
@@ -106,6 +124,137 @@ TEST(StepViewFraming, FreeAreasAvoidEveryObstacle) {
                              all[i].yMin() < o.yMax() && o.yMin() < all[i].yMax());
         }
     }
+}
+
+// The step screen with one step on show: a box part shown by the player, framed by the view.
+class StepViewControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ResetAppClassState();
+        ControlFlowManager::Instance.reset();
+        ControlFlowUI::Instance.reset();
+        PanelManager::Instance.reset();
+        FileSystem::SetPersistentDataPath(dir.path());
+        PlayerPrefs::Open(dir.path() / "PlayerPrefs.json");
+        Screen::SetSize(1920, 1080);
+        RegisterEngineComponents(registry);
+        RegisterPlayerComponents(registry);
+        Scene& managers = engine.CreateScene("Managers");
+        GameObject::Create("AppManager", managers)->AddComponent<AppManager>();
+        GameObject::Create("LanguageManager", managers)->AddComponent<LanguageManager>();
+        BuildBundleUIScene(engine.CreateScene("BundleUIScene"));
+        player = ControlFlowManager::Instance.get();
+        view = StepViewCamera::Instance.get();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(ViewControls::Current(), view);
+        Scene& module = engine.CreateScene("Module");
+        GameObject* part = GameObject::Create("Latch", module);
+        part->transform().localPosition = {0.2f, 0.1f, -0.3f};
+        auto mesh = std::make_shared<Mesh>();
+        for (int k = 0; k < 8; ++k)
+            mesh->vertices.push_back(
+                {k & 1 ? 0.02f : -0.02f, k & 2 ? 0.01f : -0.01f, k & 4 ? 0.005f : -0.005f});
+        mesh->triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                           2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        mesh->RecalculateNormals();
+        mesh->RecalculateBounds();
+        part->AddComponent<MeshFilter>()->mesh = mesh;
+        part->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>("Standard"));
+        PanelManager::Instance->SwitchPanels(PanelNameEnum::NavigationPanel);
+        Frames(1);
+        PanelManager::Instance->SwitchPanels(PanelNameEnum::SequenceContentPanel);
+        ControlFlowUI::Instance->procedureContent->SetActive(true);
+        player->ActivateCurrentViewCamera(true);
+        player->currentObject = part;
+        Frames(2);
+        view->Settle();
+        camera = view->ViewCamera();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(view->Pivot());
+    }
+    void TearDown() override {
+        Screen::ResetSize();
+        testsupport::ResetAppClassState();
+        ControlFlowManager::Instance.reset();
+        ControlFlowUI::Instance.reset();
+        PanelManager::Instance.reset();
+        PlayerPrefs::Close();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            UILayout::Compute();
+            engine.manualClock()->Advance(1.0 / 60);
+            engine.Frame();
+        }
+    }
+    Rect Seen() { return ProjectedRect(*camera, *view->ActiveBounds(), 1920.0f / 1080); }
+    // Where the middle of the part is seen, in viewport units.
+    Vector2 Middle() {
+        Vector3 v = camera->WorldToViewportPoint(view->ActiveBounds()->center, 1920.0f / 1080);
+        return {v.x, v.y};
+    }
+    float Distance() { return (camera->transform().position() - *view->Pivot()).Length(); }
+
+    testsupport::TempDir dir;
+    ComponentRegistry registry;
+    Engine engine{std::make_unique<ManualClock>()};
+    ControlFlowManager* player = nullptr;
+    StepViewCamera* view = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_F(StepViewControls, TurnZoomPanAndResetMoveTheViewAroundTheFramedPart) {
+    const Rect framed = Seen();
+    ASSERT_TRUE(Inside(framed, view->FramedArea()));
+    const float distance = Distance();
+    struct Case {
+        const char* what;
+        std::function<bool()> move;
+        float distanceFactor;  // of the framed distance afterwards
+        Vector2 shift;         // of the picture's centre, in viewport units
+    } cases[] = {
+        {"a turn keeps the distance and the part in the middle",
+         [&] { return view->TurnView(40, 15); },
+         1,
+         {0, 0}},
+        {"zooming in halves the distance", [&] { return view->ZoomView(0.5f); }, 0.5f, {0, 0}},
+        {"zooming out doubles it", [&] { return view->ZoomView(2); }, 2, {0, 0}},
+        {"a pan moves the picture with the pointer",
+         [&] { return view->PanView(0.1f, -0.05f); },
+         1,
+         {0.1f, -0.05f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view->ResetView());
+        view->Settle();
+        const Rect before = Seen();
+        const Vector2 middle = Middle();
+        EXPECT_NEAR(before.center().x, framed.center().x, 1e-3f) << "reset frames as at first";
+        EXPECT_NEAR(before.width, framed.width, 1e-3f);
+        EXPECT_NEAR(Distance(), distance, distance * 1e-3f);
+        ASSERT_TRUE(c.move());
+        Frames(3);
+        EXPECT_NEAR(Distance(), distance * c.distanceFactor, distance * 1e-2f);
+        EXPECT_NEAR(Middle().x - middle.x, c.shift.x, 0.005f);
+        EXPECT_NEAR(Middle().y - middle.y, c.shift.y, 0.005f);
+    }
+}
+
+TEST_F(StepViewControls, ATrackedMachineTakesTheViewBackAndTheControlsStandDown) {
+    const Vector3 framedAt = camera->transform().position();
+    player->TargetFound();
+    Frames(1);
+    EXPECT_NE(camera->transform().position(), framedAt);
+    EXPECT_EQ(camera->transform().localPosition, (Vector3{0, 0, 0})) << "where the scene put it";
+    EXPECT_FALSE(view->TurnView(10, 0));
+    EXPECT_FALSE(view->ZoomView(0.5f));
+    EXPECT_FALSE(view->PanView(0.1f, 0));
+    EXPECT_FALSE(view->ResetView());
+    player->TargetLost();
+    Frames(2);
+    view->Settle();
+    EXPECT_TRUE(Inside(Seen(), view->FramedArea())) << "framed again once the machine is lost";
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ bool StepViewCamera::Reframe(Camera& camera, bool resetDirection) {
                 if (Canvas* canvas = area->rootCanvas()) screen = canvas->rectTransform();
     const Rect whole = screen ? screen->screenRect() : Rect{0, 0, 1, 1};
     const float aspect = camera.AspectFor(whole.width, whole.height);
+    aspect_ = aspect;
     // Of the free areas, the one the parts are seen largest in (a tall part in a tall gap).
     float best = -1;
     const Vector3 keptPosition = camera.transform().localPosition;
@@ -326,10 +327,19 @@ void StepViewCamera::RestoreScenePose(Camera& camera) {
     havePivot_ = false;
 }
 
-void StepViewCamera::ResetView() {
+void StepViewCamera::Awake() {
+    Instance = this;
+    ViewControls::SetCurrent(this);
+}
+
+void StepViewCamera::OnDestroy() {
+    ViewControls::Release(this);
+}
+
+bool StepViewCamera::ResetView() {
     Camera* camera = ViewCamera();
-    if (!camera) return;
-    Reframe(*camera, true);
+    if (!camera || !havePivot_) return false;
+    return Reframe(*camera, true);
 }
 
 void StepViewCamera::Settle() {
@@ -339,9 +349,9 @@ void StepViewCamera::Settle() {
     moving_ = false;
 }
 
-void StepViewCamera::Turn(float rightDegrees, float upDegrees) {
+bool StepViewCamera::TurnView(float rightDegrees, float upDegrees) {
     Camera* camera = ViewCamera();
-    if (!camera || !havePivot_) return;
+    if (!camera || !havePivot_) return false;
     Settle();
     Transform& t = camera->transform();
     Vector3 offset = t.position() - pivot_;
@@ -354,26 +364,30 @@ void StepViewCamera::Turn(float rightDegrees, float upDegrees) {
     if (length > 0 && std::fabs(pitched.y / length) > 0.985f) pitch = Quaternion::identity();
     Quaternion turn = yaw * pitch;
     PlaceCamera(*camera, pivot_ + turn * offset, turn * rotation);
+    return true;
 }
 
-void StepViewCamera::Zoom(float factor) {
+bool StepViewCamera::ZoomView(float factor) {
     Camera* camera = ViewCamera();
-    if (!camera || !havePivot_ || !(factor > 0)) return;
+    if (!camera || !havePivot_) return false;
+    if (!(factor > 0)) return true;
     Settle();
     Transform& t = camera->transform();
     Vector3 offset = t.position() - pivot_;
     float distance = offset.Length();
-    if (distance <= 0) return;
+    if (distance <= 0) return true;
     float next = std::max(distance * factor, camera->nearClipPlane * 2);
     PlaceCamera(*camera, pivot_ + offset * (next / distance), t.rotation());
+    return true;
 }
 
-void StepViewCamera::Pan(float dxFraction, float dyFraction) {
+bool StepViewCamera::PanView(float dxFraction, float dyFraction) {
     Camera* camera = ViewCamera();
-    if (!camera || !havePivot_) return;
+    if (!camera || !havePivot_) return false;
     Settle();
     Transform& t = camera->transform();
-    const float distance = (t.position() - pivot_).Length();
+    // The pivot's depth, not its distance: off the picture's middle the two differ.
+    const float distance = Vector3::Dot(pivot_ - t.position(), t.rotation() * Vector3{0, 0, 1});
     const float tanY = std::tan(camera->fieldOfView * kDegToRad / 2);
     const float aspect =
         std::max(0.1f, Screen::hasSize() ? Screen::size().x / std::max(1.0f, Screen::size().y)
@@ -383,6 +397,7 @@ void StepViewCamera::Pan(float dxFraction, float dyFraction) {
                     Vector3{-dxFraction * 2 * distance * tanY * aspect, -dyFraction * 2 * distance * tanY, 0};
     pivot_ = pivot_ + shift;
     PlaceCamera(*camera, t.position() + shift, t.rotation());
+    return true;
 }
 
 void StepViewCamera::Update() {

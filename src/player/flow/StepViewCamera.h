@@ -6,6 +6,7 @@
 #include "core/Math.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
+#include "engine/ViewControls.h"
 
 class Camera;
 class ControlFlowManager;
@@ -43,7 +44,7 @@ Vector3 FramingPosition(Camera& camera, Quaternion rotation, const Bounds& bound
 // The box, in viewport units, of the corners of `bounds` as `camera` sees them.
 Rect ProjectedRect(const Camera& camera, const Bounds& bounds, float aspect);
 
-class StepViewCamera : public Behaviour {
+class StepViewCamera : public Behaviour, public ViewControls {
     FX_COMPONENT(StepViewCamera)
 public:
     static inline Ref<StepViewCamera> Instance;
@@ -69,8 +70,9 @@ public:
     std::optional<Bounds> ActiveBounds() const;
     // The point turns and zooms go around: the middle of the framed parts (moved by pans).
     std::optional<Vector3> Pivot() const;
-    // Frames the step's parts again from the default direction, moving there smoothly.
-    void ResetView();
+    // Frames the step's parts again from the default direction, moving there smoothly; false when
+    // the step view is not on show.
+    bool ResetView() override;
     // Puts the camera at its goal at once (the step changes in a test, or the user cannot wait).
     void Settle();
     bool moving() const { return moving_; }
@@ -78,9 +80,10 @@ public:
     // The user's moves, for mouse and touch controls: turns around the pivot (degrees right and
     // up), moves towards it by `factor` (< 1 nearer), and shifts the view by a fraction of the
     // picture's width and height.
-    void Turn(float rightDegrees, float upDegrees);
-    void Zoom(float factor);
-    void Pan(float dxFraction, float dyFraction);
+    // Each is false when the step view is not on show (no parts framed, or a tracked machine).
+    bool TurnView(float rightDegrees, float upDegrees) override;
+    bool ZoomView(float factor) override;
+    bool PanView(float dxFraction, float dyFraction) override;
 
     // The camera this view drives: the player's AR camera while the step screen shows.
     Camera* ViewCamera() const;
@@ -89,7 +92,8 @@ public:
     void Fields(V&) {}
 
 protected:
-    void Awake() override { Instance = this; }
+    void Awake() override;
+    void OnDestroy() override;
     void Update() override;
 
 private:
@@ -105,4 +109,5 @@ private:
     Vector3 scenePosition_;
     Quaternion sceneRotation_;
     float sceneNear_ = 0.3f;
+    float aspect_ = 16.0f / 9;  // of the picture last framed
 };
