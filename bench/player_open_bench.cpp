@@ -279,7 +279,8 @@ int main(int argc, char** argv) {
             Scene& module = engine.CreateScene("BenchModule");
             const bool built = bundle && bundle->TryBuildScene("BenchModule", module, &error);
             auto t2 = WallClock::now();
-            auto data = ModelSourceData::Parse(ReadAll(dataPath), &error);
+            auto data = ModelSourceData::Parse(ReadAll(dataPath));
+            if (!data) error = data.ErrorText();
             auto t3 = WallClock::now();
             if (data) app->modelSourceData = std::move(*data);
             const bool merged = built && data && player->SetDataSource();
@@ -310,8 +311,8 @@ int main(int argc, char** argv) {
     std::printf("  reading the same two files from disk:                    %9.2f ms\n", readMs);
     std::printf("  ratio open / read: %.1fx  (best of %d rounds; sink %zu)\n", openMs / readMs, rounds, sink);
     const double ratio = openMs / readMs;
-    std::printf("goal open vs reading files: %.2f ms vs %.2f ms = %.1fx (target <= 5x) %s\n", openMs, readMs, ratio,
-                ratio <= 5.0 ? "met" : "missed");
+    std::printf("goal open vs reading files: %.2f ms vs %.2f ms = %.1fx (target <= 5x) %s\n", openMs, readMs,
+                ratio, ratio <= 5.0 ? "met" : "missed");
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();
-    std::string error;
-    std::optional<ModelSourceData> parsed = ModelSourceData::Parse(fuzzing::AsText(data, size), &error);
-    if (!parsed && error.empty()) fuzzing::Violated("refused without a reason");
+    auto parsed = ModelSourceData::Parse(fuzzing::AsText(data, size));
+    // "failed" is what a refusal that gave no reason reads as.
+    if (!parsed && parsed.ErrorText() == "failed") fuzzing::Violated("refused without a reason");
     return 0;
 }

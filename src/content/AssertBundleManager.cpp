@@ -192,10 +192,10 @@ bool AssertBundleManager::ReadModuleData(const Download_Ref& ref) {
     const std::string& name = ref.File(Download_Ref::kModuleData);
     if (!dir || !FileSystem::IsPlainName(name) || !FileSystem::FileExists(*dir / name)) return false;
     AppHost* app = AppHost::Current();
-    std::string error;
-    auto data = ModelSourceData::ReadFile((*dir / name).string(), &error);
+    auto data = ModelSourceData::ReadFile((*dir / name).string());
     if (!data) {
-        Debug::LogError("Package store: the module data file " + name + " cannot be read: " + error);
+        Debug::LogError("Package store: the module data file " + name +
+                        " cannot be read: " + data.ErrorText());
         if (app) app->modelSourceData = ModelSourceData{};
         return false;
     }

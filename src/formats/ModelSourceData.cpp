@@ -8,7 +8,7 @@
 #include "core/Result.h"
 #include "storage/FileSystem.h"
 
-std::optional<ModelSourceData> ModelSourceData::Parse(std::string_view text, std::string* error) {
+Result<ModelSourceData> ModelSourceData::Parse(std::string_view text) {
     const auto shape = [](const JsonTopLevel& top) -> Result<void> {
         if (top.document != JsonKind::Object) return Fail("the module data file is not a JSON object");
         const JsonKind list = top.Member("languageList");
@@ -23,12 +23,13 @@ std::optional<ModelSourceData> ModelSourceData::Parse(std::string_view text, std
     for (const std::string& warning : warnings) Debug::Log("Module data: " + warning);
     // The parser quotes the input around a fault; module texts are content, but keep the message
     // to the position so log lines stay short.
-    if (!data && error) *error = JsonUtility::WithoutInputText(reason);
-    return data;
+    if (!data) return Fail(JsonUtility::WithoutInputText(reason));
+    return std::move(*data);
 }
 
-std::optional<ModelSourceData> ModelSourceData::ReadFile(const std::string& path, std::string* error) {
-    auto bytes = FileSystem::ReadAllBytes(path, error, kMaxFileBytes);
-    if (!bytes) return std::nullopt;
-    return Parse(*bytes, error);
+Result<ModelSourceData> ModelSourceData::ReadFile(const std::string& path) {
+    std::string reason;
+    auto bytes = FileSystem::ReadAllBytes(path, &reason, kMaxFileBytes);
+    if (!bytes) return Fail(reason);
+    return Parse(*bytes);
 }

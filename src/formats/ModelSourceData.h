@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/Result.h"
 #include "formats/LanguageSelectionData.h"
 
 // The module data file of a content package: per language, the texts and clip names of every
@@ -29,9 +29,9 @@ struct ModelSourceData {
         v("languageList", languageList);
     }
 
-    // The file's text as records; none with the reason in `error` when it is not a module data file.
-    static std::optional<ModelSourceData> Parse(std::string_view text, std::string* error = nullptr);
-    // The file at `path` read whole and parsed; none when it is missing, too big, unreadable or not
-    // a module data file.
-    static std::optional<ModelSourceData> ReadFile(const std::string& path, std::string* error = nullptr);
+    // The file's text as records, or why it is not a module data file.
+    static Result<ModelSourceData> Parse(std::string_view text);
+    // The file at `path` read whole and parsed, or why not: it is missing, too big, unreadable or
+    // not a module data file.
+    static Result<ModelSourceData> ReadFile(const std::string& path);
 };

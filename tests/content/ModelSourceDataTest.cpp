@@ -44,9 +44,8 @@ const char* kFull = R"({
 })";
 
 TEST(ModelSourceDataParse, ReadsEveryKeyAsSpelledInTheFile) {
-    std::string error;
-    auto data = ModelSourceData::Parse(kFull, &error);
-    ASSERT_TRUE(data) << error;
+    auto data = ModelSourceData::Parse(kFull);
+    ASSERT_TRUE(data) << data.ErrorText();
     EXPECT_EQ(data->modelName, "AT 3500");
     ASSERT_EQ(data->languageList.size(), 1u);
     const LanguageSelectionData& en = data->languageList[0];
@@ -165,9 +164,12 @@ TEST(ModelSourceDataParse, FilesThatAreNotModuleDataAreRefusedWithAReason) {
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
-        std::string error;
-        EXPECT_FALSE(ModelSourceData::Parse(text, &error).has_value());
-        EXPECT_FALSE(error.empty());
+        auto parsed = ModelSourceData::Parse(text);
+        EXPECT_FALSE(parsed.IsOk());
+        // A reason, not the bare "failed" of a refusal that gave none.
+        if (!parsed) {
+            EXPECT_NE(parsed.ErrorText(), "failed");
+        }
     }
 }
 
@@ -211,9 +213,8 @@ TEST(ModelSourceDataParse, WrongTypedValuesReadAsAbsent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        std::string error;
-        auto data = ModelSourceData::Parse(c.text, &error);
-        ASSERT_TRUE(data) << error;
+        auto data = ModelSourceData::Parse(c.text);
+        ASSERT_TRUE(data) << data.ErrorText();
         EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
         c.check(*data);
     }
@@ -221,11 +222,10 @@ TEST(ModelSourceDataParse, WrongTypedValuesReadAsAbsent) {
 
 TEST(ModelSourceDataParse, ReadFileReadsTheFileAndRefusesAMissingOne) {
     testsupport::TempDir dir;
-    std::string error;
-    EXPECT_FALSE(ModelSourceData::ReadFile((dir / "missing.json").string(), &error));
+    EXPECT_FALSE(ModelSourceData::ReadFile((dir / "missing.json").string()));
     testsupport::WriteFile(dir / "ok.json", kFull);
-    auto data = ModelSourceData::ReadFile((dir / "ok.json").string(), &error);
-    ASSERT_TRUE(data) << error;
+    auto data = ModelSourceData::ReadFile((dir / "ok.json").string());
+    ASSERT_TRUE(data) << data.ErrorText();
     EXPECT_EQ(data->modelName, "AT 3500");
 }
 

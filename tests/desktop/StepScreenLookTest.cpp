@@ -70,8 +70,8 @@ protected:
         std::string error;
         Scene& module = engine.CreateScene("Module");
         ASSERT_TRUE(SceneFile::Build(ModuleScene(), module, registry, nullptr, &error)) << error;
-        auto parsed = ModelSourceData::Parse(kModuleData, &error);
-        ASSERT_TRUE(parsed) << error;
+        auto parsed = ModelSourceData::Parse(kModuleData);
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
         app->modelSourceData = *parsed;
         ASSERT_TRUE(ControlFlowManager::Instance->SetDataSource())
             << ControlFlowManager::Instance->lastMergeError;

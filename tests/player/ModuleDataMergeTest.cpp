@@ -98,9 +98,8 @@ protected:
             << error;
     }
     void UseFile(const std::string& json) {
-        std::string error;
-        auto parsed = ModelSourceData::Parse(json, &error);
-        ASSERT_TRUE(parsed) << error;
+        auto parsed = ModelSourceData::Parse(json);
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
         app->modelSourceData = *parsed;
     }
     void ChooseLanguage(int id) { PlayerPrefs::SetInt(ConstantVariable::LanguageSelectionKey, id); }

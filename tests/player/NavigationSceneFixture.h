@@ -176,8 +176,8 @@ protected:
         std::string error;
         Scene& module = engine->CreateScene("Module");
         ASSERT_TRUE(SceneFile::Build(ModuleScene(ids, variants), module, registry, nullptr, &error)) << error;
-        auto parsed = ModelSourceData::Parse(ModuleData(ids, variants), &error);
-        ASSERT_TRUE(parsed) << error;
+        auto parsed = ModelSourceData::Parse(ModuleData(ids, variants));
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
         app->modelSourceData = *parsed;
         player->videoDirpath = kClipHost;
         ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;

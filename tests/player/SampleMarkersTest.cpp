@@ -124,8 +124,8 @@ TEST(SampleMarkers, EveryTaggedFlaggedAndOutlinedPartOfTheSamplesShowsItsMarkers
             ASSERT_EQ(bundle->GetAllSceneNames().size(), 1u);
             Scene& module = engine.CreateScene("Module");
             ASSERT_TRUE(bundle->TryBuildScene(bundle->GetAllSceneNames()[0], module, &error)) << error;
-            auto parsed = ModelSourceData::Parse(testsupport::ReadFile(m.data), &error);
-            ASSERT_TRUE(parsed) << error;
+            auto parsed = ModelSourceData::Parse(testsupport::ReadFile(m.data));
+            ASSERT_TRUE(parsed) << parsed.ErrorText();
             app->modelSourceData = *parsed;
             ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
 

@@ -193,8 +193,11 @@ protected:
             if (!bundle) return;
             module = &engine->CreateScene(m.base);
             if (!bundle->TryBuildScene(m.base, *module, &error)) return;
-            auto parsed = ModelSourceData::Parse(ReadFile(m.data), &error);
-            if (!parsed) return;
+            auto parsed = ModelSourceData::Parse(ReadFile(m.data));
+            if (!parsed) {
+                error = parsed.ErrorText();
+                return;
+            }
             app->modelSourceData = *parsed;
             if (!player->SetDataSource()) error = player->lastMergeError;
         }
@@ -532,8 +535,8 @@ TEST_F(SampleModuleScenes, EveryStepsPartsAreFramedInTheFreeAreaInBothOrientatio
                 ASSERT_TRUE(bundle) << error;
                 Scene& module = engine.CreateScene(m.base);
                 ASSERT_TRUE(bundle->TryBuildScene(m.base, module, &error)) << error;
-                auto parsed = ModelSourceData::Parse(ReadFile(m.data), &error);
-                ASSERT_TRUE(parsed) << error;
+                auto parsed = ModelSourceData::Parse(ReadFile(m.data));
+                ASSERT_TRUE(parsed) << parsed.ErrorText();
                 app->modelSourceData = *parsed;
                 ASSERT_TRUE(player.SetDataSource()) << player.lastMergeError;
 

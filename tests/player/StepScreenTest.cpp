@@ -152,8 +152,8 @@ protected:
         std::string error;
         module = &engine->CreateScene("Module");
         EXPECT_TRUE(SceneFile::Build(ModuleScene(), *module, registry, nullptr, &error)) << error;
-        auto parsed = ModelSourceData::Parse(kModuleData, &error);
-        EXPECT_TRUE(parsed) << error;
+        auto parsed = ModelSourceData::Parse(kModuleData);
+        EXPECT_TRUE(parsed) << parsed.ErrorText();
         if (parsed) app->modelSourceData = *parsed;
         EXPECT_NE(player, nullptr);
         EXPECT_NE(ui, nullptr);

@@ -96,14 +96,12 @@ protected:
             << error;
     }
     void Merge(const std::string& flagTxt) {
-        std::string error;
         auto parsed = ModelSourceData::Parse(
             R"({"languageList": [{"languageId": 0, "sequenceList": [
                 {"sequneceName": "Battery", "sequenceId": 27, "tagName": "Battery tag",
                  "removeStepList": [{"stepTxt": "Lift", "flagTxt": ")" +
-                flagTxt + R"("}]}]}]})",
-            &error);
-        ASSERT_TRUE(parsed) << error;
+            flagTxt + R"("}]}]}]})");
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
         app->modelSourceData = *parsed;
         ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
     }
