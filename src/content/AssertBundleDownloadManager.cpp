@@ -8,6 +8,7 @@
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
+#include "content/PackageDigests.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "core/Result.h"
@@ -214,6 +215,11 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
         DownloadFailed("the module data file " + names.moduleData);
         co_return;
     }
+    const std::filesystem::path moduleDataFile = *dir / download_Ref.File(Download_Ref::kModuleData);
+    if (auto checked = CheckDownloaded(moduleDataFile, version->jsonLength, version->jsonSha256); !checked) {
+        DownloadDamaged(checked.ErrorText());
+        co_return;
+    }
     AssertBundleManager::ReadModuleData(download_Ref);
 
     received.reset();
@@ -221,6 +227,12 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
                           true);
     if (!received) {
         DownloadFailed("the archive " + names.archive);
+        co_return;
+    }
+    if (auto checked = CheckDownloaded(*dir / download_Ref.File(Download_Ref::kArchive),
+                                       version->databaseLength, version->databaseSha256);
+        !checked) {
+        DownloadDamaged(checked.ErrorText());
         co_return;
     }
     AssertBundleManager* store = AssertBundleManager::Instance();
@@ -237,6 +249,18 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
         DownloadFailed("the content bundle " + names.bundle);
         co_return;
     }
+    if (auto checked = CheckDownloaded(*dir / download_Ref.File(Download_Ref::kBundle),
+                                       version->androidBundleLength, version->androidBundleSha256);
+        !checked) {
+        DownloadDamaged(checked.ErrorText());
+        co_return;
+    }
+    // What stays on disk is checked again before each later opening.
+    if (auto recorded = PackageDigests::Record(
+            *dir, {download_Ref.File(Download_Ref::kModuleData), download_Ref.File(Download_Ref::kBundle)});
+        !recorded)
+        Debug::LogError("Download: the digests of " + download_Ref.productModelName +
+                        " are not kept; it will open unchecked: " + recorded.ErrorText());
 
     RecordSavedProduct();
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->LoadingScreen();
@@ -275,6 +299,23 @@ void AssertBundleDownloadManager::DownloadFailed(const std::string& what) {
         StopDownload();
         RetryBut();
     }
+}
+
+Result<void> AssertBundleDownloadManager::CheckDownloaded(const std::filesystem::path& file,
+                                                          std::int64_t length, const std::string& sha256) {
+    if (length < 0 && sha256.empty()) return Result<void>::Ok();
+    auto expected = PackageDigests::FromVersion(length, sha256);
+    if (!expected)
+        return Fail("the version file gives a malformed length or SHA-256 for " + file.filename().string());
+    return PackageDigests::Verify(file, *expected);
+}
+
+void AssertBundleDownloadManager::DownloadDamaged(const std::string& reason) {
+    AssertBundleManager::PackageDamaged(download_Ref, "downloaded", reason);
+    if (DownloadProgressBarPanelUI* panel = Progress()) panel->Hide();
+    StopDownload();
+    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current())
+        panels->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
 }
 
 void AssertBundleDownloadManager::RecordSavedProduct() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "content/DownloadProgressBarPanelUI.h"
+#include "core/Result.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
 #include "formats/Download_Ref.h"
@@ -83,6 +85,12 @@ private:
     Task DownloadProduct(ModelType entry);
     void VersionFailed();
     void DownloadFailed(const std::string& what);
+    // A file that arrived with another length or SHA-256 than its version file gives: the package
+    // is removed and the user is told to download again.
+    void DownloadDamaged(const std::string& reason);
+    // Ok when the version file gave no digest for the file, or the file matches it.
+    static Result<void> CheckDownloaded(const std::filesystem::path& file, std::int64_t length,
+                                        const std::string& sha256);
     void RecordSavedProduct();
     void BundleDidNotOpen();
 

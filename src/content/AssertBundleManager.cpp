@@ -1,5 +1,6 @@
 #include "content/AssertBundleManager.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "content/AssertBundleLoad.h"
 #include "content/CatalogueSelection.h"
 #include "content/DownloadProgressBarPanelUI.h"
+#include "content/OfflineManager.h"
+#include "content/PackageDigests.h"
 #include "core/Debug.h"
 #include "engine/AssetBundle.h"
 #include "formats/ModelSourceData.h"
@@ -242,11 +245,38 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
     loader->StartCoroutine(loader->FetchFileFromLocal_Stream((*dir / bundleName).string(), done));
 }
 
-void AssertBundleManager::OpenPackage(const Download_Ref& ref) {
+bool AssertBundleManager::OpenPackage(const Download_Ref& ref) {
     download_Ref = ref;
+    if (auto dir = ModelDirectory(ref)) {
+        if (auto checked = PackageDigests::VerifyStored(*dir); !checked) {
+            PackageDamaged(ref, "stored", checked.ErrorText());
+            return false;
+        }
+    }
     if (DownloadProgressBarPanelUI* panel = ProgressPanel()) panel->LoadingScreen();
     ReadModuleData(ref);
     LoadBundle();
+    return true;
+}
+
+void AssertBundleManager::PackageDamaged(const Download_Ref& ref, const std::string& stage,
+                                         const std::string& reason) {
+    Debug::LogError("Package store: the " + stage + " files of " + ref.productModelName + " are damaged (" +
+                    reason + "); the package is removed");
+    std::string error;
+    if (auto dir = ModelDirectory(ref); dir && FileSystem::Exists(*dir) && !DeletePackage(ref, &error))
+        Debug::LogError("Package store: cannot remove " + dir->string() + ": " + error);
+    if (OfflineManager* saved = OfflineManager::Instance(); saved && saved->Find(ref.productModelName))
+        saved->RemoveProduct(ref.productModelName);
+    // Product-model names of models without a product prefix begin with a blank.
+    const std::string name = ref.productModelName.substr(
+        std::min(ref.productModelName.find_first_not_of(' '), ref.productModelName.size()));
+    if (NotificationUIManager* notifications = NotificationUIManager::Instance.get())
+        notifications->SetNotificationText("Damaged Download",
+                                           "The " + stage + " files of " + name +
+                                               " are damaged and have been removed. Please download the "
+                                               "model again.",
+                                           "Ok", [] {});
 }
 
 void AssertBundleManager::BundleFailed(const std::string& reason, const std::function<void()>& onFailure) {

@@ -97,9 +97,16 @@ public:
     // it over the panel underneath, where the user can try again or delete the package.
     void LoadBundle(std::function<void()> onFailure = nullptr);
 
-    // Opens a package found on disk: makes `ref` current, shows the loading screen, reads its
-    // module data file when there is one, and loads its bundle.
-    void OpenPackage(const Download_Ref& ref);
+    // Opens a package found on disk: makes `ref` current, checks its files against the digests the
+    // download recorded (PackageDigests), shows the loading screen, reads its module data file when
+    // there is one, and loads its bundle. A package whose files changed on disk is not opened: it
+    // is removed with its saved product and the damaged-package pop-up asks for a new download
+    // (false then).
+    bool OpenPackage(const Download_Ref& ref);
+
+    // Removes the damaged package of `ref` with its saved product and tells the user, in the words
+    // of `stage` ("downloaded", "stored"), that the model must be downloaded again.
+    static void PackageDamaged(const Download_Ref& ref, const std::string& stage, const std::string& reason);
 
     template <class V>
     void Fields(V& v) {

@@ -57,7 +57,9 @@ void OfflineModelPanelUI::ProceedBut() {
     if (CatalogueSelection* catalogue = CatalogueSelection::Current())
         catalogue->SetOffline_ProductData(record);
     if (!AssertBundleManager::IsPackagePresent(download_Ref)) return;
-    if (AssertBundleManager* store = AssertBundleManager::Instance()) store->OpenPackage(download_Ref);
+    AssertBundleManager* store = AssertBundleManager::Instance();
+    // A damaged package was removed instead of opened: the list no longer holds it.
+    if (store && !store->OpenPackage(download_Ref)) Load_ModelSelectionPanel();
 }
 
 void OfflineModelPanelUI::BackBut() {

@@ -13,6 +13,13 @@ void NotificationUIManager::SetNotification(LanguageEnum languageEnum, std::stri
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(languageEnum);
 }
 
+void NotificationUIManager::SetNotificationText(std::string headerMessage, std::string message,
+                                                std::string button1Name,
+                                                std::function<void()> button1CallBack) {
+    notification_detail::Show(*this, headerMessage, message, button1Name, std::move(button1CallBack), "",
+                              nullptr);
+}
+
 void NotificationUIManager::ResetNotification() {
     notification_detail::Reset(*this);
 }

@@ -45,6 +45,9 @@ public:
     void SetNotification(LanguageEnum languageEnum, std::string headerMessage, std::string message,
                          std::string button1Name, std::function<void()> button1CallBack,
                          std::string button2Name = "", std::function<void()> button2CallBack = nullptr);
+    // Shows the pop-up with exactly these texts, for messages the language file has no block for.
+    void SetNotificationText(std::string headerMessage, std::string message, std::string button1Name,
+                             std::function<void()> button1CallBack);
     // Hides the pop-up, empties both labels and forgets both actions.
     void ResetNotification();
     // Hides the pop-up (close control).

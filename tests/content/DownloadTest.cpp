@@ -13,6 +13,7 @@
 #include "app/AppManager.h"
 #include "app/UIManager_Main.h"
 #include "catalogue/JsonManager.h"
+#include "codec/Crypto.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "content/AssertBundleDownloadManager.h"
@@ -21,6 +22,7 @@
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
+#include "content/PackageDigests.h"
 #include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
@@ -613,6 +615,150 @@ TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
     EXPECT_FALSE(fs::exists(ref.positionPath));
     for (const auto& entry : fs::directory_iterator(fs::path(ref.positionPath).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("Cimrat_CS220"), std::string::npos) << entry.path();
+}
+
+// A version file as the packer now writes it: each file's length and SHA-256 beside its number.
+std::string VersionWithDigests(const PackageFiles& p) {
+    auto member = [](const std::string& name, const std::string& bytes) {
+        return ",\"" + name + "Length\":" + std::to_string(bytes.size()) + ",\"" + name + "Sha256\":\"" +
+               Crypto::HexEncode(Crypto::Sha256(bytes)) + "\"";
+    };
+    return R"({"iosBundleVersion":1,"androidBundleVersion":1,"databaseVersion":1,"jsonVersion":1)" +
+           member("json", p.moduleData) + member("database", p.archive) + member("androidBundle", p.bundle) +
+           "}";
+}
+
+std::string FlipByte(std::string bytes, std::size_t at) {
+    bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0x01);
+    return bytes;
+}
+
+PopupTexts DamagedPopup(const std::string& stage) {
+    return {"Damaged Download",
+            "The " + stage +
+                " files of CS220 are damaged and have been removed. Please download the model again.",
+            "Ok"};
+}
+
+TEST_F(Download, VersionFilesWithAndWithoutDigestsDownloadAndOpen) {
+    const PackageFiles files = MakePackage("CS220");
+    const struct {
+        const char* what;
+        std::string version;
+    } cases[] = {
+        {"old version file: numbers only",
+         R"({"iosBundleVersion":1,"androidBundleVersion":1,"databaseVersion":1,"jsonVersion":1})"},
+        {"version file with lengths and digests", VersionWithDigests(files)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        procedureScenes = 0;
+        const Download_Ref ref = ChooseCS220();
+        fs::remove_all(ref.directory);
+        Publish("CS220", files);
+        testsupport::WriteFile(service->root() / "bucket/BundleVersion/CS220.json", c.version);
+        Start(ref);
+        ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+        EXPECT_FALSE(PopupShown());
+        // What the download kept is recorded, so later openings check it too.
+        EXPECT_TRUE(fs::exists(fs::path(ref.directory) / PackageDigests::kDigestsName));
+        EXPECT_TRUE(PackageDigests::VerifyStored(ref.directory).IsOk());
+        ReturnFromPlayer();
+    }
+}
+
+TEST_F(Download, AFileThatArrivesDamagedIsFoundBeforeTheBundleIsOpened) {
+    const PackageFiles files = MakePackage("CS220");
+    const struct {
+        const char* what;
+        std::string served;
+        PackageFiles sent;
+    } cases[] = {
+        {"module data with a flipped byte",
+         "CS220_1.json",
+         {FlipByte(files.moduleData, 10), files.archive, files.bundle}},
+        {"archive with a flipped byte",
+         "CS220_1.zip",
+         {files.moduleData, FlipByte(files.archive, 200), files.bundle}},
+        {"bundle with a flipped byte",
+         "A-CS220_1.corvex",
+         {files.moduleData, files.archive, FlipByte(files.bundle, files.bundle.size() / 2)}},
+        {"bundle one byte short",
+         "A-CS220_1.corvex",
+         {files.moduleData, files.archive, files.bundle.substr(0, files.bundle.size() - 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Publish("CS220", c.sent);
+        testsupport::WriteFile(service->root() / "bucket/BundleVersion/CS220.json",
+                               VersionWithDigests(files));
+        const Download_Ref ref = ChooseCS220();
+        Start(ref);
+        ASSERT_TRUE(run->RunUntil([] { return PopupShown(); })) << service->Log();
+        run->Frames(3);
+        EXPECT_EQ(Popup(), DamagedPopup("downloaded"));
+        EXPECT_FALSE(Opened());
+        EXPECT_EQ(AppManager::Instance()->moduleBundle, nullptr) << "the bundle was never loaded";
+        EXPECT_FALSE(fs::exists(ref.directory)) << "the damaged package is removed";
+        EXPECT_EQ(SavedCount(" CS220"), 0u);
+        EXPECT_TRUE(PanelShown(MainPanelEnum::ModelSelectionPanel))
+            << "where the model can be downloaded again";
+        EXPECT_FALSE(panel().gameObject()->activeInHierarchy());
+        EXPECT_FALSE(downloads().downloadProuctCoroutine.running());
+        ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);
+
+        // Downloading again, now that the service has the right files, opens the model.
+        Publish("CS220", files);
+        Start(ChooseCS220());
+        ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+        ReturnFromPlayer();
+        procedureScenes = 0;
+        AppManager::Instance()->moduleBundle.reset();
+        fs::remove_all(ref.directory);
+        OfflineManager::Instance()->RemoveProduct(" CS220");
+    }
+}
+
+TEST_F(Download, AStoredFileThatChangedIsFoundBeforeTheBundleIsOpened) {
+    const PackageFiles files = MakePackage("CS220");
+    const struct {
+        const char* what;
+        const char* file;
+        bool truncate;
+    } cases[] = {
+        {"bundle with a flipped byte", "CS220.corvex", false},
+        {"module data with a flipped byte", "CS220Data.json", false},
+        {"bundle cut short", "CS220.corvex", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Publish("CS220", files);
+        testsupport::WriteFile(service->root() / "bucket/BundleVersion/CS220.json",
+                               VersionWithDigests(files));
+        const Download_Ref ref = ChooseCS220();
+        Start(ref);
+        ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+        ReturnFromPlayer();
+        procedureScenes = 0;
+        AppManager::Instance()->moduleBundle.reset();
+        ASSERT_EQ(SavedCount(" CS220"), 1u);
+
+        const fs::path file = fs::path(ref.directory) / c.file;
+        std::string bytes = testsupport::ReadFile(file);
+        testsupport::WriteFile(
+            file, c.truncate ? bytes.substr(0, bytes.size() / 2) : FlipByte(bytes, bytes.size() / 3));
+        const Download_Ref again = ChooseCS220();
+        EXPECT_FALSE(store().OpenPackage(again));
+        ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+        EXPECT_EQ(Popup(), DamagedPopup("stored"));
+        run->Frames(3);
+        EXPECT_FALSE(Opened());
+        EXPECT_EQ(AppManager::Instance()->moduleBundle, nullptr) << "the bundle was never loaded";
+        EXPECT_FALSE(fs::exists(ref.directory)) << "the damaged package is removed";
+        EXPECT_EQ(SavedCount(" CS220"), 0u) << "and its saved product with it";
+        EXPECT_FALSE(panel().gameObject()->activeInHierarchy()) << "no loading screen is left up";
+        ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);
+    }
 }
 
 }  // namespace

@@ -126,6 +126,13 @@ bool PackOutput::AddFile(const std::string& path, const fs::path& source, const 
     return Add(path, Entry{std::nullopt, source}, origin, error);
 }
 
+bool PackOutput::ReplaceBytes(const std::string& path, std::string bytes) {
+    auto it = entries_.find(path);
+    if (it == entries_.end()) return false;
+    it->second = Entry{std::move(bytes), {}};
+    return true;
+}
+
 std::optional<std::string> PackOutput::Bytes(const std::string& path) const {
     auto it = entries_.find(path);
     if (it == entries_.end()) return std::nullopt;

@@ -22,6 +22,10 @@ public:
     bool AddFile(const std::string& path, const std::filesystem::path& source, const std::string& origin,
                  PackError* error);
 
+    // Gives a file already produced new bytes (a version file once its package's digests are
+    // known); false when nothing was produced for `path`.
+    bool ReplaceBytes(const std::string& path, std::string bytes);
+
     bool Has(const std::string& path) const { return entries_.count(path) != 0; }
     std::size_t size() const { return entries_.size(); }
     // The bytes produced for `path` (read from its source file when it is one), or none.

@@ -16,6 +16,7 @@
 #include "ar/ArDataSetFile.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
+#include "codec/Crypto.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
 #include "formats/ModelSourceData.h"
@@ -677,7 +678,7 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
 
             auto versionBytes = ctx.output.Bytes("bucket/BundleVersion/" + m.key + ".json");
             if (!versionBytes) throw SourceFault("no version file was made for " + m.key);
-            Json version = Json::parse(*versionBytes);
+            nlohmann::ordered_json version = nlohmann::ordered_json::parse(*versionBytes);
 
             ModelSourceData data;
             data.modelName = entry.ModelDisplayName;
@@ -700,16 +701,28 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
             for (const DataSet& d : dataSets) setNames.push_back(d.name);
 
             const std::string origin = std::string(kSource) + " (" + m.where + ")";
-            if (!ctx.output.AddBytes(
+            std::string moduleData = JsonUtility::ToJson(data);
+            std::string archive = Archive(base, entry.ModelDisplayName, dataSets, parts);
+            std::string bundle = Bundle(base, kind, at, parts, setNames, picturesByKind[kindName]);
+            // The app checks each file it downloads against these, and the files it keeps before
+            // each opening.
+            const std::pair<const char*, const std::string*> digested[] = {
+                {"json", &moduleData}, {"database", &archive}, {"androidBundle", &bundle}};
+            for (const auto& [member, bytes] : digested) {
+                version[std::string(member) + "Length"] = static_cast<std::int64_t>(bytes->size());
+                version[std::string(member) + "Sha256"] = Crypto::HexEncode(Crypto::Sha256(*bytes));
+            }
+            if (!ctx.output.ReplaceBytes("bucket/BundleVersion/" + m.key + ".json", version.dump() + "\n") ||
+                !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["jsonVersion"].get<int>()) + ".json",
-                    JsonUtility::ToJson(data), origin, error) ||
+                    std::move(moduleData), origin, error) ||
                 !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
-                    Archive(base, entry.ModelDisplayName, dataSets, parts), origin, error) ||
+                    std::move(archive), origin, error) ||
                 !ctx.output.AddBytes(
                     "content/A-" + m.key + "_" + std::to_string(version["androidBundleVersion"].get<int>()) +
                         ".corvex",
-                    Bundle(base, kind, at, parts, setNames, picturesByKind[kindName]), origin, error))
+                    std::move(bundle), origin, error))
                 return false;
 
             // The clips of the model's sequences and steps, in its folder on the clip host. Models

@@ -10,7 +10,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,28 @@ std::string Crypto::Md5Hex(std::string_view bytes) {
 
 std::string Crypto::Sha256(std::string_view bytes) {
     return Digest("SHA256", bytes);
+}
+
+std::optional<std::string> Crypto::Sha256OfFile(const std::string& file, std::uint64_t* length) {
+    if (length) *length = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+            return std::nullopt;
+        if (length) *length += static_cast<std::uint64_t>(got);
+    }
+    if (in.bad()) return std::nullopt;
+    std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out.data(), &len) != 1) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(out.data()), len);
 }
 
 std::string Crypto::Aes128EcbEncrypt(std::string_view key16, std::string_view plain) {

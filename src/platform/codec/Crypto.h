@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ public:
     static std::string HmacSha256(std::string_view key, std::string_view data);
     // SHA-256, 32 raw bytes.
     static std::string Sha256(std::string_view bytes);
+    // SHA-256 over the whole of `file` read in pieces (large files are never held whole). None when
+    // the file cannot be opened or read; `length` then holds what was read.
+    static std::optional<std::string> Sha256OfFile(const std::string& file, std::uint64_t* length = nullptr);
 
     // `n` bytes from the OpenSSL CSPRNG (aborts the process if the generator cannot be seeded,
     // since a predictable "random" value would be worse than stopping).
