@@ -83,6 +83,18 @@ PackageFiles MakePackage(const std::string& base, std::size_t bundlePadding = 0,
     return p;
 }
 
+// A version file as the packer now writes it: each file's length and SHA-256 beside its number.
+std::string VersionWithDigests(const PackageFiles& p, int version = 1) {
+    auto member = [](const std::string& name, const std::string& bytes) {
+        return ",\"" + name + "Length\":" + std::to_string(bytes.size()) + ",\"" + name + "Sha256\":\"" +
+               Crypto::HexEncode(Crypto::Sha256(bytes)) + "\"";
+    };
+    const std::string v = std::to_string(version);
+    return R"({"iosBundleVersion":)" + v + R"(,"androidBundleVersion":)" + v + R"(,"databaseVersion":)" + v +
+           R"(,"jsonVersion":)" + v + member("json", p.moduleData) + member("database", p.archive) +
+           member("androidBundle", p.bundle) + "}";
+}
+
 std::size_t SavedCount(const std::string& name) {
     std::size_t n = 0;
     for (const auto& [key, record] : OfflineManager::Instance()->productList) n += key == name;
@@ -168,6 +180,9 @@ public:
         service->AddContentFile(key + "_" + v + ".json", p.moduleData);
         service->AddContentFile(key + "_" + v + ".zip", p.archive);
         service->AddContentFile("A-" + key + "_" + v + ".corvex", p.bundle);
+        // The packed version file describes the packed files; these replace them.
+        testsupport::WriteFile(service->root() / ("bucket/BundleVersion/" + key + ".json"),
+                               VersionWithDigests(p, version));
     }
     void Start(const Download_Ref& ref) { downloads().DownloadProductModel(*json().currentModelType, ref); }
 
@@ -615,17 +630,6 @@ TEST_F(Download, ThePositionPictureIsStoredOnlyWhenItDecodes) {
     EXPECT_FALSE(fs::exists(ref.positionPath));
     for (const auto& entry : fs::directory_iterator(fs::path(ref.positionPath).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("Cimrat_CS220"), std::string::npos) << entry.path();
-}
-
-// A version file as the packer now writes it: each file's length and SHA-256 beside its number.
-std::string VersionWithDigests(const PackageFiles& p) {
-    auto member = [](const std::string& name, const std::string& bytes) {
-        return ",\"" + name + "Length\":" + std::to_string(bytes.size()) + ",\"" + name + "Sha256\":\"" +
-               Crypto::HexEncode(Crypto::Sha256(bytes)) + "\"";
-    };
-    return R"({"iosBundleVersion":1,"androidBundleVersion":1,"databaseVersion":1,"jsonVersion":1)" +
-           member("json", p.moduleData) + member("database", p.archive) + member("androidBundle", p.bundle) +
-           "}";
 }
 
 std::string FlipByte(std::string bytes, std::size_t at) {
