@@ -1,3 +1,4 @@
+#include "codec/Crypto.h"
 #include "tools/pack/ContentPacker.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +127,32 @@ TEST_F(PackedSamples, EveryModelHasItsVersionFileAndPictures) {
         SCOPED_TRACE(m.key);
         auto version = nlohmann::json::parse(Read("bucket/BundleVersion/" + m.key + ".json"), nullptr, false);
         ASSERT_TRUE(version.is_object());
-        EXPECT_EQ(version.size(), 4u);
         for (const char* k : {"iosBundleVersion", "androidBundleVersion", "databaseVersion", "jsonVersion"})
             EXPECT_TRUE(version[k].is_number_integer()) << k;
+        // A packaged model's version file also describes each published file exactly.
+        const struct {
+            const char* member;
+            std::string file;
+        } published[] = {
+            {"json", "content/" + m.key + "_" + std::to_string(version.value("jsonVersion", 0)) + ".json"},
+            {"database",
+             "content/" + m.key + "_" + std::to_string(version.value("databaseVersion", 0)) + ".zip"},
+            {"androidBundle", "content/A-" + m.key + "_" +
+                                  std::to_string(version.value("androidBundleVersion", 0)) + ".corvex"},
+        };
+        EXPECT_TRUE(version.size() == 4u || version.size() == 10u) << version.dump();
+        for (const auto& f : published) {
+            SCOPED_TRACE(f.file);
+            const std::string length = std::string(f.member) + "Length",
+                              sha = std::string(f.member) + "Sha256";
+            if (!version.contains(length)) {
+                EXPECT_FALSE(fs::exists(Root() / f.file)) << "a published file without its digest";
+                continue;
+            }
+            const std::string bytes = Read(f.file);
+            EXPECT_EQ(version[length].get<std::uint64_t>(), bytes.size());
+            EXPECT_EQ(version[sha].get<std::string>(), Crypto::HexEncode(Crypto::Sha256(bytes)));
+        }
         const ModelType& entry = m.type ? *m.type : *m.model;
         for (std::string path : {"bucket/ProductImgage/" + entry.ModelImageName + ".png",
                                  "bucket/ProductImgage/" + entry.ModelPositionImageName + ".png",
@@ -140,10 +164,11 @@ TEST_F(PackedSamples, EveryModelHasItsVersionFileAndPictures) {
         }
     }
     // Keys as the app builds them: the product name with its blank for form factors, the type.
-    EXPECT_EQ(Read("bucket/BundleVersion/Ardrel Desktop_AT3500.json"),
-              std::string(
-                  R"({"iosBundleVersion":3,"androidBundleVersion":3,"databaseVersion":2,"jsonVersion":4})") +
-                  "\n");
+    EXPECT_EQ(
+        Read("bucket/BundleVersion/Ardrel Desktop_AT3500.json")
+            .rfind(R"({"iosBundleVersion":3,"androidBundleVersion":3,"databaseVersion":2,"jsonVersion":4,)",
+                   0),
+        0u);
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/Ardrel Desktop_AT3700_LiquidCooled.json"));
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/BelkomLaptop_BR11.json"));  // factor-dependent
     EXPECT_TRUE(fs::exists(Root() / "bucket/BundleVersion/BL14_NonTouch.json"));      // plain category
