@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/SequeenceNaviagtionCallBack.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/SequeenceNaviagtionCallBack.h"
 #include "player/video/NavigationVideoPlayer.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"

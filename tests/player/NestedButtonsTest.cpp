@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/NestedButManager.h"
-#include "player/flow/NestedButton.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/NestedButManager.h"
+#include "player/steps/NestedButton.h"
 #include "ui/Image.h"
 
 namespace {

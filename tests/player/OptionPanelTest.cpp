@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "NavigationSceneFixture.h"
-#include "player/flow/ControlFlowUI.h"
 #include "player/panels/CheckListUI.h"
 #include "player/panels/ComponetChoosePanelUI.h"
+#include "player/steps/ControlFlowUI.h"
 #include "ui/Toggle.h"
 
 namespace {

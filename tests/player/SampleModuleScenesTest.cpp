@@ -29,7 +29,7 @@
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/ControlFlowUI.h"
+#include "player/steps/ControlFlowUI.h"
 #include "player/flow/StepViewCamera.h"
 #include "player/panels/PanelManager.h"
 #include "player/scene/BundleUISceneBuilder.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "ProcedurePanelsEnv.h"
-#include "player/flow/ControlFlowUI.h"
 #include "player/panels/DiagnosticsPanelUI.h"
 #include "player/panels/ProcedureDiagontisticsPanelUI.h"
 #include "player/panels/ProcedureEndPanelUI.h"
+#include "player/steps/ControlFlowUI.h"
 #include "ui/Text.h"
 
 namespace {

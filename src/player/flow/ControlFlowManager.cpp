@@ -12,8 +12,7 @@
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
 #include "player/flow/ContentFlag.h"
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/NestedButManager.h"
+#include "player/flow/StepDisplay.h"
 #include "player/marks/ContentTextTag.h"
 #include "support/AnalyticsEvents.h"
 #include "ui/Image.h"
@@ -383,7 +382,7 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         static_cast<std::size_t>(contentIndex) >= currentContentList->size())
         return;
     currentContent = &(*currentContentList)[static_cast<std::size_t>(contentIndex)];
-    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    StepDisplay* ui = StepDisplay::Current();
     if (ui)
         if (GameObject* skip = ui->optionalSeqButObj.get())
             skip->SetActive(OptionalSequenceButtonShown(currentSequenceData->isoptional, contentIndex,
@@ -394,8 +393,7 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         if (n >= currentContent->nestedContentList.size()) n = currentContent->nestedContentList.size() - 1;
         nestedContentIndex = static_cast<int>(n);
         currentContent = &currentContent->nestedContentList[n];
-        if (NestedButManager* nested = ui ? ui->nestedButManagerRef.get() : nullptr)
-            nested->UpdateSelectedButUI(nestedContentIndex);
+        if (ui) ui->SelectNestedStep(nestedContentIndex);
     }
     currentObject = currentContent->contentObj;
     shownContentIndex = contentIndex;
@@ -457,7 +455,7 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
 }
 
 void ControlFlowManager::ShowTagText(GameObject* holder) {
-    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    StepDisplay* ui = StepDisplay::Current();
     if (!ui || !currentSequenceData) return;
     ui->tagnameTxt.clear();
     for (Text* text : holder->GetComponentsInChildren<Text>(true)) ui->tagnameTxt.emplace_back(text);

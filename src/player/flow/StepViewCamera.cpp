@@ -12,7 +12,7 @@
 #include "engine/Time.h"
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/ControlFlowUI.h"
+#include "player/flow/StepDisplay.h"
 #include "ui/Canvas.h"
 #include "ui/RectTransform.h"
 
@@ -216,7 +216,7 @@ Camera* StepViewCamera::ViewCamera() const {
 }
 
 std::vector<Rect> StepViewCamera::FreeAreas() const {
-    ControlFlowUI* ui = ControlFlowUI::Instance.get();
+    StepDisplay* ui = StepDisplay::Current();
     GameObject* content = ui ? ui->procedureContent.get() : nullptr;
     if (!content || !content->activeInHierarchy()) return {};
     auto* area = content->GetComponent<RectTransform>();
@@ -282,7 +282,7 @@ bool StepViewCamera::Reframe(Camera& camera, bool resetDirection) {
     if (resetDirection)
         rotation = Normalised(sceneRotation_ * Quaternion::Euler(pitchDegrees, yawDegrees, 0));
     RectTransform* screen = nullptr;
-    if (ControlFlowUI* ui = ControlFlowUI::Instance.get())
+    if (StepDisplay* ui = StepDisplay::Current())
         if (GameObject* content = ui->procedureContent.get())
             if (auto* area = content->GetComponent<RectTransform>())
                 if (Canvas* canvas = area->rootCanvas()) screen = canvas->rectTransform();

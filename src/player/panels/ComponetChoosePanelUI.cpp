@@ -7,10 +7,10 @@
 #include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/ControlFlowUI.h"
 #include "player/panels/CheckListUI.h"
 #include "player/panels/OptionSequenceBox.h"
 #include "player/panels/PanelManager.h"
+#include "player/steps/ControlFlowUI.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 

@@ -2,8 +2,8 @@
 
 #include "formats/ProcedureNames.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/ControlFlowUI.h"
 #include "player/panels/PanelManager.h"
+#include "player/steps/ControlFlowUI.h"
 
 void DiagnosticsPanelUI::LoadUI() {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::DiagnosticsPanel);

@@ -6,7 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Task.h"
 #include "player/data/PanelNameEnum.h"
-#include "player/flow/ProcedurePanelSwitcher.h"
+#include "player/steps/ProcedurePanelSwitcher.h"
 
 // The procedure scene's panel switcher: exactly one full-screen panel at a time, each loaded by
 // UIManager right after it is shown, with the screen turned to the orientation the panel needs.

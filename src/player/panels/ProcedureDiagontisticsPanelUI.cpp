@@ -1,7 +1,7 @@
 #include "player/panels/ProcedureDiagontisticsPanelUI.h"
 
-#include "player/flow/ControlFlowUI.h"
 #include "player/panels/PanelManager.h"
+#include "player/steps/ControlFlowUI.h"
 
 void ProcedureDiagontisticsPanelUI::LoadUI() {
     if (LanguageTextHolder* holder = langHolderRef.get())

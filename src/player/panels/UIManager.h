@@ -2,8 +2,6 @@
 
 #include "engine/Component.h"
 #include "player/data/PanelNameEnum.h"
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/NaviagtionPanelUI.h"
 #include "player/panels/ARControlPanelUI.h"
 #include "player/panels/ComponetChoosePanelUI.h"
 #include "player/panels/DiagnosticsPanelUI.h"
@@ -15,6 +13,8 @@
 #include "player/panels/ProcedurePanelUI.h"
 #include "player/panels/SafetyPrecausionsPanelUI.h"
 #include "player/panels/ToolsNeedPanelUI.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/NaviagtionPanelUI.h"
 #include "support/RateUsPanelUI.h"
 
 // Knows the controller of each procedure-scene panel and runs a panel's load step right after the

@@ -1,4 +1,4 @@
-#include "player/flow/NaviagtionPanelUI.h"
+#include "player/steps/NaviagtionPanelUI.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include "formats/LanguageEnum.h"
 #include "localisation/LanguageTextHolder.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/ProcedurePanelSwitcher.h"
-#include "player/flow/SequeenceNaviagtionCallBack.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/ProcedurePanelSwitcher.h"
+#include "player/steps/SequeenceNaviagtionCallBack.h"
 #include "player/video/NavigationVideoPlayer.h"
 #include "ui/Button.h"
 #include "ui/Image.h"

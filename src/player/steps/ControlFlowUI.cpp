@@ -1,4 +1,4 @@
-#include "player/flow/ControlFlowUI.h"
+#include "player/steps/ControlFlowUI.h"
 
 #include <algorithm>
 #include <map>
@@ -7,9 +7,9 @@
 #include "core/Debug.h"
 #include "formats/ProcedureNames.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/flow/NaviagtionPanelUI.h"
-#include "player/flow/ProcedurePanelSwitcher.h"
-#include "player/flow/StepsButton.h"
+#include "player/steps/NaviagtionPanelUI.h"
+#include "player/steps/ProcedurePanelSwitcher.h"
+#include "player/steps/StepsButton.h"
 #include "ui/HorizontalLayoutGroup.h"
 
 namespace {
@@ -342,6 +342,10 @@ void ControlFlowUI::SetTagName(const std::string& text) {
 void ControlFlowUI::CaustionPanelUpdate(bool isEnable, const std::string& text) {
     Show(caustionPanel, isEnable);
     SetText(caustionTxt, isEnable ? text : std::string());
+}
+
+void ControlFlowUI::SelectNestedStep(int index) {
+    if (NestedButManager* nested = nestedButManagerRef.get()) nested->UpdateSelectedButUI(index);
 }
 
 void ControlFlowUI::SetNestedParentPosition(RectTransform* row) {

@@ -1,4 +1,4 @@
-#include "player/flow/StepsButton.h"
+#include "player/steps/StepsButton.h"
 
 void StepsButton::Show(const std::shared_ptr<Sprite>& sprite) {
     if (Image* img = butImg.get()) img->sprite = sprite;

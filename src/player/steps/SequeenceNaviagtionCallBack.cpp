@@ -1,9 +1,9 @@
-#include "player/flow/SequeenceNaviagtionCallBack.h"
+#include "player/steps/SequeenceNaviagtionCallBack.h"
 
 #include <string>
 
 #include "catalogue/JsonManager.h"
-#include "player/flow/NaviagtionPanelUI.h"
+#include "player/steps/NaviagtionPanelUI.h"
 #include "ui/Image.h"
 
 FX_COMPONENT_DEFINE(SequeenceNaviagtionCallBack)

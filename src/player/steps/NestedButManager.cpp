@@ -1,10 +1,10 @@
-#include "player/flow/NestedButManager.h"
+#include "player/steps/NestedButManager.h"
 
 #include <cstddef>
 #include <string>
 
-#include "player/flow/ControlFlowUI.h"
-#include "player/flow/NestedButton.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/NestedButton.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 

@@ -1,4 +1,4 @@
-#include "player/flow/NestedButton.h"
+#include "player/steps/NestedButton.h"
 
 #include <string>
 

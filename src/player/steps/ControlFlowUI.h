@@ -9,7 +9,8 @@
 #include "formats/SequenceSteps.h"
 #include "player/data/PanelNameEnum.h"
 #include "player/data/StepsButData.h"
-#include "player/flow/NestedButManager.h"
+#include "player/flow/StepDisplay.h"
+#include "player/steps/NestedButManager.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
@@ -33,12 +34,16 @@ struct SequenceData;
 // button, or two steps of one kind) gets them from stepButtonBuilder when it starts, so every step
 // has its own button. isCurrentContentActive is set whenever the step on show has nested steps,
 // however it was reached, so the last step of a sequence walks its nested steps too.
-class ControlFlowUI : public Behaviour {
+class ControlFlowUI : public StepDisplay {
     FX_COMPONENT(ControlFlowUI)
 public:
     static inline Ref<ControlFlowUI> Instance;
 
-    Ref<GameObject> procedureContent;
+    // The face answers with Instance from the first step screen made on.
+    ControlFlowUI() {
+        lookup_ = [] { return static_cast<StepDisplay*>(Instance.get()); };
+    }
+
     Ref<GameObject> sequeneEndPanel;
     Ref<Text> sequenceTxt;
     Ref<Text> currentProcedureTxt;
@@ -49,7 +54,6 @@ public:
     Ref<GameObject> sequence_frwdButObj, sequence_BackwardButObj;
     Ref<GameObject> content_FrwdButObj, content_BackwardButObj;
 
-    int currentSequenceIndex = 0;
     int currentContentIndex = 0;
     int nestedContentIndex = 0;
     bool isCurrentContentActive = false;
@@ -57,10 +61,8 @@ public:
     std::vector<StepsButData> stepsButtonList;
     Ref<GameObject> contentButParent;
     std::vector<StepsButData> currentStepsButList;
-    std::vector<Ref<Text>> tagnameTxt;
     Ref<GameObject> caustionPanel;
     Ref<Text> caustionTxt;
-    Ref<GameObject> optionalSeqButObj;
     Ref<NestedButManager> nestedButManagerRef;
 
     // Builds one more step button of a kind in the row `contentButParent` (set by the scene's
@@ -84,16 +86,15 @@ public:
     void EnableContentButtons();
     void ResetContentButtons();
     void ContentButtonActiveStatus(SequenceSteps kind, int orderNumber);
-    // The buttons up to step `stepCount`: earlier ones selected, that one highlighted.
-    void SetStepName(int stepCount);
-    // The step title, in capitals.
-    void SetStepName(const std::string& text);
-    void SetTagName(const std::string& text);
-    void CaustionPanelUpdate(bool isEnable, const std::string& text);
+    void SetStepName(int stepCount) override;
+    void SetStepName(const std::string& text) override;
+    void SetTagName(const std::string& text) override;
+    void CaustionPanelUpdate(bool isEnable, const std::string& text) override;
+    void SelectNestedStep(int index) override;
     // Moves the nested-step buttons' row under the button of the step on show.
     void SetNestedParentPosition(RectTransform* row);
-    void UpdateSequenceTxt(const std::string& text);
-    void SetPreCaustionDataTxt(const std::string& text);
+    void UpdateSequenceTxt(const std::string& text) override;
+    void SetPreCaustionDataTxt(const std::string& text) override;
     void UpdateCurrentSequeneTxt(const std::string& text);
     void UpdateSequenceUI();
 
