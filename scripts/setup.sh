@@ -22,8 +22,9 @@ run=(
   xdg-utils
   # the packer draws pictures with DejaVu and makes the sample clips with ffmpeg
   fonts-dejavu-core ffmpeg
-  # content service: event-driven HTTP and TLS, the analytics and mail store
-  libboost1.81-dev libsqlite3-dev
+  # content service: event-driven HTTP and TLS, the analytics and mail store (SQLite, or PostgreSQL
+  # through libpq when replicas share one)
+  libboost1.81-dev libsqlite3-dev libpq-dev
   # rendering: Cairo and Pango for the UI, OpenGL through libepoxy, EGL on Mesa for headless
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libepoxy-dev
   libegl-dev libegl-mesa0 libgl1-mesa-dri
@@ -31,10 +32,11 @@ run=(
   libpcre2-dev
 )
 # The tests: GoogleTest, loopback HTTP servers, certificates, the window under Xvfb, the loopback
-# SMTP server, the .NET peer of the saved-products file, the .deb packages (dpkg-shlibdeps).
+# SMTP server, the .NET peer of the saved-products file, the .deb packages (dpkg-shlibdeps), the
+# PostgreSQL server that service replicas share (initdb and pg_ctl in a temporary folder).
 test=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  openssl xvfb xauth python3-aiosmtpd mono-devel dpkg-dev
+  openssl xvfb xauth python3-aiosmtpd mono-devel dpkg-dev postgresql
 )
 # The benchmarks: Google Benchmark, nginx and wrk side by side with the service, curl as a client.
 bench=(

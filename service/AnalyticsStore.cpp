@@ -10,7 +10,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view kSchema = R"sql(
+constexpr std::string_view kSqliteSchema = R"sql(
 CREATE TABLE analytics_batches (
     id INTEGER PRIMARY KEY,
     batch_id TEXT UNIQUE,
@@ -28,6 +28,27 @@ CREATE TABLE analytics_events (
 CREATE INDEX analytics_events_batch ON analytics_events (batch);
 )sql";
 
+// The same tables with identity columns and 64-bit times.
+constexpr std::string_view kPostgresSchema = R"sql(
+CREATE TABLE analytics_batches (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    batch_id TEXT UNIQUE,
+    received_at BIGINT NOT NULL,
+    event_count INTEGER NOT NULL
+);
+CREATE TABLE analytics_events (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    batch BIGINT NOT NULL REFERENCES analytics_batches (id),
+    position INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    timestamp BIGINT NOT NULL,
+    parameters TEXT NOT NULL
+);
+CREATE INDEX analytics_events_batch ON analytics_events (batch);
+)sql";
+
+constexpr std::string_view kEventColumns[] = {"batch", "position", "name", "timestamp", "parameters"};
+
 // Checks one event; empty when it is fine, otherwise what is wrong with it.
 std::string EventProblem(const Json& e) {
     if (!e.is_object()) return "is not an object";
@@ -35,6 +56,9 @@ std::string EventProblem(const Json& e) {
     if (name == e.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
         return "needs a non-empty string \"name\"";
     if (name->get_ref<const std::string&>().size() > 200) return "has a name longer than 200 bytes";
+    // Text columns of a shared database cannot hold one, and the batch would fail for good.
+    if (name->get_ref<const std::string&>().find('\0') != std::string::npos)
+        return "has a NUL byte in its name";
     auto ts = e.find("timestamp");
     if (ts == e.end() || !ts->is_number_integer() || (ts->is_number_integer() && ts->get<std::int64_t>() < 0))
         return "needs a non-negative integer \"timestamp\"";
@@ -65,7 +89,8 @@ AnalyticsStore::AnalyticsStore(ServiceDatabase& database, std::size_t maxEvents)
     : database_(database), maxEvents_(maxEvents) {}
 
 bool AnalyticsStore::Prepare(std::string* error) {
-    return database_.EnsureSchema("analytics", 1, kSchema, error);
+    return database_.EnsureSchema("analytics", 1, {.sqlite = kSqliteSchema, .postgres = kPostgresSchema},
+                                  error);
 }
 
 AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t receivedMs) {
@@ -78,8 +103,9 @@ AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t
         return {413, "batch holds more than " + std::to_string(maxEvents_) + " events"};
     std::optional<std::string> batchId;
     if (auto it = batch.find("batchId"); it != batch.end()) {
-        if (!it->is_string() || it->get_ref<const std::string&>().size() > 200)
-            return {400, "batchId must be a string of at most 200 bytes"};
+        if (!it->is_string() || it->get_ref<const std::string&>().size() > 200 ||
+            it->get_ref<const std::string&>().find('\0') != std::string::npos)
+            return {400, "batchId must be a string of at most 200 bytes without NUL"};
         batchId = it->get<std::string>();
     }
     struct Row {
@@ -101,29 +127,31 @@ AnalyticsStore::Answer AnalyticsStore::Store(std::string_view body, std::int64_t
     std::string error;
     bool ok = database_.Transaction(
         [&](ServiceDatabase::Session& s) {
-            if (batchId && (stored = StoredCount(s, *batchId)) >= 0) return true;  // a retry
+            // The batch id is the key: a batch another request (here or at another replica) has
+            // stored or is storing leaves this insert without a row, after waiting for its commit.
             auto insertBatch = s.Prepare(
-                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, ?)");
+                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, ?) "
+                "ON CONFLICT (batch_id) DO NOTHING RETURNING id");
             if (batchId) {
                 insertBatch.Bind(1, *batchId);
             } else {
                 insertBatch.BindNull(1);
             }
             insertBatch.Bind(2, receivedMs).Bind(3, static_cast<std::int64_t>(rows.size()));
-            if (!insertBatch.Run()) return false;
-            const std::int64_t id = s.LastInsertId();
-            auto insertEvent = s.Prepare(
-                "INSERT INTO analytics_events (batch, position, name, timestamp, parameters) VALUES (?, ?, "
-                "?, ?, ?)");
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                insertEvent.Bind(1, id)
-                    .Bind(2, static_cast<std::int64_t>(i))
-                    .Bind(3, rows[i].name)
-                    .Bind(4, rows[i].timestamp)
-                    .Bind(5, rows[i].parameters);
-                if (!insertEvent.Run()) return false;
-                insertEvent.Reset();
+            if (!insertBatch.Next()) {
+                if (insertBatch.failed() || !batchId) return false;
+                stored = StoredCount(s, *batchId);  // a retry
+                return stored >= 0;
             }
+            const std::int64_t id = insertBatch.Int(0);
+            insertBatch.Reset();
+            std::vector<ServiceDatabase::Value> values;
+            values.reserve(rows.size() * std::size(kEventColumns));
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                values.insert(values.end(), {id, static_cast<std::int64_t>(i), std::string_view(rows[i].name),
+                                             rows[i].timestamp, std::string_view(rows[i].parameters)});
+            }
+            if (!s.InsertRows("analytics_events", kEventColumns, values)) return false;
             stored = static_cast<std::int64_t>(rows.size());
             return true;
         },
@@ -154,7 +182,8 @@ long AnalyticsStore::ImportLegacyFile(const std::filesystem::path& file, std::st
             std::map<std::string, Batch> byId;
             Batch anonymous{-1, -1, 0};
             auto newBatch = s.Prepare(
-                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, 0)");
+                "INSERT INTO analytics_batches (batch_id, received_at, event_count) VALUES (?, ?, 0) "
+                "RETURNING id");
             auto insertEvent = s.Prepare(
                 "INSERT INTO analytics_events (batch, position, name, timestamp, parameters) VALUES (?, ?, "
                 "?, ?, ?)");
@@ -168,8 +197,9 @@ long AnalyticsStore::ImportLegacyFile(const std::filesystem::path& file, std::st
                     newBatch.BindNull(1);
                 }
                 newBatch.Bind(2, receivedAt);
-                if (!newBatch.Run()) return false;
-                b = {s.LastInsertId(), receivedAt, 0};
+                if (!newBatch.Next()) return false;
+                b = {newBatch.Int(0), receivedAt, 0};
+                newBatch.Reset();
                 return true;
             };
             std::string line;
@@ -238,9 +268,9 @@ long AnalyticsStore::Export(ServiceDatabase& database, std::ostream& out, std::s
     long lines = 0;
     bool ok = database.Read(
         [&](ServiceDatabase::Session& s) {
-            auto table =
-                s.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'analytics_events'");
-            if (!table.Next()) return table.lastResult() == SQLITE_DONE;  // nothing stored yet
+            auto table = s.HasTable("analytics_events");
+            if (!table) return false;
+            if (!table.Value()) return true;  // nothing stored yet
             auto rows = s.Prepare(
                 "SELECT b.received_at, b.batch_id, e.name, e.timestamp, e.parameters FROM analytics_events e "
                 "JOIN analytics_batches b ON b.id = e.batch ORDER BY e.id");
@@ -255,7 +285,7 @@ long AnalyticsStore::Export(ServiceDatabase& database, std::ostream& out, std::s
                 out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
                 ++lines;
             }
-            return rows.lastResult() == SQLITE_DONE;
+            return !rows.failed();
         },
         error);
     out.flush();

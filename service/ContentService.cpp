@@ -186,8 +186,10 @@ struct ContentService::Impl {
         // No ledger yet (the relay never ran, or the database is away): nothing is being sent.
         database->Read(
             [&n](ServiceDatabase::Session& session) {
+                auto ledger = session.HasTable("assistance_mail");
+                if (!ledger || !ledger.Value()) return true;
                 auto q = session.Prepare("SELECT count(*) FROM assistance_mail WHERE state = 'sending'");
-                if (q.ok() && q.Next()) n = q.Int(0);
+                if (q.Next()) n = q.Int(0);
                 return true;
             },
             &ignored);
@@ -202,13 +204,20 @@ struct ContentService::Impl {
         return {};
     }
 
+    // The probe's table, made once the database connects (at start or later).
+    void PrepareReadiness() {
+        std::string ignored;
+        database->EnsureSchema(
+            "readiness", 1,
+            {.sqlite = "CREATE TABLE readiness_probe (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                       "checked_at INTEGER NOT NULL)",
+             .postgres = "CREATE TABLE readiness_probe (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                         "checked_at BIGINT NOT NULL)"},
+            &ignored);
+    }
+
     std::string DatabaseWritable() {
         std::string why;
-        if (!database->EnsureSchema("readiness", 1,
-                                    "CREATE TABLE readiness_probe (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                                    "checked_at INTEGER NOT NULL)",
-                                    &why))
-            return why.empty() ? "not connected" : why;
         const bool ok = database->Transaction(
             [](ServiceDatabase::Session& session) {
                 auto upsert = session.Prepare(
@@ -254,13 +263,14 @@ bool ContentService::Bind(std::string* error) {
     // A database that cannot be opened takes the collector down (500, clients retry), never the
     // files and tokens; it is tried again with every request that needs it.
     std::string databaseError;
-    auto database = ServiceDatabase::OpenOrDefer(settings_.DatabaseFile(), &databaseError);
+    auto database = settings_.OpenDatabase(&databaseError);
     auto impl = std::make_unique<Impl>(settings_);
+    impl->database = database.get();
+    impl->PrepareReadiness();
     impl->analytics.emplace(*database, settings_.analyticsMaxEvents);
     if (!impl->analytics->Prepare(&databaseError)) {
-        Debug::LogError(
-            "fixlane-content-service: database unavailable (analytics answers 500 until it opens): " +
-            databaseError);
+        Debug::LogError("fixlane-content-service: database " + database->Describe() +
+                        " unavailable (analytics answers 500 until it opens): " + databaseError);
     } else if (long n = impl->analytics->ImportLegacyFile(settings_.root / "data" / "analytics.jsonl",
                                                           &databaseError);
                n > 0) {
@@ -282,7 +292,6 @@ bool ContentService::Bind(std::string* error) {
         TokenService::Config{settings_.tokenSalt, settings_.serviceSecret, settings_.tokenWindowSeconds,
                              settings_.urlLifetimeSeconds, base},
         [p = impl.get()](const std::string& name) { return p->content.Resolve(name).has_value(); });
-    impl->database = database.get();
     std::string listError;
     auto allowed = AddressList::Parse(settings_.metricsAllowFrom, &listError);
     if (!allowed) {

@@ -71,10 +71,14 @@ std::int64_t MailRelay::Now() const {
 bool MailRelay::Open(std::string* error) {
     return database_.EnsureSchema(
         "assistance_mail", 1,
-        "CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,"
-        " state TEXT NOT NULL, started_at INTEGER NOT NULL, sent_at INTEGER);"
-        "CREATE INDEX assistance_mail_device ON assistance_mail (device_id, started_at);"
-        "CREATE INDEX assistance_mail_started ON assistance_mail (started_at);",
+        {.sqlite = "CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,"
+                   " state TEXT NOT NULL, started_at INTEGER NOT NULL, sent_at INTEGER);"
+                   "CREATE INDEX assistance_mail_device ON assistance_mail (device_id, started_at);"
+                   "CREATE INDEX assistance_mail_started ON assistance_mail (started_at);",
+         .postgres = "CREATE TABLE assistance_mail (request_id TEXT PRIMARY KEY, device_id TEXT NOT NULL,"
+                     " state TEXT NOT NULL, started_at BIGINT NOT NULL, sent_at BIGINT);"
+                     "CREATE INDEX assistance_mail_device ON assistance_mail (device_id, started_at);"
+                     "CREATE INDEX assistance_mail_started ON assistance_mail (started_at);"},
         error);
 }
 
@@ -154,6 +158,9 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
     std::string dbError;
     const bool claimed = database_.Transaction(
         [&](ServiceDatabase::Session& db) {
+            // Replicas sharing the ledger count and claim one at a time, so together they keep
+            // the limits exactly (a single SQLite file serialises its writers anyway).
+            if (!db.LockForTransaction("assistance_mail claims")) return false;
             auto find = db.Prepare("SELECT state, started_at FROM assistance_mail WHERE request_id = ?");
             find.Bind(1, *requestId);
             if (find.Next()) {
@@ -165,6 +172,8 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
                     early = Answer(409, "in progress", "this request is being sent", 30);
                     return true;
                 }
+            } else if (find.failed()) {
+                return false;
             }
             auto mine = db.Prepare(
                 "SELECT COUNT(*), MIN(started_at) FROM assistance_mail WHERE device_id = ? AND started_at > ?"
@@ -188,11 +197,19 @@ MailRelay::Response MailRelay::Handle(const Request& request) {
                                "the relay has sent its assistance requests for this hour", wait);
                 return true;
             }
+            // The claim itself is one statement that takes a new request, a failed one or one
+            // whose sender died, and nothing else: two claims of one request never both win.
             auto claim = db.Prepare(
-                "INSERT OR REPLACE INTO assistance_mail (request_id, device_id, state, started_at, sent_at)"
-                " VALUES (?, ?, 'sending', ?, NULL)");
-            claim.Bind(1, *requestId).Bind(2, *deviceId).Bind(3, now);
-            return claim.Run();
+                "INSERT INTO assistance_mail (request_id, device_id, state, started_at, sent_at)"
+                " VALUES (?, ?, 'sending', ?, NULL) ON CONFLICT (request_id) DO UPDATE SET"
+                " device_id = excluded.device_id, state = 'sending', started_at = excluded.started_at,"
+                " sent_at = NULL WHERE assistance_mail.state = 'failed' OR (assistance_mail.state = 'sending'"
+                " AND assistance_mail.started_at <= ?) RETURNING request_id");
+            claim.Bind(1, *requestId).Bind(2, *deviceId).Bind(3, now).Bind(4, now - kStaleSending);
+            if (claim.Next()) return true;
+            if (claim.failed()) return false;
+            early = Answer(409, "in progress", "this request is being sent", 30);
+            return true;
         },
         &dbError);
     if (!claimed) {

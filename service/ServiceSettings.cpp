@@ -10,6 +10,7 @@
 #include <utility>
 #include "core/Logger.h"
 #include "service/AddressList.h"
+#include "service/ServiceDatabase.h"
 
 #include "service/SettingsFile.h"
 
@@ -71,7 +72,7 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
          {std::pair{"tokenSalt", &s.tokenSalt}, std::pair{"serviceSecret", &s.serviceSecret},
           std::pair{"contentBaseUrl", &s.contentBaseUrl}, std::pair{"tlsCert", &s.tlsCert},
           std::pair{"tlsKey", &s.tlsKey}, std::pair{"database", &database},
-          std::pair{"logLevel", &s.logLevel}}) {
+          std::pair{"databaseUrl", &s.databaseUrl}, std::pair{"logLevel", &s.logLevel}}) {
         if (auto read = f.String(key, *target); !read) {
             Fail(error, read.ErrorText());
             return std::nullopt;
@@ -97,6 +98,7 @@ std::optional<ServiceSettings> ServiceSettings::Load(const ServiceSettings& base
         if (const char* v = env("FIXLANE_TOKEN_SALT")) s.tokenSalt = v;
         if (const char* v = env("FIXLANE_SERVICE_SECRET")) s.serviceSecret = v;
         if (const char* v = env("FIXLANE_CONTENT_BASE_URL")) s.contentBaseUrl = v;
+        if (const char* v = env("FIXLANE_DATABASE_URL"); v && *v) s.databaseUrl = v;
         if (const char* v = env("FIXLANE_LOG_LEVEL"); v && *v) s.logLevel = v;
         for (auto& n : numbers) {
             const char* v = n.env ? env(n.env) : nullptr;
@@ -162,6 +164,10 @@ bool ServiceSettings::Validate(std::string* error) const {
     if (!contentBaseUrl.empty() && contentBaseUrl.rfind("http://", 0) != 0 &&
         contentBaseUrl.rfind("https://", 0) != 0)
         return Fail(error, "contentBaseUrl must be an http:// or https:// address");
+    if (!databaseUrl.empty() && !ServiceDatabase::IsPostgresUrl(databaseUrl))
+        return Fail(error, "databaseUrl (FIXLANE_DATABASE_URL) must be a postgresql:// address");
+    if (!databaseUrl.empty() && !database.empty())
+        return Fail(error, "set either database (an SQLite file) or databaseUrl (PostgreSQL), not both");
     if (tlsCert.empty() != tlsKey.empty())
         return Fail(error, "TLS needs both a certificate (--tls-cert) and a key (--tls-key)");
     if (!logLevel.empty() && !Logger::ParseLevel(logLevel))
@@ -183,6 +189,11 @@ int ServiceSettings::EffectiveThreads() const {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         cores = static_cast<unsigned>(CPU_COUNT(&set));
     return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
+std::unique_ptr<ServiceDatabase> ServiceSettings::OpenDatabase(std::string* error) const {
+    if (!databaseUrl.empty()) return ServiceDatabase::ConnectOrDefer(databaseUrl, error);
+    return ServiceDatabase::OpenOrDefer(DatabaseFile(), error);
 }
 
 std::filesystem::path ServiceSettings::DatabaseFile() const {

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class ServiceDatabase;
 
 // Everything the content service needs to run. The salt and the server secret are secrets: they
 // come from the settings file or the environment, are never logged, and have no built-in value.
@@ -42,6 +45,9 @@ struct ServiceSettings {
     std::string tlsCert;  // PEM certificate chain and key; both set: HTTPS only
     std::string tlsKey;
     std::filesystem::path database;  // empty: root/data/service.db
+    // A PostgreSQL database shared by replicas (postgresql://user:password@host:port/name) instead
+    // of the SQLite file. A secret (it may hold a password): never logged, shown only redacted.
+    std::string databaseUrl;
 
     // Proxies in front whose X-Forwarded-For is believed (addresses or networks); none by default.
     std::vector<std::string> trustedProxies;
@@ -60,4 +66,7 @@ struct ServiceSettings {
     bool Validate(std::string* error) const;
     int EffectiveThreads() const;
     std::filesystem::path DatabaseFile() const;
+    // The database these settings name: PostgreSQL at databaseUrl, else the SQLite file; connected
+    // now when possible (else `error` says why) and at a later use otherwise.
+    std::unique_ptr<ServiceDatabase> OpenDatabase(std::string* error) const;
 };

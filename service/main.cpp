@@ -41,32 +41,46 @@ bool IsLoopback(const std::string& address) {
 }
 
 // Writes the stored analytics events as JSON lines; needs only the root (and the settings when
-// they name another database file), not the secrets.
+// they name another database file or a PostgreSQL database), not the secrets.
 int ExportAnalytics(const ServiceSettings& base, const std::string& settingsFile,
                     const std::string& outFile) {
     ServiceSettings s = base;
-    if (!settingsFile.empty()) {
-        // The secrets are not needed here; placeholders let the rest of the file be checked.
-        ServiceSettings withSecrets = base;
-        withSecrets.tokenSalt = std::string(14, 'x');
-        withSecrets.serviceSecret = std::string(16, 'x');
-        std::string error;
-        auto loaded = ServiceSettings::Load(withSecrets, settingsFile, nullptr, &error);
-        if (!loaded) {
-            std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
-            return 2;
-        }
-        s.database = loaded->database;
-    }
-    if (s.root.empty() && s.database.empty()) return Usage("export-analytics needs --root");
-    const auto file = s.DatabaseFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return 0;  // nothing was ever stored
+    // The secrets are not needed here; placeholders let the rest of the file be checked. Of the
+    // environment only the database's address counts.
+    ServiceSettings withSecrets = base;
+    withSecrets.tokenSalt = std::string(14, 'x');
+    withSecrets.serviceSecret = std::string(16, 'x');
+    withSecrets.root = std::filesystem::current_path();  // only the database is taken from these
     std::string error;
-    auto db = ServiceDatabase::Open(file, &error, true);
-    if (!db) {
+    auto loaded = ServiceSettings::Load(
+        withSecrets, settingsFile,
+        [](const char* name) {
+            return std::string_view(name) == "FIXLANE_DATABASE_URL" ? std::getenv(name) : nullptr;
+        },
+        &error);
+    if (!loaded) {
         std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
-        return 1;
+        return 2;
+    }
+    s.database = loaded->database;
+    s.databaseUrl = loaded->databaseUrl;
+    std::unique_ptr<ServiceDatabase> db;
+    if (!s.databaseUrl.empty()) {
+        db = ServiceDatabase::ConnectOrDefer(s.databaseUrl, &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        if (s.root.empty() && s.database.empty()) return Usage("export-analytics needs --root");
+        const auto file = s.DatabaseFile();
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return 0;  // nothing was ever stored
+        db = ServiceDatabase::Open(file, &error, true);
+        if (!db) {
+            std::fprintf(stderr, "fixlane-content-service: %s\n", error.c_str());
+            return 1;
+        }
     }
     std::ofstream out;
     if (!outFile.empty()) {

@@ -452,6 +452,9 @@ TEST_F(ContentServiceTest, StoresAnalyticsBatchesAndRefusesMalformedOnes) {
         R"({"events":[{"name":"A","timestamp":1}]})",
         R"({"events":[{"name":"A","timestamp":1,"parameters":{"x":1.5}}]})",
         R"({"events":[{"name":"A","timestamp":1,"parameters":{"x":[1]}}]})",
+        // A NUL byte no shared database's text can hold: refused, not a batch failing for good.
+        R"({"events":[{"name":"A\u0000B","timestamp":1,"parameters":{}}]})",
+        R"({"batchId":"b\u0000","events":[{"name":"A","timestamp":1,"parameters":{}}]})",
         // One bad event spoils the batch: nothing of it is stored.
         R"({"events":[{"name":"A","timestamp":1,"parameters":{}},{"name":"B"}]})",
     };

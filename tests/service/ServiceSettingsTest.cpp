@@ -1,5 +1,7 @@
 #include "service/ServiceSettings.h"
 
+#include "service/ServiceDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -77,6 +79,67 @@ TEST_F(ServiceSettingsTest, RefusesMissingOrMalformedSecretsWithoutShowingThem) 
         EXPECT_FALSE(ServiceSettings::Load(Base(), "", env.Get(), &error));
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
         for (const auto& [name, value] : c.env) EXPECT_EQ(error.find(value), std::string::npos) << error;
+    }
+}
+
+TEST_F(ServiceSettingsTest, ADatabaseUrlComesFromTheFileOrTheEnvironmentAndIsRefusedWithoutShowingIt) {
+    const std::map<std::string, std::string> secrets = {{"FIXLANE_TOKEN_SALT", "abcdefghijklmn"},
+                                                        {"FIXLANE_SERVICE_SECRET", "0123456789abcdef"}};
+    struct Case {
+        const char* what;
+        const char* file;      // settings file text
+        const char* envUrl;    // FIXLANE_DATABASE_URL, or none
+        const char* url;       // the databaseUrl read; none: refused
+        const char* fragment;  // of the refusal
+    };
+    const Case cases[] = {
+        {"from the file", R"({"databaseUrl": "postgresql://svc:s3cret-1@db.internal:5432/fixlane"})", nullptr,
+         "postgresql://svc:s3cret-1@db.internal:5432/fixlane", ""},
+        {"the environment wins", R"({"databaseUrl": "postgresql://svc:s3cret-1@a/fixlane"})",
+         "postgres://svc:s3cret-2@b/fixlane", "postgres://svc:s3cret-2@b/fixlane", ""},
+        {"not PostgreSQL", R"({"databaseUrl": "mysql://svc:s3cret-3@a/fixlane"})", nullptr, nullptr,
+         "databaseUrl (FIXLANE_DATABASE_URL) must be a postgresql:// address"},
+        {"a file and an address",
+         R"({"database": "/var/lib/x.db", "databaseUrl": "postgresql://svc:s3cret-4@a/x"})", nullptr, nullptr,
+         "not both"},
+        {"none: the SQLite file", "{}", nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "service.json", c.file);
+        Env env{secrets};
+        if (c.envUrl) env.vars["FIXLANE_DATABASE_URL"] = c.envUrl;
+        std::string error;
+        auto s = ServiceSettings::Load(Base(), (dir / "service.json").string(), env.Get(), &error);
+        if (c.url) {
+            ASSERT_TRUE(s) << error;
+            EXPECT_EQ(s->databaseUrl, c.url);
+        } else {
+            EXPECT_FALSE(s);
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+            EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(DatabaseUrl, ThePasswordIsRedactedWhereverTheAddressCarriesIt) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"postgresql://svc:pa%40ss:w@db:5432/fixlane", "postgresql://svc:***@db:5432/fixlane"},
+        {"postgres://svc@db/fixlane", "postgres://svc@db/fixlane"},
+        {"postgresql://db/fixlane?user=svc&password=pw&sslmode=require",
+         "postgresql://db/fixlane?user=svc&password=***&sslmode=require"},
+        {"postgresql://svc:a@b@db/x", "postgresql://svc:***@db/x"},
+        {"postgresql://svc:pw@db1:5432,db2:5432/x?password=other",
+         "postgresql://svc:***@db1:5432,db2:5432/x?password=***"},
+        {"postgresql:///x?host=/run/postgresql", "postgresql:///x?host=/run/postgresql"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ServiceDatabase::RedactUrl(c.url), c.shown);
     }
 }
 

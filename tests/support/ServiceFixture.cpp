@@ -229,8 +229,9 @@ std::string ServiceFixture::StoredAnalytics() const {
     if (!dir_) return {};
     const fs::path out = dir_->path() / "exported-analytics.jsonl";
     std::string messages;
+    // The settings too: they may name another database (a file or PostgreSQL).
     Run({(BinaryDir() / "service" / "fixlane-content-service").string(), "export-analytics", "--root",
-         root_.string(), "--out", out.string()},
+         root_.string(), "--settings", (dir_->path() / "service.json").string(), "--out", out.string()},
         &messages);
     return ReadFile(out);
 }
