@@ -22,6 +22,7 @@ const std::map<std::string, Option>& Options() {
         {"--camera", {true, [](CommandLine& c, const std::string& v) { c.camera = v; }}},
         {"--calibrate-camera", {false, [](CommandLine& c, const std::string&) { c.calibrateCamera = true; }}},
         {"--board", {true, [](CommandLine& c, const std::string& v) { c.board = v; }}},
+        {"--check-layout", {false, [](CommandLine& c, const std::string&) { c.checkLayout = true; }}},
         {"--verbose", {false, [](CommandLine& c, const std::string&) { c.verbose = true; }}},
         {"--quiet", {false, [](CommandLine& c, const std::string&) { c.quiet = true; }}},
     };
@@ -86,26 +87,35 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         c.action = Action::Version;
         return c;
     }
-    if (c.headless && c.script.empty()) return Fail("--headless needs --script FILE");
-    if (c.manualClock && c.script.empty()) return Fail("--manual-clock needs --script FILE");
+    if (c.headless && c.script.empty() && !c.checkLayout)
+        return Fail("--headless needs --script FILE or --check-layout");
+    if (c.manualClock && c.script.empty() && !c.checkLayout)
+        return Fail("--manual-clock needs --script FILE or --check-layout");
     if (c.verbose && c.quiet) return Fail("--verbose and --quiet cannot be used together");
     if (!c.orientation.empty() && c.orientation != "portrait" && c.orientation != "landscape")
         return Fail("--orientation must be portrait or landscape");
     if (!c.board.empty() && !c.calibrateCamera) return Fail("--board needs --calibrate-camera");
-    if (c.calibrateCamera && (c.headless || !c.script.empty()))
-        return Fail("--calibrate-camera runs on its own, without --headless or --script");
+    if (c.calibrateCamera && (c.headless || !c.script.empty() || c.checkLayout))
+        return Fail("--calibrate-camera runs on its own, without --headless, --script or --check-layout");
     return c;
 }
 
 std::string CommandLine::HelpText() {
     return "Usage: fixlane [OPTION]...\n"
            "       fixlane --headless --script FILE [OPTION]...\n"
+           "       fixlane --headless --check-layout [OPTION]...\n"
            "Fixlane, the repair assistant: opens a window showing the app, or runs it without one,\n"
            "driven by a script (see \"Headless scripts\" in the README).\n"
            "\n"
-           "  --headless             run without a window, drawing offscreen (needs --script)\n"
+           "  --headless             run without a window, drawing offscreen (needs --script or\n"
+           "                         --check-layout)\n"
            "  --script FILE          run the actions in FILE, then exit: 0 when every step passed,\n"
            "                         1 when one failed (with or without --headless)\n"
+           "  --check-layout         visit every panel in every language and both orientations and\n"
+           "                         report each text that overflows or is clipped, each control off\n"
+           "                         screen or under another and each pair of overlapping texts;\n"
+           "                         exit 0 when nothing was found, 1 otherwise (with --script: its\n"
+           "                         `expect fits` steps are the checks)\n"
            "  --screenshot-dir DIR   where the script's screenshots are written (default: .)\n"
            "  --manual-clock         with --script: time moves only by the script's frames and\n"
            "                         seconds (1/60 s a frame), not by the system clock\n"

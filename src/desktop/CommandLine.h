@@ -19,8 +19,11 @@ struct CommandLine {
     std::string camera;         // a V4L2 device or a video file; empty: the "camera" setting
     bool calibrateCamera = false;
     std::string board;  // with calibrateCamera: write the calibration board's picture here
-    bool verbose = false;       // log debug lines too
-    bool quiet = false;         // log errors only
+    // Walks the app's panels checking their layout (with --script: that script's `expect fits`
+    // steps are the checks, collected rather than stopping it).
+    bool checkLayout = false;
+    bool verbose = false;  // log debug lines too
+    bool quiet = false;    // log errors only
 
     // Reads the arguments after the program name. "--name value" and "--name=value" both work;
     // "--" ends the options (no operands are taken, so anything after it is an error too).

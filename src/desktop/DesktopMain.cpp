@@ -15,6 +15,7 @@
 #include "core/Logger.h"
 #include "desktop/CommandLine.h"
 #include "desktop/FrontEnd.h"
+#include "desktop/LayoutTour.h"
 #include "desktop/Script.h"
 #include "desktop/ScriptRunner.h"
 #include "device/Device.h"
@@ -275,6 +276,14 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!started) {
             err << "fixlane: cannot start: " << why << "\n";
             status = 1;
+        } else if (cl.checkLayout) {
+            ScriptRunner::Options ro;
+            ro.screenshotDir = cl.screenshotDir;
+            LayoutTour tour(frontEnd, ro);
+            Result<void> walked = cl.script.empty() ? tour.RunBuiltIn() : tour.Run(steps);
+            out << tour.Report();
+            if (!walked) err << "fixlane: the layout check is incomplete: " << walked.ErrorText() << "\n";
+            status = walked && tour.findings().empty() ? 0 : 1;
         } else if (!steps.empty() || !cl.script.empty()) {
             ScriptRunner::Options ro;
             ro.screenshotDir = cl.screenshotDir;

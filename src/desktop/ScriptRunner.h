@@ -25,6 +25,9 @@ public:
     struct Options {
         std::string screenshotDir;  // relative screenshot names go here (empty: the working folder)
         double defaultTimeout = 10;
+        // Runs `expect fits PATH` in place of the Driver's check when set (the layout check
+        // collects what it finds and lets the walk go on).
+        std::function<DriverResult(const std::string& path)> fitsCheck;
     };
     struct Outcome {
         bool ok = true;

@@ -176,6 +176,10 @@ DriverResult DoExpectHidden(ScriptRunner& r, const std::vector<std::string>& a, 
     if (!r.driver().IsShown(a[0])) return DriverResult::Ok();
     return DriverResult::Fail(Quote(a[0]) + " is shown");
 }
+DriverResult DoExpectFits(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    if (r.options().fitsCheck) return r.options().fitsCheck(a[0]);
+    return r.driver().Fits(a[0]);
+}
 
 std::string Hex(const std::uint8_t* px) {
     char buf[8];
@@ -381,6 +385,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"expect shown", 1, 1, nullptr, DoExpectShown},
         {"expect hidden", 1, 1, nullptr, DoExpectHidden},
         {"expect colour", 4, 5, CheckColour, DoExpectColour},
+        {"expect fits", 1, 1, nullptr, DoExpectFits},
         {"frames", 1, 1, CheckFrames, DoFrames},
         {"seconds", 1, 1, CheckSeconds, DoSeconds},
         {"accel", 3, 3, CheckAccel, DoAccel},

@@ -398,6 +398,24 @@ DriverText Driver::GetText(std::string_view path) const {
             {}};
 }
 
+DriverResult Driver::CheckFits(std::string_view path, std::vector<LayoutProblem>& problems) const {
+    problems.clear();
+    GameObject* go = nullptr;
+    if (auto r = Locate(path, go); !r) return r;
+    if (auto r = RequireShown(*go, path); !r) return r;
+    problems = LayoutCheck::Check(*go, *events_);
+    return DriverResult::Ok();
+}
+
+DriverResult Driver::Fits(std::string_view path) const {
+    std::vector<LayoutProblem> problems;
+    if (auto r = CheckFits(path, problems); !r) return r;
+    if (problems.empty()) return DriverResult::Ok();
+    return DriverResult::Fail(std::to_string(problems.size()) +
+                              (problems.size() == 1 ? " problem" : " problems") + " in the layout of " +
+                              Quote(path) + ":\n" + LayoutCheck::Describe(problems));
+}
+
 DriverResult Driver::PressKey(UIKey key) {
     if (!events_->focusedInputField()) return DriverResult::Fail("no input field has the focus");
     events_->KeyDown(key);

@@ -8,6 +8,7 @@
 
 #include "core/Math.h"
 #include "ui/EventInterfaces.h"
+#include "ui/LayoutCheck.h"
 
 class Engine;
 class EventSystem;
@@ -84,6 +85,11 @@ public:
     // The text of a Text or RichText (with its tags), or of an InputField, on the object; else
     // of the first active text among its descendants (a button's label).
     DriverText GetText(std::string_view path) const;
+    // What is wrong with the layout of PATH and its shown descendants, as LayoutCheck finds it
+    // (after the layout pass); fails when PATH is not shown.
+    DriverResult CheckFits(std::string_view path, std::vector<LayoutProblem>& problems) const;
+    // Ok when nothing is wrong, else fails listing every problem, one per line.
+    DriverResult Fits(std::string_view path) const;
     // A key to the focused input field.
     DriverResult PressKey(UIKey key);
 

@@ -8,12 +8,6 @@
 
 namespace {
 
-// Scripts written without spaces between words break between any two characters.
-bool BreaksAnywhere(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 std::vector<TextRun> Scaled(const std::vector<TextRun>& runs, float scale) {
     std::vector<TextRun> out = runs;
     for (auto& r : out) r.fontSize = std::max(1, static_cast<int>(std::lround(r.fontSize * scale)));
@@ -38,7 +32,7 @@ float WidestWord(const std::vector<TextRun>& runs, const TextMeasurer& m) {
             if (c == ' ' || c == '\n' || c == '\t') {
                 endWord();
             } else {
-                anywhere = anywhere || BreaksAnywhere(c);
+                anywhere = anywhere || Utf8::BreaksAnywhere(c);
                 current += m.Width(std::string_view(s).substr(i, j - i), r.fontSize, r.style);
             }
             i = j;

@@ -137,17 +137,24 @@ TextLayoutResult TextLayout::Build(const std::vector<TextRun>& runs, const Setti
         pendingSpaces.clear();
         if (wrap && RunningWidth(*line) + groupWidth > settings.wrapWidth) {
             // Longer than a whole line: break between code points.
+            bool broken = false;
+            char32_t previous = 0;
             for (const auto& piece : group) {
                 for (std::size_t i = 0; i < piece.text.size();) {
                     std::size_t j = Utf8::Next(piece.text, i);
                     std::string cp = piece.text.substr(i, j - i);
+                    char32_t c = Utf8::Decode(piece.text, i);
                     float w = width(piece.run, cp);
-                    if (!lines.back().pieces.empty() && RunningWidth(lines.back()) + w > settings.wrapWidth)
+                    if (!lines.back().pieces.empty() && RunningWidth(lines.back()) + w > settings.wrapWidth) {
                         newLine(piece.run, true);
+                        broken = broken || !(Utf8::BreaksAnywhere(previous) || Utf8::BreaksAnywhere(c));
+                    }
                     AppendPiece(lines.back(), {piece.run, cp, w, false});
+                    previous = c;
                     i = j;
                 }
             }
+            if (broken) ++result.brokenWords;
         } else {
             for (auto& p : group) AppendPiece(*line, p);
         }
@@ -169,7 +176,10 @@ TextLayoutResult TextLayout::Build(const std::vector<TextRun>& runs, const Setti
             asc = std::max(asc, measurer.Ascent(runs[p.run].fontSize, runs[p.run].style));
         }
         float boxHeight = lh * settings.lineSpacing;
-        if (settings.truncate && top + boxHeight > settings.boxSize.y + 0.01f) break;
+        if (settings.truncate && top + boxHeight > settings.boxSize.y + 0.01f) {
+            result.droppedLines = static_cast<int>(lines.size() - result.lines.size());
+            break;
+        }
         TextLine tl;
         tl.y = top;
         tl.height = boxHeight;

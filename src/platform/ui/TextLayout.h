@@ -42,6 +42,11 @@ struct TextLayoutResult {
     std::vector<TextLine> lines;
     // Extent of the laid-out text: the widest line and the sum of the line boxes.
     float width = 0, height = 0;
+    // Words broken between code points because they were longer than a line (scripts written
+    // without spaces, which break anywhere, are not counted), and lines left out by truncation:
+    // what a layout check reports as a word broken inside and a clipped text.
+    int brokenWords = 0;
+    int droppedLines = 0;
 };
 
 // Breaks styled runs into lines and places them in a box. Lines break at '\n' and, when a wrap

@@ -62,3 +62,8 @@ std::string Utf8::Encode(char32_t cp) {
     }
     return out;
 }
+
+bool Utf8::BreaksAnywhere(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}

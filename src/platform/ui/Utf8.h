@@ -20,4 +20,7 @@ public:
     // Decodes the code point at `byteOffset` (U+FFFD for malformed bytes).
     static char32_t Decode(std::string_view s, std::size_t byteOffset);
     static std::string Encode(char32_t cp);
+    // Characters of scripts written without spaces between words (Chinese, Japanese, Korean),
+    // where a line may break between any two of them.
+    static bool BreaksAnywhere(char32_t c);
 };
