@@ -6,6 +6,7 @@
 #include "codec/Json.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"
+#include "storage/AssetDirectory.h"
 #include "storage/FileSystem.h"
 
 #ifndef FIXLANE_ASSET_DIR
@@ -83,8 +84,7 @@ ProductFactorRefData ToRef(const std::filesystem::path& folder, const TileEntry&
 }  // namespace
 
 std::filesystem::path CatalogueSceneData::AssetDirectory() {
-    if (const char* dir = std::getenv("FIXLANE_ASSET_DIR"); dir && *dir) return dir;
-    return FIXLANE_ASSET_DIR;
+    return ::AssetDirectory(FIXLANE_ASSET_DIR);
 }
 
 std::optional<CatalogueSceneData> CatalogueSceneData::Load(const std::filesystem::path& assetDir,

@@ -27,7 +27,8 @@ struct CatalogueSceneData {
     std::shared_ptr<Sprite> productActiveSpr;
     std::shared_ptr<Sprite> ProductDisableSpr;
 
-    // The folder of the app's assets: $FIXLANE_ASSET_DIR when set, else the one built in.
+    // The folder of the app's assets: $FIXLANE_ASSET_DIR when set, else the one installed beside the
+    // program, else the one built in (storage/AssetDirectory.h).
     static std::filesystem::path AssetDirectory();
     // Reads the file and its pictures from `assetDir`/catalogue. A picture that is missing or
     // does not decode is left none (with an error line); a file that cannot be read gives none.

@@ -25,6 +25,7 @@
 #include "kit/AppSettings.h"
 #include "net/PictureCache.h"
 #include "net/WebClient.h"
+#include "storage/AssetDirectory.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
@@ -221,8 +222,8 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
             return 2;
         }
     }
-    if (const char* assets = std::getenv("FIXLANE_ASSET_DIR"))
-        Logger::Write(LogLevel::Debug, "app", std::string("assets from ") + assets);
+    // Every reader of the assets (fonts, catalogue pictures) finds them the same way.
+    Logger::Write(LogLevel::Debug, "app", "assets from " + AssetDirectory(FIXLANE_ASSET_DIR).string());
 
     // The camera: the command line's, else the setting's.
     const std::string camera =

@@ -61,6 +61,8 @@ void ReachHome(const fs::path& bin, const fs::path& expectedAssets,
               work / "elsewhere");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("assets from " + expectedAssets.string()), std::string::npos) << run.err;
+    // The catalogue's pictures come from the same folder as the fonts, with no variable set.
+    EXPECT_EQ(run.err.find("no scene pictures"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_regular_file(work / "elsewhere" / "shots" / "home.png"));
 }
 
