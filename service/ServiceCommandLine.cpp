@@ -2,14 +2,11 @@
 
 #include <charconv>
 
+#include "core/CommandLineWords.h"
+
 namespace {
 
-ServiceCommandLine Fail(std::string why) {
-    ServiceCommandLine c;
-    c.action = ServiceCommandLine::Action::Error;
-    c.error = std::move(why);
-    return c;
-}
+const auto Refuse = Refused<ServiceCommandLine>;
 
 }  // namespace
 
@@ -18,21 +15,14 @@ ServiceCommandLine ServiceCommandLine::Parse(const std::vector<std::string>& arg
     std::size_t first = 0;
     const bool exporting = !args.empty() && args[0] == "export-analytics";
     if (exporting) first = 1;
-    bool help = false, version = false;
+    CommandLineWords words;
     // Options of serving only, and of exporting only.
     auto serving = [](const std::string& n) {
         return n == "--port" || n == "--bind" || n == "--tls-cert" || n == "--tls-key";
     };
     for (std::size_t i = first; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
-        if (arg == "--version" || arg == "-V") {
-            version = true;
-            continue;
-        }
+        if (words.Take(arg)) continue;
         if (arg == "--verbose") {
             c.verbose = true;
             continue;
@@ -41,26 +31,19 @@ ServiceCommandLine ServiceCommandLine::Parse(const std::vector<std::string>& arg
             c.quiet = true;
             continue;
         }
-        std::string name = arg, value;
-        bool inlineValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            inlineValue = true;
-        }
+        const OptionWord option = OptionWord::Of(arg);
+        const std::string& name = option.name;
         const bool known =
             name == "--root" || name == "--settings" || (exporting ? name == "--out" : serving(name));
         if (!known) {
-            if (exporting && serving(name)) return Fail("export-analytics takes no option '" + name + "'");
-            if (!exporting && name == "--out") return Fail("option '--out' belongs to export-analytics");
-            if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
-            return Fail("unexpected argument '" + arg + "'");
+            if (exporting && serving(name)) return Refuse("export-analytics takes no option '" + name + "'");
+            if (!exporting && name == "--out") return Refuse("option '--out' belongs to export-analytics");
+            if (option.IsOption()) return Refuse("unknown option '" + arg + "'");
+            return Refuse("unexpected argument '" + arg + "'");
         }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
-            value = args[++i];
-        }
-        if (value.empty()) return Fail("option '" + name + "' needs a value");
+        auto read = option.Value(args, i);
+        if (!read) return Refuse(read.ErrorText());
+        const std::string& value = read.Value();
         if (name == "--root") {
             c.root = value;
         } else if (name == "--settings") {
@@ -70,7 +53,7 @@ ServiceCommandLine ServiceCommandLine::Parse(const std::vector<std::string>& arg
         } else if (name == "--port") {
             auto r = std::from_chars(value.data(), value.data() + value.size(), c.port);
             if (r.ec != std::errc() || r.ptr != value.data() + value.size() || c.port < 0 || c.port > 65535)
-                return Fail("--port needs a number from 0 to 65535");
+                return Refuse("--port needs a number from 0 to 65535");
             c.havePort = true;
         } else if (name == "--bind") {
             c.bind = value;
@@ -80,20 +63,13 @@ ServiceCommandLine ServiceCommandLine::Parse(const std::vector<std::string>& arg
             c.tlsKey = value;
         }
     }
-    if (help) {
-        c.action = Action::Help;
-        return c;
-    }
-    if (version) {
-        c.action = Action::Version;
-        return c;
-    }
-    if (c.verbose && c.quiet) return Fail("--verbose and --quiet cannot be used together");
+    if (words.Settle(c)) return c;
+    if (c.verbose && c.quiet) return Refuse("--verbose and --quiet cannot be used together");
     if (exporting) {
         c.action = Action::ExportAnalytics;
         return c;
     }
-    if (!c.havePort) return Fail("--port is required (0 picks a free port)");
+    if (!c.havePort) return Refuse("--port is required (0 picks a free port)");
     return c;
 }
 
@@ -123,5 +99,5 @@ std::string ServiceCommandLine::HelpText() {
 }
 
 std::string ServiceCommandLine::VersionText() {
-    return std::string("fixlane-content-service ") + FIXLANE_APP_VERSION + "\n";
+    return VersionLine("fixlane-content-service");
 }

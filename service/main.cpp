@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/CommandLineWords.h"
 #include "core/Logger.h"
 
 #include "service/AnalyticsStore.h"
@@ -30,10 +31,7 @@ namespace {
 constexpr int kCutOnStop = 3;
 
 int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "fixlane-content-service: %s\nTry 'fixlane-content-service --help' for more information.\n",
-                 why.c_str());
-    return 2;
+    return AnswerMistake(std::cerr, "fixlane-content-service", why);
 }
 
 bool IsLoopback(const std::string& address) {
@@ -105,11 +103,9 @@ int main(int argc, char** argv) {
     const ServiceCommandLine cl = ServiceCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
     switch (cl.action) {
         case ServiceCommandLine::Action::Help:
-            std::fputs(ServiceCommandLine::HelpText().c_str(), stdout);
-            return 0;
+            return AnswerAsked(std::cout, ServiceCommandLine::HelpText());
         case ServiceCommandLine::Action::Version:
-            std::fputs(ServiceCommandLine::VersionText().c_str(), stdout);
-            return 0;
+            return AnswerAsked(std::cout, ServiceCommandLine::VersionText());
         case ServiceCommandLine::Action::Error:
             return Usage(cl.error);
         case ServiceCommandLine::Action::Serve:

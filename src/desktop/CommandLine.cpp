@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "core/CommandLineWords.h"
+
 namespace {
 
 struct Option {
@@ -29,74 +31,49 @@ const std::map<std::string, Option>& Options() {
     return options;
 }
 
-CommandLine Fail(std::string why) {
-    CommandLine c;
-    c.action = CommandLine::Action::Error;
-    c.error = std::move(why);
-    return c;
-}
+const auto Refuse = Refused<CommandLine>;
 
 }  // namespace
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     CommandLine c;
-    bool help = false, version = false;
+    CommandLineWords words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
-        if (arg == "--version" || arg == "-V") {
-            version = true;
-            continue;
-        }
+        if (words.Take(arg)) continue;
         if (arg == "--") {
-            if (i + 1 < args.size()) return Fail("unexpected argument '" + args[i + 1] + "'");
+            if (i + 1 < args.size()) return Refuse("unexpected argument '" + args[i + 1] + "'");
             break;
         }
-        std::string name = arg, value;
-        bool inlineValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            inlineValue = true;
-        }
+        const OptionWord option = OptionWord::Of(arg);
+        const std::string& name = option.name;
         auto it = Options().find(name);
         if (it == Options().end()) {
-            if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
-            return Fail("unexpected argument '" + arg + "'");
+            if (option.IsOption()) return Refuse("unknown option '" + arg + "'");
+            return Refuse("unexpected argument '" + arg + "'");
         }
+        std::string value;
         if (it->second.takesValue) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size()) return Fail("option '" + name + "' needs a value");
-                value = args[++i];
-            }
-            if (value.empty()) return Fail("option '" + name + "' needs a value");
-        } else if (inlineValue) {
-            return Fail("option '" + name + "' takes no value");
+            auto read = option.Value(args, i);
+            if (!read) return Refuse(read.ErrorText());
+            value = read.Value();
+        } else if (option.inlineValue) {
+            return Refuse("option '" + name + "' takes no value");
         }
         it->second.apply(c, value);
     }
     // Asking for help or the version wins over everything else on the line, as users expect.
-    if (help) {
-        c.action = Action::Help;
-        return c;
-    }
-    if (version) {
-        c.action = Action::Version;
-        return c;
-    }
+    if (words.Settle(c)) return c;
     if (c.headless && c.script.empty() && !c.checkLayout)
-        return Fail("--headless needs --script FILE or --check-layout");
+        return Refuse("--headless needs --script FILE or --check-layout");
     if (c.manualClock && c.script.empty() && !c.checkLayout)
-        return Fail("--manual-clock needs --script FILE or --check-layout");
-    if (c.verbose && c.quiet) return Fail("--verbose and --quiet cannot be used together");
+        return Refuse("--manual-clock needs --script FILE or --check-layout");
+    if (c.verbose && c.quiet) return Refuse("--verbose and --quiet cannot be used together");
     if (!c.orientation.empty() && c.orientation != "portrait" && c.orientation != "landscape")
-        return Fail("--orientation must be portrait or landscape");
-    if (!c.board.empty() && !c.calibrateCamera) return Fail("--board needs --calibrate-camera");
+        return Refuse("--orientation must be portrait or landscape");
+    if (!c.board.empty() && !c.calibrateCamera) return Refuse("--board needs --calibrate-camera");
     if (c.calibrateCamera && (c.headless || !c.script.empty() || c.checkLayout))
-        return Fail("--calibrate-camera runs on its own, without --headless, --script or --check-layout");
+        return Refuse("--calibrate-camera runs on its own, without --headless, --script or --check-layout");
     return c;
 }
 
@@ -138,5 +115,5 @@ std::string CommandLine::HelpText() {
 }
 
 std::string CommandLine::VersionText() {
-    return std::string("fixlane ") + FIXLANE_APP_VERSION + "\n";
+    return VersionLine("fixlane");
 }

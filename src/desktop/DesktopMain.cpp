@@ -11,6 +11,7 @@
 #include "ar/CameraCalibration.h"
 #include "content/TransferTimeouts.h"
 #include "core/ClosestName.h"
+#include "core/CommandLineWords.h"
 #include "core/Debug.h"
 #include "core/Logger.h"
 #include "desktop/CommandLine.h"
@@ -162,14 +163,11 @@ int FixlaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
     CommandLine cl = CommandLine::Parse(args);
     switch (cl.action) {
         case CommandLine::Action::Help:
-            out << CommandLine::HelpText();
-            return 0;
+            return AnswerAsked(out, CommandLine::HelpText());
         case CommandLine::Action::Version:
-            out << CommandLine::VersionText();
-            return 0;
+            return AnswerAsked(out, CommandLine::VersionText());
         case CommandLine::Action::Error:
-            err << "fixlane: " << cl.error << "\nTry 'fixlane --help' for more information.\n";
-            return 2;
+            return AnswerMistake(err, "fixlane", cl.error);
         case CommandLine::Action::Run:
             break;
     }

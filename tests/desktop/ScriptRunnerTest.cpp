@@ -11,6 +11,7 @@
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopMain.h"
 #include "engine/ImageConversion.h"
+#include "support/ProgramAnswers.h"
 #include "support/TestSupport.h"
 
 namespace desktoptest {
@@ -251,16 +252,16 @@ TEST(CommandLineTest, OptionsAndErrors) {
 
 // The real program, as a user or CI runs it, against the real app.
 TEST(FixlaneProgram, HelpVersionAndExitCodes) {
-    std::string out;
-    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--version"}, &out), 0);
-    EXPECT_EQ(out, "fixlane " FIXLANE_APP_VERSION "\n");
-    out.clear();
-    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--help"}, &out), 0);
-    EXPECT_NE(out.find("Usage: fixlane"), std::string::npos);
-    EXPECT_NE(out.find("--screenshot-dir DIR"), std::string::npos);
-    out.clear();
-    EXPECT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--frobnicate"}, &out), 2);
-    EXPECT_NE(out.find("unknown option '--frobnicate'"), std::string::npos) << out;
+    testsupport::ExpectProgramAnswers(FIXLANE_PROGRAM, CommandLine::HelpText(),
+                                      {
+                                          {{"--version"}, 0, "fixlane " FIXLANE_APP_VERSION "\n", ""},
+                                          {{"--help"}, 0, std::nullopt, ""},
+                                          {{"--frobnicate"},
+                                           2,
+                                           "",
+                                           "fixlane: unknown option '--frobnicate'\nTry 'fixlane --help' for "
+                                           "more information.\n"},
+                                      });
 }
 
 // Without a display a window cannot open; the program says so and ends rather than run unseen.

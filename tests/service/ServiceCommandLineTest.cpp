@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProgramAnswers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -51,36 +52,18 @@ TEST(ServiceCommandLine, OptionsAndErrors) {
 }
 
 TEST(ServiceCommandLine, TheProgramAnswersHelpAndVersionOnStdoutAndRefusesWithTwo) {
-    const std::string program = (testsupport::BinaryDir() / "service" / "fixlane-content-service").string();
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* out;  // all of stdout; null: the help text
-        const char* err;  // a part of stderr; empty: none at all
-    } cases[] = {
-        {{"--help"}, 0, nullptr, ""},
-        {{"--version"}, 0, "fixlane-content-service " FIXLANE_APP_VERSION "\n", ""},
-        {{"--root", "r", "--port", "1", "--frobnicate"},
-         2,
-         "",
-         "fixlane-content-service: unknown option '--frobnicate'"},
-        {{"--root", "r"}, 2, "", "--port is required"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        std::string out, err;
-        testsupport::RunOptions run;
-        run.out = &out;
-        run.err = &err;
-        EXPECT_EQ(testsupport::RunWith(argv, run), c.status);
-        EXPECT_EQ(out, c.out ? c.out : ServiceCommandLine::HelpText());
-        if (*c.err)
-            EXPECT_NE(err.find(c.err), std::string::npos) << err;
-        else
-            EXPECT_EQ(err, "");
-    }
+    testsupport::ExpectProgramAnswers(
+        (testsupport::BinaryDir() / "service" / "fixlane-content-service").string(),
+        ServiceCommandLine::HelpText(),
+        {
+            {{"--help"}, 0, std::nullopt, ""},
+            {{"--version"}, 0, "fixlane-content-service " FIXLANE_APP_VERSION "\n", ""},
+            {{"--root", "r", "--port", "1", "--frobnicate"},
+             2,
+             "",
+             "fixlane-content-service: unknown option '--frobnicate'\nTry 'fixlane-content-service --help'"},
+            {{"--root", "r"}, 2, "", "--port is required"},
+        });
 }
 
 TEST(ServiceCommandLine, AnUnknownSettingsKeyIsRefusedWithTheNearestKnownOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProgramAnswers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -41,32 +42,17 @@ TEST(PackCommandLine, OptionsOperandsAndErrors) {
 }
 
 TEST(PackCommandLine, TheProgramAnswersHelpAndVersionOnStdout) {
-    const std::string pack = (testsupport::BinaryDir() / "tools" / "fixlane-pack").string();
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* out;  // all of stdout
-        const char* err;  // a part of stderr
-    } cases[] = {
-        {{"--help"}, 0, nullptr, ""},
-        {{"--version"}, 0, "fixlane-pack " FIXLANE_APP_VERSION "\n", ""},
-        {{"--frobnicate", "a", "b"}, 2, "", "fixlane-pack: unknown option '--frobnicate'"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        std::vector<std::string> argv{pack};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        std::string out, err;
-        testsupport::RunOptions run;
-        run.out = &out;
-        run.err = &err;
-        EXPECT_EQ(testsupport::RunWith(argv, run), c.status);
-        EXPECT_EQ(out, c.out ? c.out : PackCommandLine::HelpText());
-        if (*c.err)
-            EXPECT_NE(err.find(c.err), std::string::npos) << err;
-        else
-            EXPECT_EQ(err, "");
-    }
+    testsupport::ExpectProgramAnswers((testsupport::BinaryDir() / "tools" / "fixlane-pack").string(),
+                                      PackCommandLine::HelpText(),
+                                      {
+                                          {{"--help"}, 0, std::nullopt, ""},
+                                          {{"--version"}, 0, "fixlane-pack " FIXLANE_APP_VERSION "\n", ""},
+                                          {{"--frobnicate", "a", "b"},
+                                           2,
+                                           "",
+                                           "fixlane-pack: unknown option '--frobnicate'\nusage: fixlane-pack "
+                                           "[OPTION]... SOURCE_DIR OUT_ROOT\n"},
+                                      });
 }
 
 }  // namespace

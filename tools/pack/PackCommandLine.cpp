@@ -1,53 +1,41 @@
 #include "tools/pack/PackCommandLine.h"
 
+#include "core/CommandLineWords.h"
+
 namespace {
 
-PackCommandLine Fail(std::string why) {
-    PackCommandLine c;
-    c.action = PackCommandLine::Action::Error;
-    c.error = std::move(why);
-    return c;
-}
+const auto Refuse = Refused<PackCommandLine>;
 
 }  // namespace
 
 PackCommandLine PackCommandLine::Parse(const std::vector<std::string>& args) {
     PackCommandLine c;
-    bool help = false, version = false, optionsEnded = false;
+    CommandLineWords words;
+    bool optionsEnded = false;
     std::vector<std::string> operands;
     for (const std::string& arg : args) {
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version" || arg == "-V") {
-            version = true;
+        } else if (words.Take(arg)) {
         } else if (arg == "--verbose" || arg == "-v") {
             c.verbose = true;
         } else if (arg == "--quiet" || arg == "-q") {
             c.quiet = true;
         } else {
-            return Fail("unknown option '" + arg + "'");
+            return Refuse("unknown option '" + arg + "'");
         }
     }
-    if (help) {
-        c.action = Action::Help;
-        return c;
-    }
-    if (version) {
-        c.action = Action::Version;
-        return c;
-    }
-    if (c.verbose && c.quiet) return Fail("--verbose and --quiet cannot be used together");
+    if (words.Settle(c)) return c;
+    if (c.verbose && c.quiet) return Refuse("--verbose and --quiet cannot be used together");
     if (operands.size() == 2 && operands[0] == "check") {
         c.action = Action::Check;
         c.source = operands[1];
         return c;
     }
-    if (operands.size() < 2) return Fail("needs SOURCE_DIR and OUT_ROOT");
-    if (operands.size() > 2) return Fail("unexpected argument '" + operands[2] + "'");
+    if (operands.size() < 2) return Refuse("needs SOURCE_DIR and OUT_ROOT");
+    if (operands.size() > 2) return Refuse("unexpected argument '" + operands[2] + "'");
     c.source = operands[0];
     c.out = operands[1];
     return c;
@@ -72,5 +60,5 @@ std::string PackCommandLine::HelpText() {
 }
 
 std::string PackCommandLine::VersionText() {
-    return std::string("fixlane-pack ") + FIXLANE_APP_VERSION + "\n";
+    return VersionLine("fixlane-pack");
 }

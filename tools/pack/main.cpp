@@ -1,9 +1,11 @@
 // fixlane-pack SOURCE_DIR OUT_ROOT: builds a content service root from content sources, after
 // checking them. fixlane-pack check SOURCE_DIR: reports every problem of the sources.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/CommandLineWords.h"
 #include "core/Logger.h"
 #include "tools/pack/ContentPacker.h"
 #include "tools/pack/PackCommandLine.h"
@@ -26,18 +28,13 @@ int main(int argc, char** argv) {
     const PackCommandLine cl = PackCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
     switch (cl.action) {
         case PackCommandLine::Action::Help:
-            std::fputs(PackCommandLine::HelpText().c_str(), stdout);
-            return 0;
+            return AnswerAsked(std::cout, PackCommandLine::HelpText());
         case PackCommandLine::Action::Version:
-            std::fputs(PackCommandLine::VersionText().c_str(), stdout);
-            return 0;
+            return AnswerAsked(std::cout, PackCommandLine::VersionText());
         case PackCommandLine::Action::Error:
-            std::fprintf(stderr,
-                         "fixlane-pack: %s\nusage: fixlane-pack [OPTION]... SOURCE_DIR OUT_ROOT\n"
-                         "       fixlane-pack [OPTION]... check SOURCE_DIR\n"
-                         "Try 'fixlane-pack --help' for more information.\n",
-                         cl.error.c_str());
-            return 2;
+            return AnswerMistake(std::cerr, "fixlane-pack", cl.error,
+                                 "usage: fixlane-pack [OPTION]... SOURCE_DIR OUT_ROOT\n"
+                                 "       fixlane-pack [OPTION]... check SOURCE_DIR\n");
         case PackCommandLine::Action::Check:
         case PackCommandLine::Action::Pack:
             break;
