@@ -136,7 +136,7 @@ struct ContentService::Impl {
             std::from_chars(expiresText.data(), expiresText.data() + expiresText.size(), expires);
             const std::int64_t left = std::max<std::int64_t>(0, expires - NowMs() / 1000);
             const std::string cache = "public, max-age=" + std::to_string(left) + ", immutable";
-            return StaticFiles::Serve(req, std::move(file), name, downloadRate, cache);
+            return content.Send(req, std::move(file), name, downloadRate, cache);
         });
 
         // A commit waits for the disk: off the I/O threads.

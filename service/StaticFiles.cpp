@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "codec/Crypto.h"
 #include "service/ByteRange.h"
 
 namespace {
@@ -175,6 +178,9 @@ HttpResponse StaticFiles::Answer(const HttpRequest& req, const Facts& f, std::st
         res.headers.emplace_back("Last-Modified", f.lastModified);
         if (!cacheControl.empty()) res.headers.emplace_back("Cache-Control", std::string(cacheControl));
     };
+    auto digest = [&](HttpResponse& res) {
+        if (!f.digest.empty()) res.headers.emplace_back("Repr-Digest", f.digest);
+    };
     // The client's copy is current: the tag decides when one is given, the date otherwise.
     bool current = false;
     if (req.HasHeader("If-None-Match")) {
@@ -204,10 +210,11 @@ HttpResponse StaticFiles::Answer(const HttpRequest& req, const Facts& f, std::st
         return res;
     }
     HttpResponse res;
-    res.headers.reserve(6);
+    res.headers.reserve(7);
     res.headers.emplace_back("Content-Type", f.type);
     res.headers.emplace_back("Accept-Ranges", "bytes");
     validators(res);
+    digest(res);
     res.fileOffset = 0;
     res.fileLength = f.size;
     if (range.kind == ByteRange::Kind::Partial) {
@@ -277,7 +284,59 @@ HttpResponse StaticFiles::Get(const HttpRequest& req, std::string_view relative,
     struct stat st {};
     if (::fstat(file->fd(), &st) != 0 || !S_ISREG(st.st_mode)) return HttpResponse::Text(404, "not found");
     if (static_cast<std::uint64_t>(st.st_size) <= kCachedFileBytes) Remember(relative, file->fd(), st);
-    return Serve(req, std::move(file), relative, bytesPerSecond, cacheControl);
+    return Send(req, std::move(file), relative, bytesPerSecond, cacheControl);
+}
+
+HttpResponse StaticFiles::Send(const HttpRequest& req, std::shared_ptr<OpenFile> open,
+                               std::string_view relative, std::uint64_t bytesPerSecond,
+                               std::string_view cacheControl) const {
+    struct stat st {};
+    if (!open || ::fstat(open->fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return HttpResponse::Text(404, "not found");
+    Facts facts = FactsOf(st, relative);
+    HttpResponse res = Answer(req, facts, cacheControl);
+    if (res.status != 200 && res.status != 206) return res;
+    facts.digest = DigestOf(relative, open->fd(), st);
+    if (!facts.digest.empty()) res.headers.emplace_back("Repr-Digest", facts.digest);
+    res.file = std::move(open);
+    res.bytesPerSecond = bytesPerSecond;
+    return res;
+}
+
+std::string StaticFiles::ReprDigest(std::string_view bytes) {
+    return "sha-256=:" + Crypto::Base64Encode(Crypto::Sha256(bytes)) + ":";
+}
+
+std::string StaticFiles::DigestOf(std::string_view relative, int fd, const struct stat& st) const {
+    {
+        std::lock_guard lock(digestMutex_);
+        if (auto it = digests_.find(relative); it != digests_.end() && SameFile(it->second.st, st))
+            return it->second.value;
+    }
+    // Read from the open file itself, so the digest is of the bytes this answer sends.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    std::vector<char> buffer(1 << 20);
+    off_t at = 0;
+    while (at < st.st_size) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n)) != 1) return {};
+        at += n;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out, &len) != 1) return {};
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || !SameFile(after, st)) return {};
+    Digest entry{
+        st, "sha-256=:" + Crypto::Base64Encode(std::string_view(reinterpret_cast<char*>(out), len)) + ":"};
+    std::lock_guard lock(digestMutex_);
+    if (digests_.size() >= kDigestEntries && !digests_.contains(relative)) digests_.erase(digests_.begin());
+    auto& kept = digests_[std::string(relative)];
+    kept = std::move(entry);
+    return kept.value;
 }
 
 void StaticFiles::Remember(std::string_view relative, int fd, const struct stat& st) const {
@@ -290,6 +349,7 @@ void StaticFiles::Remember(std::string_view relative, int fd, const struct stat&
     // Keep only a whole read of a file that did not change while it was read.
     if (n != static_cast<ssize_t>(entry->bytes.size()) || ::fstat(fd, &after) != 0 || !SameFile(after, st))
         return;
+    entry->facts.digest = ReprDigest(entry->bytes);
     std::unique_lock lock(cacheMutex_);
     if (auto it = cache_.find(relative); it != cache_.end()) {
         cacheBytes_ -= it->second->bytes.size();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -20,7 +21,11 @@
 //     replaced or rewritten in place gets a new tag, and Last-Modified;
 //   - If-None-Match (any listed tag, or "*") and, without it, If-Modified-Since answered with 304
 //     and no body; If-Range that no longer matches turns a range request into the whole file;
-//   - the route's Cache-Control on every answer from a file, 304 included.
+//   - the route's Cache-Control on every answer from a file, 304 included;
+//   - from an instance (Get, Send), the file's SHA-256 as Repr-Digest on 200 and 206 answers, so a
+//     client that joins ranges or resumes a download can check the whole it ends up with. The
+//     digest is worked out once per version of a file and kept with the metadata it belongs to;
+//     a file that changes while it is read gets none rather than a wrong one.
 class StaticFiles {
 public:
     // `base` must exist; it is made canonical once here.
@@ -55,6 +60,15 @@ public:
     static constexpr std::uint64_t kCachedFileBytes = 64 * 1024;
     static constexpr std::uint64_t kCacheBytes = 32 << 20;
 
+    // Serve for a file already opened (judged by the caller, as Open does), with the Repr-Digest
+    // this instance keeps for `relative`.
+    HttpResponse Send(const HttpRequest& req, std::shared_ptr<OpenFile> file, std::string_view relative,
+                      std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {}) const;
+    // The Repr-Digest value of these bytes: "sha-256=:BASE64:".
+    static std::string ReprDigest(std::string_view bytes);
+    // How many files' digests are kept; past this the oldest entries are forgotten.
+    static constexpr std::size_t kDigestEntries = 4096;
+
     // The same for a file already opened; `name` gives the content type.
     static HttpResponse Serve(const HttpRequest& req, std::shared_ptr<OpenFile> file, std::string_view name,
                               std::uint64_t bytesPerSecond = 0, std::string_view cacheControl = {});
@@ -75,6 +89,7 @@ private:
         std::uint64_t size = 0;
         std::int64_t mtimeSeconds = 0;
         std::string etag, lastModified, type;
+        std::string digest;  // the Repr-Digest value; empty: none is sent
     };
     static Facts FactsOf(const struct stat& st, std::string_view name);
     // Status and headers of the answer; for 200 and 206 the part to send is fileOffset and
@@ -87,10 +102,20 @@ private:
         std::string bytes;
     };
     void Remember(std::string_view relative, int fd, const struct stat& st) const;
+    // The Repr-Digest of the open file `fd`, whose metadata is `st`: the kept one while the file is
+    // unchanged, else read again; empty when the file changed while it was read.
+    std::string DigestOf(std::string_view relative, int fd, const struct stat& st) const;
+
+    struct Digest {
+        struct stat st {};
+        std::string value;
+    };
 
     std::filesystem::path base_;
     int baseFd_ = -1;  // the base, opened once, for confined lookups
     mutable std::shared_mutex cacheMutex_;
     mutable std::map<std::string, std::shared_ptr<const Cached>, std::less<>> cache_;
     mutable std::uint64_t cacheBytes_ = 0;
+    mutable std::mutex digestMutex_;
+    mutable std::map<std::string, Digest, std::less<>> digests_;
 };

@@ -213,3 +213,69 @@ TEST_F(ConditionalRequests, AHotSmallFileFollowsEveryChange) {
 }
 
 }  // namespace
+
+TEST(StaticFilesValidators, ReprDigestIsTheBase64Sha256BetweenColons) {
+    // The example of the Digest Fields standard: {"hello": "world"} and its SHA-256.
+    EXPECT_EQ(StaticFiles::ReprDigest("{\"hello\": \"world\"}"),
+              "sha-256=:X48E9qOokqqrvdts8nOJRJN3OWDUoyWxBf7kbu9DBPE=:");
+    EXPECT_EQ(StaticFiles::ReprDigest(""), "sha-256=:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=:");
+}
+
+// Whole and partial answers name the digest of the whole file, small files answered from memory
+// and large ones from disk alike, and a changed file gets the digest of its new bytes.
+TEST_F(ConditionalRequests, EveryFileCarriesTheDigestOfItsWholeBytes) {
+    std::string large(StaticFiles::kCachedFileBytes * 3 + 17, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    WriteFile(service->root() / "bucket" / "digest-small.json", "{\"hello\": \"world\"}");
+    WriteFile(service->root() / "bucket" / "digest-large.bin", large);
+    struct Case {
+        const char* what;
+        const char* path;
+        httplib::Headers headers;
+        int status;
+        std::string expected;
+    } cases[] = {
+        {"small, first read",
+         "/bucket/digest-small.json",
+         {},
+         200,
+         "sha-256=:X48E9qOokqqrvdts8nOJRJN3OWDUoyWxBf7kbu9DBPE=:"},
+        {"small, from memory",
+         "/bucket/digest-small.json",
+         {},
+         200,
+         "sha-256=:X48E9qOokqqrvdts8nOJRJN3OWDUoyWxBf7kbu9DBPE=:"},
+        {"small, a range",
+         "/bucket/digest-small.json",
+         {{"Range", "bytes=2-6"}},
+         206,
+         "sha-256=:X48E9qOokqqrvdts8nOJRJN3OWDUoyWxBf7kbu9DBPE=:"},
+        {"large, first read", "/bucket/digest-large.bin", {}, 200, StaticFiles::ReprDigest(large)},
+        {"large, kept", "/bucket/digest-large.bin", {}, 200, StaticFiles::ReprDigest(large)},
+        {"large, a range",
+         "/bucket/digest-large.bin",
+         {{"Range", "bytes=70000-"}},
+         206,
+         StaticFiles::ReprDigest(large)},
+        {"not modified: no body, no digest", "/bucket/digest-small.json", {{"If-None-Match", "*"}}, 304, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = Client().Get(c.path, c.headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->get_header_value("Repr-Digest"), c.expected);
+    }
+    // Rewritten with as many bytes: the kept digest is not reused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    large[large.size() / 2] ^= 1;
+    WriteFile(service->root() / "bucket" / "digest-large.bin", large);
+    WriteFile(service->root() / "bucket" / "digest-small.json", "{\"hello\": \"World\"}");
+    auto large2 = Client().Get("/bucket/digest-large.bin");
+    ASSERT_TRUE(large2);
+    EXPECT_EQ(large2->get_header_value("Repr-Digest"), StaticFiles::ReprDigest(large));
+    EXPECT_EQ(large2->get_header_value("Repr-Digest"), StaticFiles::ReprDigest(large2->body));
+    auto small2 = Client().Get("/bucket/digest-small.json");
+    ASSERT_TRUE(small2);
+    EXPECT_EQ(small2->get_header_value("Repr-Digest"), StaticFiles::ReprDigest("{\"hello\": \"World\"}"));
+}

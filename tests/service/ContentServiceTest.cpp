@@ -249,6 +249,10 @@ TEST_F(ContentServiceTest, AnExchangeYieldsAUrlForTheFilesExactBytes) {
     ASSERT_TRUE(part);
     EXPECT_EQ(part->status, 206);
     EXPECT_TRUE(part->body == bytes.substr(1000, 1000));
+    // Both name the whole package's digest, so joined ranges can be checked.
+    EXPECT_EQ(file->get_header_value("Repr-Digest"),
+              "sha-256=:" + Crypto::Base64Encode(Crypto::Sha256(bytes)) + ":");
+    EXPECT_EQ(part->get_header_value("Repr-Digest"), file->get_header_value("Repr-Digest"));
 }
 
 TEST_F(ContentServiceTest, AnEmptyDeviceIdentifierIsNoDevice) {
