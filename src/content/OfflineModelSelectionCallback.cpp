@@ -4,6 +4,7 @@
 #include "content/AssertBundleManager.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelPanelUI.h"
+#include "content/PackageSpace.h"
 #include "core/Debug.h"
 #include "localisation/NotificationUIManager.h"
 #include "storage/FileSystem.h"
@@ -45,6 +46,16 @@ void OfflineModelSelectionCallback::DeleteBut() {
         [self] {
             if (OfflineModelSelectionCallback* tile = self.get()) tile->DeleteCancelBut();
         });
+    // The question, in the language's words, then which model goes and the room it gives back: names
+    // and sizes read the same in every language.
+    if (Text* message = notifications->notificatinMessageTxt.get()) message->text += "\n\n" + DeleteDetail();
+}
+
+std::string OfflineModelSelectionCallback::DeleteDetail() const {
+    std::string name = offlineProductData.ProductModelName;
+    // Saved names may carry the catalogue's leading blank.
+    name.erase(0, name.find_first_not_of(' '));
+    return name + " (" + PackageSpace::Format(PackageSpace::PackageBytes(download_Ref)) + ")";
 }
 
 void OfflineModelSelectionCallback::DeleteOkBut() {

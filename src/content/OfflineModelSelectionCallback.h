@@ -32,8 +32,11 @@ public:
 
     void LoadData(const OfflineProductData& record);
     void UpdateSelection(bool selected);
-    // Asks before deleting; the answer runs DeleteOkBut or DeleteCancelBut.
+    // Asks before deleting, naming the model and the size of its package; the answer runs
+    // DeleteOkBut or DeleteCancelBut.
     void DeleteBut();
+    // "<model name> (<size of its package>)", as the delete question ends.
+    std::string DeleteDetail() const;
     // Deletes the model directory and forgets the saved product, when the directory is there.
     void DeleteOkBut();
     void DeleteCancelBut() {}

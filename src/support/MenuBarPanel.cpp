@@ -1,7 +1,11 @@
 #include "support/MenuBarPanel.h"
 
+#include "content/PackageSpace.h"
+#include "core/Debug.h"
 #include "device/Device.h"
 #include "engine/GameObject.h"
+#include "kit/UiKit.h"
+#include "localisation/NotificationUIManager.h"
 #include "support/GearDropDown.h"
 #include "support/SupportSettings.h"
 #include "support/UnderLineTextButton.h"
@@ -15,6 +19,43 @@ GearDropDown* DropDownOf(const Ref<RectTransform>& bar) {
 
 void MenuBarPanel::LoadUI() {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::Preferences);
+    ShowStorage();
+}
+
+void MenuBarPanel::ShowStorage() {
+    const std::uint64_t bytes = PackageSpace::StoreBytes();
+    if (Text* t = storageTxt.get())
+        t->text = bytes == 0 ? std::string("No models are downloaded on this device.")
+                             : "Downloaded models use " + PackageSpace::Format(bytes) + " on this device.";
+    if (Button* remove = removeAllDownloadsBut.get()) {
+        remove->interactable = bytes > 0;
+        if (Text* label = UiKit::ButtonLabel(remove))
+            label->color = bytes > 0 ? UiKit::kPrimary : UiKit::kTextSecondary;
+    }
+}
+
+void MenuBarPanel::RemoveAllDownloadsBut() {
+    Ref<MenuBarPanel> self(this);
+    NotificationUIManager::RaiseProblem(
+        "MenuBarPanel", "Remove All Downloads",
+        "Remove every downloaded model (" + PackageSpace::Format(PackageSpace::StoreBytes()) +
+            ")? Saved Procedures will be empty until you download models again.",
+        "Remove",
+        [self] {
+            if (MenuBarPanel* p = self.get()) p->RemoveAllDownloadsOk();
+        },
+        "Cancel", [] {});
+}
+
+void MenuBarPanel::RemoveAllDownloadsOk() {
+    auto removed = PackageSpace::RemoveAll();
+    if (!removed) {
+        Debug::LogError("Preferences: not every downloaded model could be removed: " + removed.ErrorText());
+        NotificationUIManager::RaiseProblem(
+            "MenuBarPanel", "Remove All Downloads",
+            "Some downloaded models could not be removed: " + removed.ErrorText(), "Ok", [] {});
+    }
+    ShowStorage();
 }
 
 void MenuBarPanel::ClickDropDown(int index) {

@@ -419,10 +419,18 @@ MenuBarPanel* BuildMenuBarPanel(GameObject* menuBar) {
     holder->Bind(about.title);
     holder->Bind(about.items[0]);
 
-    SectionParts data =
-        BuildSection(content->gameObject(), "Bar_2", HelpContent::kDataTitle, {HelpContent::kDataText}, 0);
+    SectionParts data = BuildSection(content->gameObject(), "Bar_2", HelpContent::kDataTitle,
+                                     {HelpContent::kDataText, ""}, 0);
     holder->Bind(data.title);
     holder->Bind(data.items[0]);
+    // Filled each time the panel shows: the room the downloads take is no language's text.
+    ui->storageTxt = data.items[1];
+    data.items[1]->gameObject()->name = "StorageTxt";
+    Button* removeAll = LinkButton(data.content, "RemoveAllDownloadsBut", "Remove All Downloads", nullptr);
+    TopStretch(removeAll->gameObject(), 80, kItemInset, kItemInset);
+    OnClick(removeAll, ref, &MenuBarPanel::RemoveAllDownloadsBut);
+    data.dropDown->contentsRect.push_back(UiKit::RectOf(removeAll->gameObject()));
+    ui->removeAllDownloadsBut = removeAll;
 
     Button* terms = LinkButton(body, "TermsAndConditionBut", HelpContent::kTermsLink, nullptr);
     OnClick(terms, ref, &MenuBarPanel::TermsAndConditionBut);

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/PanelManager_Main.h"
 #include "content/AssertBundleManager.h"
 #include "content/BinaryFormatterUtlitity.h"
 #include "content/ContentTestSupport.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelPanelUI.h"
 #include "content/OfflineModelSelectionCallback.h"
+#include "content/PackageSpace.h"
 #include "engine/AssetBundle.h"
 #include "engine/Scene.h"
 #include "kit/ConstantVariable.h"
@@ -19,6 +21,7 @@
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/MainSceneEnv.h"
+#include "support/MenuBarPanel.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,6 +55,14 @@ void InstallPackage(const std::string& folder) {
                            contenttest::MinimalBundle("Module" + folder));
     testsupport::WriteFile(ModelDir(folder) / (folder + "Data.json"),
                            R"({"modelName": ")" + folder + R"(", "languageList": [{"languageId": 0}]})");
+}
+
+// The bytes of the files under `dir`, counted here without the store's help.
+std::uint64_t BytesOnDisk(const fs::path& dir) {
+    std::uint64_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file() && !entry.is_symlink()) total += entry.file_size();
+    return total;
 }
 
 std::vector<std::string> Names(const OfflineManager& manager) {
@@ -245,9 +256,12 @@ TEST_F(SavedProceduresPanel, ListsSavedProductsOldestFirstAndDeletesOneAfterAski
     EXPECT_TRUE(AppManager::Instance()->isViaSavedProcedureScreen);
 
     ASSERT_TRUE(run->driver().Click(TilePath(1) + "/DeleteBut"));
+    // The question names the model and the room its package takes.
     EXPECT_EQ(Popup(),
               (PopupTexts{"Delete Procedure",
-                          "Are you sure you want to delete the selected product procedures?", "Yes", true}));
+                          "Are you sure you want to delete the selected product procedures?\n\nB2 (" +
+                              PackageSpace::Format(BytesOnDisk(ModelDir("B2"))) + ")",
+                          "Yes", true}));
     ASSERT_TRUE(run->driver().Click(FirstButtonPath()));
     EXPECT_FALSE(fs::exists(ModelDir("B2")));
     EXPECT_TRUE(fs::exists(ModelDir("A1")));
@@ -336,3 +350,76 @@ TEST_F(SavedProceduresPanel, BackReturnsHome) {
 }
 
 }  // namespace
+
+TEST(PackageSpaceFormat, SizesReadInDecimalUnitsWithOneDecimalBelowTen) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1.0 kB"},
+        {1049, "1.0 kB"},
+        {9949, "9.9 kB"},
+        {9950, "10 kB"},
+        {999'499, "999 kB"},
+        {999'500, "1.0 MB"},
+        {212'000'000, "212 MB"},
+        {212'600'000, "213 MB"},
+        {1'300'000'000, "1.3 GB"},
+        {4'000'000'000'000, "4.0 TB"},
+        {UINT64_MAX, "18447 PB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(PackageSpace::Format(c.bytes), c.text);
+    }
+}
+
+// Preferences tell the room the downloads take and remove them all, saved procedures with them;
+// the app's own files in the version folder and whatever a link points at stay.
+TEST_F(SavedProceduresPanel, PreferencesShowTheSpaceDownloadsUseAndRemoveThemAll) {
+    Save({"A1", "B2"});
+    testsupport::TempDir outside;
+    testsupport::WriteFile(outside / "keep.bin", std::string(5000, 'k'));
+    fs::create_directory_symlink(outside.path(), ModelDir("Linked"));
+    const fs::path savedFile = OfflineManager::Instance()->path;
+    ASSERT_TRUE(fs::exists(savedFile));
+    const std::uint64_t bytes = BytesOnDisk(ModelDir("A1")) + BytesOnDisk(ModelDir("B2"));
+
+    const std::string prefs = "MainScene/Canvas/MenuBarPanel";
+    const std::string data = prefs + "/Body/PreferencesScroll/Viewport/Content/Bar_2";
+    PanelManager_Main::Instance->GearBut();
+    ASSERT_TRUE(run->driver().Click(data + "/Head"));
+    MenuBarPanel& panel = *UIManager_Main::Instance->menuBarPanelUIRef;
+    EXPECT_EQ(panel.storageTxt->text,
+              "Downloaded models use " + PackageSpace::Format(bytes) + " on this device.");
+    EXPECT_TRUE(panel.storageTxt->gameObject()->activeInHierarchy());
+
+    // Declined: nothing goes.
+    ASSERT_TRUE(run->driver().Click(data + "/Content/RemoveAllDownloadsBut"));
+    EXPECT_EQ(Popup().header, "Remove All Downloads");
+    EXPECT_NE(Popup().message.find("(" + PackageSpace::Format(bytes) + ")"), std::string::npos)
+        << Popup().message;
+    ASSERT_TRUE(run->driver().Click(NotificationUIManager::Instance->secondButton->Path()));
+    EXPECT_TRUE(fs::exists(ModelDir("A1")));
+    EXPECT_EQ(Names(*OfflineManager::Instance()).size(), 2u);
+
+    ASSERT_TRUE(run->driver().Click(data + "/Content/RemoveAllDownloadsBut"));
+    ASSERT_TRUE(run->driver().Click(FirstButtonPath()));
+    EXPECT_FALSE(fs::exists(ModelDir("A1")));
+    EXPECT_FALSE(fs::exists(ModelDir("B2")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ModelDir("Linked"))));
+    EXPECT_TRUE(fs::exists(outside / "keep.bin")) << "a link goes, not what it points at";
+    EXPECT_TRUE(Names(*OfflineManager::Instance()).empty());
+    EXPECT_TRUE(fs::exists(savedFile)) << "the saved-products file is the app's own, not a download";
+    EXPECT_EQ(panel.storageTxt->text, "No models are downloaded on this device.");
+    EXPECT_FALSE(panel.removeAllDownloadsBut->interactable);
+    EXPECT_FALSE(run->driver().Click(data + "/Content/RemoveAllDownloadsBut"));
+
+    ASSERT_TRUE(run->driver().Click(prefs + "/Header/BackBut"));
+    OpenFromHome();
+    EXPECT_TRUE(TileNames().empty());
+    EXPECT_TRUE(NothingSavedShown());
+}
