@@ -98,6 +98,19 @@ void WebRequest::DownloadToFile(std::filesystem::path path) {
     filePath_ = std::move(path);
 }
 
+void WebRequest::DownloadToFileResuming(std::filesystem::path path, std::filesystem::path partial) {
+    if (state_ != State::NotSent) {
+        Debug::LogError(LogPrefix() + ": download file set after sending is ignored");
+        return;
+    }
+    filePath_ = std::move(path);
+    partialPath_ = std::move(partial);
+}
+
+std::filesystem::path WebRequest::ResumeNotePath(const std::filesystem::path& partial) {
+    return partial.string() + ".resume";
+}
+
 AsyncOperation& WebRequest::SendWebRequest() {
     if (state_ != State::NotSent) return *this;
     state_ = State::InFlight;
@@ -153,6 +166,7 @@ std::shared_ptr<WebTransfer> WebRequest::MakeTransfer() {
     transfer->postBody = std::move(postBody_);
     transfer->headers = headers_;
     transfer->filePath = filePath_;
+    transfer->partialPath = partialPath_;
     return transfer;
 }
 
@@ -166,6 +180,7 @@ void WebRequest::SyncProgress(const WebTransfer& transfer) {
 
 void WebRequest::OnTransferDone(WebTransfer& transfer) {
     received_ = transfer.received;
+    resumedFrom_ = transfer.appending ? transfer.resumeOffset : 0;
     responseCode_ = transfer.status;
     auto code = static_cast<CURLcode>(transfer.curlCode);
     if (code != CURLE_OK) {

@@ -64,6 +64,23 @@ public:
     // folder must exist. Only before sending.
     void DownloadToFile(std::filesystem::path path);
 
+    // Like DownloadToFile, for a big file whose download may be cut off and continued later. The
+    // body goes to `partial`, which is kept when the transfer fails, is aborted or dropped, with a
+    // note beside it (`partial` + ".resume": the server's validator, a strong ETag or else its
+    // Last-Modified, and the file's length). When both are there, only the rest is asked for
+    // (Range from the bytes held, If-Range with the validator): a 206 from exactly there is
+    // appended; a 200 (the file changed on the server, or it does not do ranges) starts the file
+    // again from nothing. A 416, a 206 from anywhere else, or a file longer than the note says
+    // throws the partial file away, so the next attempt starts afresh. On success `partial` is
+    // flushed and renamed to `path` and the note removed. Both folders must exist, on one file
+    // system. Only before sending.
+    void DownloadToFileResuming(std::filesystem::path path, std::filesystem::path partial);
+    // The note's name for a partial file.
+    static std::filesystem::path ResumeNotePath(const std::filesystem::path& partial);
+    // For a resuming download: the bytes that were already there when the server agreed to
+    // continue (0 when it started from nothing).
+    std::uint64_t resumedFrom() const { return resumedFrom_; }
+
     // Starts the transfer on the current WebClient; returns this request to be awaited. With no
     // WebClient it completes at once as a ConnectionError and logs an error line. Sending a second
     // time does nothing.
@@ -80,7 +97,8 @@ public:
     // The response body (empty when it went to a file, or after a ConnectionError).
     const std::string& text() const { return response_; }
     std::string_view data() const { return response_; }
-    // Bytes of the final response body received, in memory or in the file.
+    // Bytes of the final response body received, in memory or in the file (for a resumed
+    // download, the bytes held before included).
     std::uint64_t downloadedBytes() const { return received_; }
     // 0..1: 0 until the body size is known, 1 once done.
     float downloadProgress() const { return progress(); }
@@ -114,7 +132,8 @@ private:
     std::string method_, url_, postBody_;
     std::vector<std::pair<std::string, std::string>> headers_;
     std::string headerError_;
-    std::optional<std::filesystem::path> filePath_;
+    std::optional<std::filesystem::path> filePath_, partialPath_;
+    std::uint64_t resumedFrom_ = 0;
 
     State state_ = State::NotSent;
     Result result_ = Result::InProgress;

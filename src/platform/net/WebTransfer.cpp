@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -42,7 +44,8 @@ bool SameHeaderName(std::string_view a, std::string_view b) {
 // (device ids, tokens, keys) may carry a credential and goes only to the origin it was set for.
 bool IsContentHeader(std::string_view name) {
     return SameHeaderName(name, "Content-Type") || SameHeaderName(name, "Accept") ||
-           SameHeaderName(name, "Accept-Language");
+           SameHeaderName(name, "Accept-Language") || SameHeaderName(name, "Range") ||
+           SameHeaderName(name, "If-Range");
 }
 
 std::string Errno(const std::string& what) {
@@ -128,6 +131,7 @@ std::optional<std::string> WebTransfer::Prepare(const std::string& caFile) {
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, postBody.data()) != CURLE_OK)
             return "Cannot configure the request body";
     }
+    if (partialPath) PlanResume();
     if (!BuildHeaderList()) return "Cannot build the request headers";
     return std::nullopt;
 }
@@ -209,6 +213,16 @@ bool WebTransfer::FollowRedirect() {
 void WebTransfer::Finish(int code) {
     curlCode = code;
     curl_easy_getinfo(Easy(easy), CURLINFO_RESPONSE_CODE, &status);
+    if (partialPath) {
+        if (code != CURLE_OK || !error.empty() || !IsSuccessStatus(status)) {
+            // 416: what is held does not fit the file the server has now.
+            if (status == 416) discardPartial = true;
+            EndPartialFile();
+            return;
+        }
+        if (auto failure = CommitPartialFile()) error = *failure;
+        return;
+    }
     if (code != CURLE_OK || !error.empty() || !IsSuccessStatus(status) || !filePath) {
         DiscardTempFile();
         return;
@@ -221,14 +235,36 @@ std::size_t WebTransfer::OnHeader(char* data, std::size_t size, std::size_t coun
     std::size_t n = size * count;
     std::string_view line(data, n);
     // The last status line is the final response's; it becomes the error text of an HTTP error.
-    if (line.starts_with("HTTP/")) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-            line.remove_suffix(1);
-        try {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    try {
+        if (line.starts_with("HTTP/")) {
             t->statusLine.assign(line);
-        } catch (...) {
-            return 0;
+            // A new answer (after a redirect or a 100 Continue): its own headers only.
+            t->etag.clear();
+            t->lastModified.clear();
+            t->contentRange.clear();
+            t->contentLength = -1;
+            return n;
         }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return n;
+        const std::string_view name = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        if (SameHeaderName(name, "ETag"))
+            t->etag.assign(value);
+        else if (SameHeaderName(name, "Last-Modified"))
+            t->lastModified.assign(value);
+        else if (SameHeaderName(name, "Content-Range"))
+            t->contentRange.assign(value);
+        else if (SameHeaderName(name, "Content-Length")) {
+            std::int64_t length = -1;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+            t->contentLength = ec == std::errc() && end == value.data() + value.size() ? length : -1;
+        }
+    } catch (...) {
+        return 0;
     }
     return n;
 }
@@ -243,7 +279,9 @@ std::size_t WebTransfer::OnBody(char* data, std::size_t size, std::size_t count,
             curl_easy_getinfo(Easy(t->easy), CURLINFO_RESPONSE_CODE, &code);
             // Only a successful body goes to the file; an error page stays readable in text().
             t->bodyMode = t->filePath && IsSuccessStatus(code) ? BodyMode::File : BodyMode::Memory;
-            if (t->bodyMode == BodyMode::File && t->fd < 0 && !t->OpenTempFile()) return 0;
+            if (t->bodyMode == BodyMode::File && t->fd < 0 &&
+                !(t->partialPath ? t->OpenPartialFile(code) : t->OpenTempFile()))
+                return 0;
         }
         if (t->bodyMode == BodyMode::File) {
             std::size_t done = 0;
@@ -269,8 +307,10 @@ std::size_t WebTransfer::OnBody(char* data, std::size_t size, std::size_t count,
 
 int WebTransfer::OnProgress(void* self, std::int64_t total, std::int64_t now, std::int64_t, std::int64_t) {
     auto* t = static_cast<WebTransfer*>(self);
-    t->total = total;
-    t->now = now;
+    // A continued file's progress is that of the whole file.
+    const std::int64_t held = t->appending ? static_cast<std::int64_t>(t->resumeOffset) : 0;
+    t->total = total > 0 ? total + held : total;
+    t->now = now + held;
     return 0;
 }
 
@@ -342,4 +382,137 @@ void WebTransfer::ReleaseHandle() {
     easy = nullptr;
     if (headerList) curl_slist_free_all(static_cast<curl_slist*>(headerList));
     headerList = nullptr;
+}
+
+namespace {
+
+// The partial file's note: its validator on the first line, the whole file's length (or -1) on the
+// second.
+struct ResumeNote {
+    std::string validator;
+    std::int64_t length = -1;
+};
+
+std::optional<ResumeNote> ReadNote(const std::filesystem::path& note) {
+    std::ifstream in(note);
+    ResumeNote n;
+    std::string length;
+    if (!std::getline(in, n.validator) || !std::getline(in, length) || n.validator.empty())
+        return std::nullopt;
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n.length);
+    if (ec != std::errc() || end != length.data() + length.size()) return std::nullopt;
+    // A validator goes into a header line: nothing that could end it.
+    if (n.validator.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return std::nullopt;
+    return n;
+}
+
+bool WriteNote(const std::filesystem::path& note, const ResumeNote& n) {
+    const std::filesystem::path temp = note.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << n.validator << "\n" << n.length << "\n";
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, note, ec);
+    return !ec;
+}
+
+// "bytes FIRST-LAST/TOTAL" -> FIRST; none for anything else.
+std::optional<std::uint64_t> RangeStart(std::string_view contentRange) {
+    if (!contentRange.starts_with("bytes ")) return std::nullopt;
+    contentRange.remove_prefix(6);
+    std::uint64_t first = 0;
+    auto [end, ec] = std::from_chars(contentRange.data(), contentRange.data() + contentRange.size(), first);
+    if (ec != std::errc() || end == contentRange.data() + contentRange.size() || *end != '-')
+        return std::nullopt;
+    return first;
+}
+
+}  // namespace
+
+void WebTransfer::PlanResume() {
+    const std::filesystem::path note = WebRequest::ResumeNotePath(*partialPath);
+    std::error_code ec;
+    const auto held = std::filesystem::file_size(*partialPath, ec);
+    if (ec || held == 0) return;
+    auto n = ReadNote(note);
+    if (!n) return;  // the answer starts it again
+    if (n->length >= 0 && held > static_cast<std::uint64_t>(n->length)) {
+        std::filesystem::remove(*partialPath, ec);
+        std::filesystem::remove(note, ec);
+        return;
+    }
+    resumeOffset = held;
+    resumeValidator = n->validator;
+    headers.emplace_back("Range", "bytes=" + std::to_string(held) + "-");
+    headers.emplace_back("If-Range", resumeValidator);
+}
+
+bool WebTransfer::OpenPartialFile(long code) {
+    const std::string name = partialPath->string();
+    if (code == 206) {
+        // Only a continuation of exactly what is held may be joined to it.
+        auto start = RangeStart(contentRange);
+        if (resumeOffset == 0 || !start || *start != resumeOffset) {
+            discardPartial = true;
+            writeError = "The server continued " + filePath->filename().string() + " at another byte";
+            return false;
+        }
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(resumeOffset)) != 0 ||
+            ::lseek(fd, static_cast<off_t>(resumeOffset), SEEK_SET) < 0) {
+            writeError = Errno("Cannot write " + name);
+            return false;
+        }
+        appending = true;
+        received = resumeOffset;
+        return true;
+    }
+    // The whole file: the one held (if any) is of another version, or the server ignored the range.
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        writeError = Errno("Cannot write " + name);
+        return false;
+    }
+    const std::filesystem::path note = WebRequest::ResumeNotePath(*partialPath);
+    // Weak tags may not be used to join ranges; the date then, when there is one.
+    ResumeNote n{etag.starts_with('"') ? etag : lastModified, contentLength};
+    std::error_code ec;
+    if (n.validator.empty() || n.validator.find_first_of("\r\n") != std::string::npos || !WriteNote(note, n))
+        std::filesystem::remove(note, ec);  // not continued later, only started again
+    return true;
+}
+
+std::optional<std::string> WebTransfer::CommitPartialFile() {
+    const std::string name = partialPath->string();
+    if (fd < 0) {
+        // An empty body: an empty file.
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return Errno("Cannot write " + name);
+    }
+    std::string failure;
+    if (::fsync(fd) != 0) failure = Errno("Cannot write " + name);
+    if (::close(fd) != 0 && failure.empty()) failure = Errno("Cannot write " + name);
+    fd = -1;
+    if (failure.empty() && abandoned) failure = "Request aborted";
+    if (failure.empty() && ::rename(name.c_str(), filePath->c_str()) != 0)
+        failure = Errno("Cannot replace " + filePath->string());
+    if (!failure.empty()) return failure;
+    std::error_code ec;
+    std::filesystem::remove(WebRequest::ResumeNotePath(*partialPath), ec);
+    SyncFolder(*filePath);
+    return std::nullopt;
+}
+
+void WebTransfer::EndPartialFile() {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!discardPartial) return;
+    std::error_code ec;
+    std::filesystem::remove(*partialPath, ec);
+    std::filesystem::remove(WebRequest::ResumeNotePath(*partialPath), ec);
 }

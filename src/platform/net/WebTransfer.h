@@ -46,6 +46,8 @@ struct WebTransfer {
     std::string method, url, postBody;
     std::vector<Header> headers;
     std::optional<std::filesystem::path> filePath;
+    // A resuming download's partial file (WebRequest::DownloadToFileResuming).
+    std::optional<std::filesystem::path> partialPath;
 
     // --- I/O thread while in flight ---
     void* easy = nullptr;        // CURL*
@@ -60,6 +62,14 @@ struct WebTransfer {
     std::filesystem::path tempPath;
     int fd = -1;
     bool inMulti = false;
+
+    // Resuming: what the partial file held when the request was made, and the validator asked with;
+    // whether this answer continues it; the final answer's validator, length and Content-Range.
+    std::uint64_t resumeOffset = 0;
+    std::string resumeValidator;
+    bool appending = false, discardPartial = false;
+    std::string etag, lastModified, contentRange;
+    std::int64_t contentLength = -1;
 
     // --- outcome, written by the I/O thread before the hand-back ---
     int curlCode = 0;
@@ -79,6 +89,13 @@ private:
 
     bool OpenTempFile();
     std::optional<std::string> CommitTempFile();
+    // Resuming: reads the partial file and its note and adds the range headers when they agree
+    // (main thread, before the first hop); opens the partial file for this answer's body; after the
+    // last hop renames it into place, keeps it for a later attempt, or throws it away.
+    void PlanResume();
+    bool OpenPartialFile(long status);
+    std::optional<std::string> CommitPartialFile();
+    void EndPartialFile();
     // The header lines for the current hop: the caller's credentials only while the hop goes to the
     // origin they were set for.
     bool BuildHeaderList();
