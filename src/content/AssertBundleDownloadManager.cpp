@@ -1,5 +1,6 @@
 #include "content/AssertBundleDownloadManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "codec/Json.h"
@@ -9,10 +10,12 @@
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "content/PackageDigests.h"
+#include "content/PackageSpace.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "core/Result.h"
 #include "engine/ImageConversion.h"
+#include "engine/Time.h"
 #include "formats/OfflineProductData.h"
 #include "kit/AppSettings.h"
 #include "kit/Extensions.h"
@@ -118,22 +121,54 @@ Task AssertBundleDownloadManager::GetProductversion(
 
 Task AssertBundleDownloadManager::DownloadFile(std::string url, std::string savePath,
                                                std::function<void(std::optional<std::uint64_t>)> callback,
-                                               bool isProgressBarNeeded) {
+                                               bool isProgressBarNeeded, std::string partialPath) {
     auto request = WebRequest::Get(url);
-    request->DownloadToFile(savePath);
+    if (partialPath.empty())
+        request->DownloadToFile(savePath);
+    else
+        request->DownloadToFileResuming(savePath, partialPath);
     std::function<void(float)> progress;
-    if (isProgressBarNeeded)
-        progress = [](float p) {
-            if (DownloadProgressBarPanelUI* panel = Progress()) panel->UpdateProgressBar(p);
+    timing_ = false;
+    if (isProgressBarNeeded) {
+        Ref<AssertBundleDownloadManager> self(this);
+        progress = [self](float p) {
+            if (AssertBundleDownloadManager* manager = self.get()) manager->ShowProgress(p);
         };
+    }
     co_await TransferTimeouts::Send(request, progress);
     std::optional<std::uint64_t> bytes;
-    if (request->result() == WebRequest::Result::Success)
+    if (request->result() == WebRequest::Result::Success) {
         bytes = request->downloadedBytes();
-    else
+        if (request->resumedFrom() > 0)
+            Debug::Log("Download: " + WebRequest::LoggableUrl(url) + " continued from byte " +
+                       std::to_string(request->resumedFrom()));
+    } else
         Debug::LogError("Download: " + WebRequest::LoggableUrl(url) + " failed: " + request->error());
     request.reset();
     if (callback) callback(bytes);
+}
+
+std::optional<std::uint64_t> AssertBundleDownloadManager::PackageBytes(const ProductVersion& version) {
+    if (version.databaseLength < 0 || version.androidBundleLength < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(version.databaseLength) +
+           static_cast<std::uint64_t>(version.androidBundleLength) +
+           static_cast<std::uint64_t>(std::max<std::int64_t>(version.jsonLength, 0));
+}
+
+void AssertBundleDownloadManager::ShowProgress(float p) {
+    DownloadProgressBarPanelUI* panel = Progress();
+    if (!panel) return;
+    panel->UpdateProgressBar(p);
+    // The whole download when the version file gives the lengths; the current file otherwise.
+    const bool whole = wholeBytes_ > 0 && fileBytes_ >= 0 && bytesBefore_ >= 0;
+    const double done = whole ? static_cast<double>(bytesBefore_) + p * static_cast<double>(fileBytes_) : p;
+    const double total = whole ? static_cast<double>(wholeBytes_) : 1.0;
+    if (!timing_) {
+        // The first figure of a file includes what a resumed file already held: not pace.
+        timeLeft_.Begin(done, Time::time());
+        timing_ = true;
+    }
+    panel->UpdateTimeLeft(timeLeft_.Seconds(done, total, Time::time()));
 }
 
 Task AssertBundleDownloadManager::LoadImage(std::string url,
@@ -198,6 +233,13 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
     }
 
     std::string error;
+    // Cut-off transfers of these very files (their names carry their versions) wait here.
+    auto partialOf = [](const std::string& remote) {
+        auto file = PackageSpace::PartialFile(remote);
+        return file ? file->string() : std::string();
+    };
+    if (!FileSystem::CreateDirectories(PackageSpace::PartialDirectory(), &error))
+        Debug::LogError("Download: no folder for partial downloads, so a cut-off one starts again: " + error);
     if (FileSystem::Exists(*dir) && !FileSystem::DeleteDirectoryRecursive(*dir, &error)) {
         DownloadFailed("cannot clear " + dir->string() + ": " + error);
         co_return;
@@ -210,7 +252,7 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
     std::optional<std::uint64_t> received;
     auto onFile = [&received](std::optional<std::uint64_t> bytes) { received = bytes; };
     co_await DownloadFile(moduleDataUrl, (*dir / download_Ref.File(Download_Ref::kModuleData)).string(),
-                          onFile, false);
+                          onFile, false, partialOf(names.moduleData));
     if (!received) {
         DownloadFailed("the module data file " + names.moduleData);
         co_return;
@@ -223,8 +265,11 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
     AssertBundleManager::ReadModuleData(download_Ref);
 
     received.reset();
+    wholeBytes_ = PackageBytes(*version) ? static_cast<std::int64_t>(*PackageBytes(*version)) : -1;
+    bytesBefore_ = std::max<std::int64_t>(version->jsonLength, 0);
+    fileBytes_ = version->databaseLength;
     co_await DownloadFile(archiveUrl, (*dir / download_Ref.File(Download_Ref::kArchive)).string(), onFile,
-                          true);
+                          true, partialOf(names.archive));
     if (!received) {
         DownloadFailed("the archive " + names.archive);
         co_return;
@@ -243,8 +288,11 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
 
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->StartProgreesBar(2);
     received.reset();
-    co_await DownloadFile(bundleUrl, (*dir / download_Ref.File(Download_Ref::kBundle)).string(), onFile,
-                          true);
+    bytesBefore_ =
+        std::max<std::int64_t>(version->jsonLength, 0) + std::max<std::int64_t>(version->databaseLength, 0);
+    fileBytes_ = version->androidBundleLength;
+    co_await DownloadFile(bundleUrl, (*dir / download_Ref.File(Download_Ref::kBundle)).string(), onFile, true,
+                          partialOf(names.bundle));
     if (!received) {
         DownloadFailed("the content bundle " + names.bundle);
         co_return;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/DownloadProgressBarPanelUI.h"
+#include "content/TimeLeft.h"
 #include "core/Result.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
@@ -21,11 +22,15 @@
 // (unpacked into the AR data sets) and the content bundle, with progress on the progress panel;
 // then records the saved product and opens the model. Also fetches the model's position picture.
 //
-// Files are streamed to a temporary file beside their final name and renamed into place only when
-// the transfer completed with a success status and every announced byte, so memory stays flat
+// Files are streamed to a partial file beside the package store (PackageSpace::PartialFile, named
+// after the remote file, whose name carries its version) and renamed into place only when the
+// transfer completed with a success status and every announced byte, so memory stays flat
 // whatever the package size and a kill at any moment never leaves a bundle file the presence test
-// would take for a complete package. Any failed step (version file, transfer, unpacking, a bundle
-// that does not open) raises its pop-up and removes the model directory.
+// would take for a complete package. A transfer that is cut off (the network, the service, a cancel,
+// the app closing) keeps its partial file, and the next download of the same model continues it
+// with a range request; the server's answer decides whether it may (a changed file starts again).
+// Any failed step (version file, transfer, unpacking, a bundle that does not open) raises its
+// pop-up and removes the model directory.
 class AssertBundleDownloadManager : public Singleton<AssertBundleDownloadManager> {
     FX_COMPONENT(AssertBundleDownloadManager)
 public:
@@ -70,8 +75,13 @@ public:
     // Streams `url` into `savePath` (atomically replacing it), passing the progress to the
     // progress panel when asked; the callback gets the byte count, or none on failure, when
     // nothing was written.
+    // With `partialPath`, a cut-off transfer leaves its bytes there and the next one continues
+    // from them (WebRequest::DownloadToFileResuming).
     Task DownloadFile(std::string url, std::string savePath,
-                      std::function<void(std::optional<std::uint64_t>)> callback, bool isProgressBarNeeded);
+                      std::function<void(std::optional<std::uint64_t>)> callback, bool isProgressBarNeeded,
+                      std::string partialPath = {});
+    // The size the version file gives for the package's files, or none when it gives no lengths.
+    static std::optional<std::uint64_t> PackageBytes(const ProductVersion& version);
     // Fetches a position picture; stores it at `path` (atomically) only when it decodes as a PNG or
     // JPEG, and passes the picture or none.
     Task LoadImage(std::string url, std::function<void(std::shared_ptr<Sprite>)> callback, std::string path);
@@ -93,6 +103,14 @@ private:
                                         const std::string& sha256);
     void RecordSavedProduct();
     void BundleDidNotOpen();
+    // The progress panel's bar and time left for file progress `p`.
+    void ShowProgress(float p);
+
+    // What the time left is worked out from: the bytes of the files before the current one and of
+    // the current one, and of the whole download (each -1 when the version file does not say).
+    TimeLeft timeLeft_;
+    bool timing_ = false;
+    std::int64_t bytesBefore_ = -1, fileBytes_ = -1, wholeBytes_ = -1;
 
 protected:
     // A copy that arrives with a later main scene goes, but hands that scene's wiring to the copy

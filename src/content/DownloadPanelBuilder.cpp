@@ -73,6 +73,10 @@ DownloadProgressBarPanelUI* BuildDownloadProgressBarPanel(GameObject* canvas) {
     fillImg->fillAmount = 0;
     fillImg->raycastTarget = false;
 
+    // Worked out by the app, in no language file: not bound.
+    Text* timeLeft = UiKit::CaptionText(card, "timeLeftTxt", "");
+    timeLeft->alignment = TextAnchor::UpperCenter;
+
     Button* cancel = UiKit::OutlinedButton(card, "cancelBut", "Cancel", [ref] {
         if (auto* p = ref.get()) p->CancelBut();
     });
@@ -80,6 +84,7 @@ DownloadProgressBarPanelUI* BuildDownloadProgressBarPanel(GameObject* canvas) {
     ui->progressBarImg = fillImg;
     ui->progressTxt = state;
     ui->fileCountTxt = counter;
+    ui->timeLeftTxt = timeLeft;
     ui->cancelBut = cancel->gameObject();
     auto* holder = panel->AddComponent<LanguageTextHolder>();
     holder->Bind(title);
@@ -107,6 +112,9 @@ DownloadPopUpPanelUI* BuildDownloadPopUp(GameObject* parent) {
     Text* model = UiKit::BodyText(popup.card, "modelNameTxt", "");
     model->alignment = TextAnchor::UpperCenter;
     model->fontStyle = FontStyle::Bold;
+    // The size comes from the version file, in no language file: not bound.
+    Text* size = UiKit::BodyText(popup.card, "sizeTxt", "");
+    size->alignment = TextAnchor::UpperCenter;
     if (GameObject* row = popup.card->Find("Buttons")) row->transform().SetAsLastSibling();
 
     popup.firstButton->gameObject()->name = "YesBut";
@@ -117,6 +125,7 @@ DownloadPopUpPanelUI* BuildDownloadPopUp(GameObject* parent) {
     ui->seriesTxt = popup.message;
     ui->modelNameTxt = model;
     ui->modelImg = img;
+    ui->sizeTxt = size;
     auto* holder = popup.root->AddComponent<LanguageTextHolder>();
     holder->Bind(popup.header);
     holder->Bind(popup.message);

@@ -1,9 +1,12 @@
 #include "content/DownloadPopUpPanelUI.h"
 
 #include <memory>
+#include <optional>
 
 #include "content/AppHost.h"
+#include "content/AssertBundleDownloadManager.h"
 #include "content/CatalogueSelection.h"
+#include "content/PackageSpace.h"
 #include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"
@@ -18,6 +21,9 @@ void DownloadPopUpPanelUI::LoadData() {
     if (!json->currentModelType) return;
     const ModelType& model = *json->currentModelType;
     if (auto* t = modelNameTxt.get()) t->text = model.ModelDisplayName;
+    if (auto* t = sizeTxt.get()) t->text.clear();
+    StopCoroutine(sizeFetch_);
+    sizeFetch_ = StartCoroutine(FetchSize(AssertBundleDownloadManager::ModelKey(model)));
 
     const std::string path = json->GetProductImage_LocalDirectory() + model.ModelImageName + ".png";
     if (FileSystem::FileExists(path)) {
@@ -30,6 +36,27 @@ void DownloadPopUpPanelUI::LoadData() {
         if (AppHost* app = AppHost::Current()) img->sprite = app->productPlaceHolderSpr;
     StopCoroutine(pictureFetch_);
     pictureFetch_ = StartCoroutine(FetchPicture(json->imageBaseUrl + model.ModelImageName + ".png", path));
+}
+
+std::string DownloadPopUpPanelUI::SizeText(std::uint64_t bytes, std::uint64_t held) {
+    std::string text = "Download " + PackageSpace::Format(bytes) + "?";
+    if (held > 0 && held < bytes)
+        text += " " + PackageSpace::Format(held) + " of it " + (held == 1 ? "is" : "are") + " already here.";
+    return text;
+}
+
+Task DownloadPopUpPanelUI::FetchSize(std::string key) {
+    AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance();
+    if (!downloads) co_return;
+    std::optional<ProductVersion> version;
+    co_await downloads->GetProductversion(
+        key, [&version](std::optional<ProductVersion> v) { version = std::move(v); });
+    if (!version) co_return;  // the download itself will say what is wrong
+    auto bytes = AssertBundleDownloadManager::PackageBytes(*version);
+    if (!bytes) co_return;  // an older version file: no lengths to tell
+    const auto names = AssertBundleDownloadManager::GetRemoteNames(key, *version);
+    const std::uint64_t held = PackageSpace::PartialBytes({names.moduleData, names.archive, names.bundle});
+    if (auto* t = sizeTxt.get()) t->text = SizeText(*bytes, held);
 }
 
 Task DownloadPopUpPanelUI::FetchPicture(std::string url, std::string path) {

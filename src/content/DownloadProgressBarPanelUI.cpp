@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/AssertBundleDownloadManager.h"
+#include "content/TimeLeft.h"
 #include "formats/LanguageEnum.h"
 #include "localisation/NotificationUIManager.h"
 
@@ -18,6 +19,11 @@ void DownloadProgressBarPanelUI::StartProgreesBar(int filecount) {
     if (auto* t = progressTxt.get()) t->text = "Started";
     if (auto* t = fileCountTxt.get()) t->text = std::to_string(filecount) + " of 2";
     if (auto* b = cancelBut.get()) b->SetActive(true);
+    UpdateTimeLeft(std::nullopt);
+}
+
+void DownloadProgressBarPanelUI::UpdateTimeLeft(std::optional<double> seconds) {
+    if (auto* t = timeLeftTxt.get()) t->text = seconds ? TimeLeft::Text(*seconds) : std::string();
 }
 
 void DownloadProgressBarPanelUI::UpdateProgressBar(float progress) {
@@ -31,6 +37,7 @@ void DownloadProgressBarPanelUI::LoadingScreen() {
     if (auto* bar = progressBarImg.get()) bar->fillAmount = 1;
     if (auto* t = progressTxt.get()) t->text = "Loading";
     if (auto* t = fileCountTxt.get()) t->text = "";
+    UpdateTimeLeft(std::nullopt);
 }
 
 void DownloadProgressBarPanelUI::CancelBut() {

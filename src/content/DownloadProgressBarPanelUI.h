@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "localisation/LanguageTextHolder.h"
@@ -18,11 +20,15 @@ public:
     Ref<Text> fileCountTxt;
     Ref<GameObject> cancelBut;
     Ref<LanguageTextHolder> langHolderRef;
+    // The estimate of the time left ("About 3 minutes left"); empty until there is one.
+    Ref<Text> timeLeftTxt;
 
     // Shows the panel for file `filecount` of 2: empty bar, "Started", the counter, cancel shown.
     void StartProgreesBar(int filecount);
     // "In Progress" with the bar at `progress`.
     void UpdateProgressBar(float progress);
+    // The time left, in seconds; none empties the estimate.
+    void UpdateTimeLeft(std::optional<double> seconds);
     // The loading screen: full bar, "Loading", no counter, no cancel.
     void LoadingScreen();
     // Hides the cancel button and asks for confirmation; the download goes on meanwhile.
@@ -42,6 +48,7 @@ public:
         v("fileCountTxt", fileCountTxt);
         v("cancelBut", cancelBut);
         v("langHolderRef", langHolderRef);
+        v("timeLeftTxt", timeLeftTxt);
     }
 
 private:

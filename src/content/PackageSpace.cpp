@@ -14,6 +14,22 @@ fs::path PackageSpace::PartialDirectory() {
     return FileSystem::persistentDataPath() / "SupportFiles" / "PartialDownloads";
 }
 
+std::optional<fs::path> PackageSpace::PartialFile(const std::string& remoteName) {
+    return FileSystem::Confine(PartialDirectory(), {remoteName});
+}
+
+std::uint64_t PackageSpace::PartialBytes(std::initializer_list<std::string> remoteNames) {
+    std::uint64_t total = 0;
+    for (const std::string& name : remoteNames) {
+        std::error_code ec;
+        if (auto file = PartialFile(name); file && fs::is_regular_file(*file, ec)) {
+            const auto size = fs::file_size(*file, ec);
+            if (!ec) total += size;
+        }
+    }
+    return total;
+}
+
 std::uint64_t PackageSpace::DirectoryBytes(const fs::path& dir) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(dir, ec))) return 0;

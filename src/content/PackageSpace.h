@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "core/Result.h"
@@ -19,6 +21,11 @@ public:
     // P + "/SupportFiles/PartialDownloads": beside the version folder, where interrupted downloads
     // wait to be resumed.
     static std::filesystem::path PartialDirectory();
+    // Where the partial download of the remote file `remoteName` waits; none for a name that is
+    // not one plain file name.
+    static std::optional<std::filesystem::path> PartialFile(const std::string& remoteName);
+    // Bytes of the partial downloads of these remote files.
+    static std::uint64_t PartialBytes(std::initializer_list<std::string> remoteNames);
 
     // Bytes of the regular files under `dir`, its subfolders included; links are not followed and
     // count nothing. 0 for a folder that is not there.

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppManager.h"
@@ -23,6 +24,7 @@
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "content/PackageDigests.h"
+#include "content/PackageSpace.h"
 #include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
@@ -32,6 +34,7 @@
 #include "kit/AppSettings.h"
 #include "kit/ConstantVariable.h"
 #include "kit/MainPanelEnum.h"
+#include "net/WebRequest.h"
 #include "player/marks/TagTemplates.h"
 #include "player/scene/BundleUISceneBuilder.h"
 #include "storage/Settings.h"
@@ -766,3 +769,100 @@ TEST_F(Download, AStoredFileThatChangedIsFoundBeforeTheBundleIsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// The statuses the service's access log gives for GETs of `name`, in order.
+std::vector<int> Statuses(const std::string& log, const std::string& name) {
+    std::vector<int> statuses;
+    const std::string marker = "GET /content/" + name + " ";
+    for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        statuses.push_back(std::atoi(log.c_str() + at + marker.size()));
+    return statuses;
+}
+
+}  // namespace
+
+// A download cut off part way through its bundle continues, when the model is downloaded again,
+// from the bytes already here, and ends with the very package a clean download gives; a file that
+// changed on the service in between is fetched again from its first byte.
+TEST_F(SlowDownload, ACutDownloadContinuesWhereItStoppedUnlessTheFileChanged) {
+    const Download_Ref ref = ChooseCS220();
+    const PackageFiles first = MakePackage("CS220", 2u << 20);
+    Publish("CS220", first);
+    const std::string bundleName = "A-CS220_1.corvex";
+    const fs::path partial = *PackageSpace::PartialFile(bundleName);
+    struct Case {
+        const char* what;
+        double at;         // the share of the bundle that is held when the download starts again
+        bool killService;  // the service dies; else the user cancels (the connection is dropped)
+        bool changeFile;   // the service's bundle is replaced meanwhile
+    } cases[] = {
+        {"10 %, the service killed", 0.10, true, false},
+        {"50 %, the connection dropped", 0.50, false, false},
+        {"99 %, the service killed", 0.99, true, false},
+        {"50 %, the file changed in between", 0.50, false, true},
+    };
+    std::vector<std::unique_ptr<testsupport::ServiceFixture>> killed;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PackageFiles served = c.changeFile ? MakePackage("CS220", (2u << 20) + 4096) : first;
+        Start(ref);
+        // Cut no later than half way: the service sends in pieces too coarse to stop in the last
+        // hundredth, so a later cut is made by giving the partial file the prefix it would hold.
+        ASSERT_TRUE(run->RunUntil([&] {
+            return State().counter == "2 of 2" && fs::exists(partial) &&
+                   fs::file_size(partial) >=
+                       static_cast<std::uintmax_t>(first.bundle.size() * std::min(c.at, 0.5));
+        })) << service->Log();
+        if (c.killService) {
+            ASSERT_EQ(::kill(service->pid(), SIGKILL), 0);
+            ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+            EXPECT_EQ(Popup(), kConnectionError);
+            ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);
+        } else {
+            ASSERT_TRUE(run->driver().Click(panel().cancelBut->Path()).ok);
+            ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);  // "Yes"
+        }
+        ASSERT_FALSE(downloads().downloadProuctCoroutine.running());
+        EXPECT_FALSE(AssertBundleManager::IsPackagePresent(ref));
+        ASSERT_TRUE(fs::exists(partial)) << "the bytes that arrived are kept";
+        const auto wanted = static_cast<std::size_t>(static_cast<double>(first.bundle.size()) * c.at);
+        if (fs::file_size(partial) < wanted) testsupport::WriteFile(partial, first.bundle.substr(0, wanted));
+        const std::uint64_t held = fs::file_size(partial);
+        EXPECT_TRUE(testsupport::ReadFile(partial) == first.bundle.substr(0, held));
+
+        if (c.killService) {
+            testsupport::ServiceFixture::Options options;
+            options.root = service->root();
+            options.salt = service->salt();  // the app keeps the salt it started with
+            options.extraSettings = "\"downloadBytesPerSecond\": " + std::to_string(bytesPerSecond);
+            // The killed service's fixture owns the root: it stays until the test ends.
+            killed.push_back(std::move(service));
+            service = std::make_unique<testsupport::ServiceFixture>(options);
+            ASSERT_TRUE(service->ok()) << service->error();
+            PointSettingsAt(service->BaseUrl());
+        }
+        if (c.changeFile) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Publish("CS220", served);
+        }
+        const int opened = procedureScenes;
+        Start(ref);
+        ASSERT_TRUE(run->RunUntil([&] { return procedureScenes > opened; }, 20000)) << service->Log();
+        ExpectFileIs(fs::path(ref.directory) / ref.File(Download_Ref::kBundle), served.bundle);
+        ExpectFileIs(fs::path(ref.directory) / ref.File(Download_Ref::kModuleData), served.moduleData);
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(WebRequest::ResumeNotePath(partial)));
+        const std::vector<int> statuses = Statuses(service->Log(), bundleName);
+        ASSERT_FALSE(statuses.empty()) << service->Log();
+        EXPECT_EQ(statuses.back(), c.changeFile ? 200 : 206) << service->Log();
+        ++round;
+        ReturnFromPlayer();
+        // Downloaded afresh next round.
+        ASSERT_TRUE(AssertBundleManager::DeletePackage(ref));
+        OfflineManager::Instance()->RemoveProduct(ref.productModelName);
+    }
+    EXPECT_EQ(round, 4);
+}
