@@ -20,11 +20,13 @@
 #include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleManager.h"
 #include "content/ContentTestSupport.h"
+#include "content/DownloadPopUpPanelUI.h"
 #include "content/DownloadProgressBarPanelUI.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "content/PackageDigests.h"
 #include "content/PackageSpace.h"
+#include "content/TimeLeft.h"
 #include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
@@ -34,6 +36,7 @@
 #include "kit/AppSettings.h"
 #include "kit/ConstantVariable.h"
 #include "kit/MainPanelEnum.h"
+#include "kit/MainPanelSwitcher.h"
 #include "net/WebRequest.h"
 #include "player/marks/TagTemplates.h"
 #include "player/scene/BundleUISceneBuilder.h"
@@ -848,6 +851,20 @@ TEST_F(SlowDownload, ACutDownloadContinuesWhereItStoppedUnlessTheFileChanged) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Publish("CS220", served);
         }
+        if (!c.changeFile) {
+            // Asked again, the download question tells the size and what of it is here already.
+            auto* question = FindObjectOfType<DownloadPopUpPanelUI>(true);
+            ASSERT_NE(question, nullptr);
+            MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::ServiceTagPanel);
+            question->gameObject()->SetActive(true);  // as the service tag panel shows it
+            question->LoadData();
+            ASSERT_TRUE(run->RunUntil([&] { return !question->sizeTxt->text.empty(); })) << service->Log();
+            EXPECT_EQ(question->sizeTxt->text,
+                      DownloadPopUpPanelUI::SizeText(
+                          first.moduleData.size() + first.archive.size() + first.bundle.size(), held));
+            question->gameObject()->SetActive(false);
+            MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
+        }
         const int opened = procedureScenes;
         Start(ref);
         ASSERT_TRUE(run->RunUntil([&] { return procedureScenes > opened; }, 20000)) << service->Log();
@@ -865,4 +882,59 @@ TEST_F(SlowDownload, ACutDownloadContinuesWhereItStoppedUnlessTheFileChanged) {
         OfflineManager::Instance()->RemoveProduct(ref.productModelName);
     }
     EXPECT_EQ(round, 4);
+}
+
+TEST(DownloadTexts, TheSizeQuestionAndTheTimeLeftReadAtAGlance) {
+    struct SizeCase {
+        std::uint64_t bytes, held;
+        const char* text;
+    } sizes[] = {
+        {212'000'000, 0, "Download 212 MB?"},
+        {212'000'000, 80'000'000, "Download 212 MB? 80 MB of it are already here."},
+        {212'000'000, 212'000'000, "Download 212 MB?"},  // all held: the file is checked again
+        {999, 0, "Download 999 bytes?"},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DownloadPopUpPanelUI::SizeText(c.bytes, c.held), c.text);
+    }
+    struct TextCase {
+        double seconds;
+        const char* text;
+    } texts[] = {
+        {0, "Less than a minute left"},       {59.9, "Less than a minute left"},
+        {60, "About 1 minute left"},          {61, "About 2 minutes left"},
+        {3540, "About 59 minutes left"},      {3600, "About 1 hour left"},
+        {3601, "About 1 hour 1 minute left"}, {2 * 3600 + 20 * 60, "About 2 hours 20 minutes left"},
+        {-5, "Less than a minute left"},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(TimeLeft::Text(c.seconds), c.text);
+    }
+}
+
+TEST(DownloadTexts, TheTimeLeftComesFromThePaceSinceTheStartNotFromBytesHeldBefore) {
+    TimeLeft t;
+    EXPECT_EQ(t.Seconds(10, 100, 5), std::nullopt) << "not begun";
+    // A resumed file: 40 of 100 were there when the count began at time 10.
+    t.Begin(40, 10);
+    struct Case {
+        double done, now;
+        std::optional<double> left;
+    } cases[] = {
+        {45, 10.5, std::nullopt},  // under a second: no figure yet
+        {40, 12, std::nullopt},    // nothing has come
+        {50, 12, 10.0},            // 10 in 2 s: 50 to go at 5 a second
+        {70, 13, 3.0},             // 30 in 3 s: 30 to go at 10 a second
+        {100, 16, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        auto left = t.Seconds(c.done, 100, c.now);
+        ASSERT_EQ(left.has_value(), c.left.has_value());
+        if (left) {
+            EXPECT_DOUBLE_EQ(*left, *c.left);
+        }
+    }
 }
