@@ -106,6 +106,7 @@ std::string StaticFiles::ContentType(const std::filesystem::path& file) {
     if (ext == ".zip") return "application/zip";
     if (ext == ".xml") return "application/xml";
     if (ext == ".txt") return "text/plain; charset=utf-8";
+    if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
     // Content bundles (.corvex), AR data (.dat) and anything else: opaque bytes.
     return "application/octet-stream";
 }

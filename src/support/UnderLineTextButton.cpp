@@ -15,6 +15,40 @@ bool HasScheme(std::string_view address, std::string_view scheme) {
     return true;
 }
 
+// True for "http://HOST..." whose host is this machine (localhost, 127.0.0.0/8 or [::1]): such a
+// page never crosses a network, so plain HTTP is as safe as HTTPS there (a self-hosted or demo
+// service on loopback serves its own pages that way).
+bool IsLoopbackHttp(std::string_view address) {
+    if (!HasScheme(address, "http://")) return false;
+    std::string_view authority = address.substr(7);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string host;
+    if (!authority.empty() && authority.front() == '[') {
+        auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = std::string(authority.substr(0, close + 1));
+    } else {
+        host = std::string(authority.substr(0, authority.find(':')));
+    }
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]") return true;
+    // A dotted quad 127.a.b.c, each part a number of at most three digits up to 255.
+    int parts = 0, value = -1;
+    for (std::size_t i = 0; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '.') {
+            if (value < 0 || value > 255 || (parts == 0 && value != 127)) return false;
+            ++parts;
+            value = -1;
+        } else if (std::isdigit(static_cast<unsigned char>(host[i])) && value < 1000) {
+            value = (value < 0 ? 0 : value * 10) + (host[i] - '0');
+        } else {
+            return false;
+        }
+    }
+    return parts == 4;
+}
+
 }  // namespace
 
 std::string UnderLineTextButton::MyEscapeURL(std::string_view url) {
@@ -49,8 +83,8 @@ std::string UnderLineTextButton::SupportMailLink() {
 }
 
 bool UnderLineTextButton::OpenLink(const std::string& address) {
-    if (!HasScheme(address, "https:") && !HasScheme(address, "mailto:")) {
-        Debug::LogError("Link refused: only https: and mailto: addresses are opened");
+    if (!HasScheme(address, "https:") && !HasScheme(address, "mailto:") && !IsLoopbackHttp(address)) {
+        Debug::LogError("Link refused: only https: and mailto: addresses (and http: on this machine) are opened");
         return false;
     }
     return Application::OpenURL(address);

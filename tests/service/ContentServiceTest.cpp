@@ -87,7 +87,10 @@ TEST_F(ContentServiceTest, ServesEveryHostKindWithItsContentType) {
          "bucket/BundleVersion/Ardrel Desktop_AT3500.json", "application/json"},
         {"/lang/VornFixlane_3.json", "lang/VornFixlane_3.json", "application/json"},
         {"/welcome/WelcomeAssistantOverView.mp4", "welcome/WelcomeAssistantOverView.mp4", "video/mp4"},
+        // an operator's own page beside the catalogue (the demo's privacy policy)
+        {"/bucket/privacy-policy.html", "bucket/privacy-policy.html", "text/html; charset=utf-8"},
     };
+    testsupport::WriteFile(service->root() / "bucket" / "privacy-policy.html", "<!doctype html><title>Privacy</title>");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto r = Client().Get(c.path.c_str());

@@ -138,7 +138,7 @@ TEST_F(MenusTest, EveryMainPanelHeaderOpensTheSlideInMenu) {
     }
 }
 
-TEST_F(MenusTest, TheSupportLinkOpensAMailMessageAndOnlyHttpsAndMailtoOpen) {
+TEST_F(MenusTest, TheSupportLinkOpensAMailMessageAndOnlyHttpsMailtoAndLoopbackHttpOpen) {
     OpenedUrls opened;
     OpenMenu();
     ASSERT_TRUE(driver->Click(kMenuEntries + "ContactVornSupport"));
@@ -162,6 +162,13 @@ TEST_F(MenusTest, TheSupportLinkOpensAMailMessageAndOnlyHttpsAndMailtoOpen) {
         {"file:///etc/passwd", false},          {"javascript:alert(1)", false},
         {"fixlane.example/privacy", false},     {"", false},
         {" https://fixlane.example", false},    {"https:", false},
+        // plain HTTP only where the page never leaves this machine
+        {"http://127.0.0.1:8080/bucket/privacy-policy.html", true}, {"HTTP://LOCALHOST/privacy", true},
+        {"http://[::1]:8080/privacy", true},            {"http://127.1.2.3/privacy", true},
+        {"http://127.0.0.1.fixlane.example/", false},   {"http://localhost.fixlane.example/", false},
+        {"http://127.0.0.1@fixlane.example/", false},   {"http://fixlane.example@127.0.0.1/", true},
+        {"http://127.0.0.256/", false},                 {"http://127.0.0/", false},
+        {"http://10.0.0.1/", false},                    {"http://[::2]/", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
