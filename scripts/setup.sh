@@ -30,13 +30,15 @@ run=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri
   # e-mail address checks
   libpcre2-dev
+  # the demo's local mail sink (scripts/run.sh), also the tests' loopback SMTP server
+  python3-aiosmtpd
 )
 # The tests: GoogleTest, loopback HTTP servers, certificates, the window under Xvfb, the loopback
 # SMTP server, the .NET peer of the saved-products file, the .deb packages (dpkg-shlibdeps), the
 # PostgreSQL server that service replicas share (initdb and pg_ctl in a temporary folder).
 test=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  openssl xvfb xauth python3-aiosmtpd mono-devel dpkg-dev postgresql
+  openssl xvfb xauth mono-devel dpkg-dev postgresql
 )
 # The benchmarks: Google Benchmark, nginx and wrk side by side with the service, curl as a client.
 bench=(
