@@ -468,7 +468,9 @@ void BuildMainScene(Scene& scene) {
     auto* closeImg = close->AddComponent<Image>();
     closeImg->color = Color{0, 0, 0, 0.6f};
     closeImg->cornerRadius = 60;
-    OnClick(close->AddComponent<Button>(), pmRef, &PanelManager_Main::DisableFullScreen_Video);
+    Button* closeVideo = close->AddComponent<Button>();
+    OnClick(closeVideo, pmRef, &PanelManager_Main::DisableFullScreen_Video);
+    UiKit::BindKey(closeVideo, UIKey::Escape);
     GameObject* closeGlyph = GameObject::Create("Label", close);
     UiKit::RectOf(closeGlyph)->Stretch();
     auto* glyph = closeGlyph->AddComponent<Text>();

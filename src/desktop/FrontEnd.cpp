@@ -6,16 +6,25 @@
 #include <cstdlib>
 #include <thread>
 
+#include <cairo.h>
+
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/Texture.h"
+#include "kit/AppIcon.h"
+#include "kit/UiKit.h"
 #include "net/WebClient.h"
 #include "render/FontSystem.h"
 #include "render/RenderSurface.h"
 #include "render/Renderer.h"
+#include "ui/Canvas.h"
 #include "ui/EventSystem.h"
+#include "ui/FocusNavigation.h"
+#include "ui/Image.h"
+#include "ui/RectTransform.h"
+#include "ui/Selectable.h"
 #include "ui/TextMeasurer.h"
 #include "ui/UILayout.h"
 
@@ -43,6 +52,16 @@ std::optional<UIKey> ToUIKey(SDL_Keycode k) {
             return UIKey::Home;
         case SDLK_END:
             return UIKey::End;
+        case SDLK_UP:
+            return UIKey::UpArrow;
+        case SDLK_DOWN:
+            return UIKey::DownArrow;
+        case SDLK_PAGEUP:
+            return UIKey::PageUp;
+        case SDLK_PAGEDOWN:
+            return UIKey::PageDown;
+        case SDLK_SPACE:
+            return UIKey::Space;
         default:
             return std::nullopt;
     }
@@ -75,22 +94,51 @@ FrontEnd::~FrontEnd() {
     surface_.reset();
 }
 
-float FrontEnd::FitToDisplay(int displayWidth, int displayHeight, int portraitWidth, int portraitHeight) {
-    if (displayWidth <= 0 || displayHeight <= 0 || portraitWidth <= 0 || portraitHeight <= 0) return 1;
-    const float margin = 48;  // window decorations
-    // A portrait window must fit the display's height and a landscape one its width: the shorter
-    // side of the display decides, so turning the device never makes the window overflow.
-    float room = static_cast<float>(std::min(displayWidth, displayHeight)) - margin;
-    float longSide = static_cast<float>(std::max(portraitWidth, portraitHeight));
-    return std::clamp(room / longSide, 0.1f, 1.0f);
+float FrontEnd::DisplayScale(float dpi) {
+    if (!(dpi >= 48 && dpi <= 800)) return 1;
+    return std::clamp(std::round(dpi / 96.0f * 4.0f) / 4.0f, 0.75f, 4.0f);
+}
+
+float FrontEnd::UiScaleFor(float width, float height, float displayScale, int portraitWidth) {
+    const float unit = static_cast<float>(portraitWidth) / UiKit::kReferenceWidth * displayScale;
+    if (width <= 0 || height <= 0 || unit <= 0) return unit > 0 ? unit : 0.5f;
+    // The reference turned the way the surface is.
+    const bool landscape = width > height;
+    const float refW = landscape ? UiKit::kReferenceHeight : UiKit::kReferenceWidth;
+    const float refH = landscape ? UiKit::kReferenceWidth : UiKit::kReferenceHeight;
+    // Units the surface holds at the style guide's size, against the least the panels need.
+    const float room = std::min(width / unit / (refW * kMinCanvas), height / unit / (refH * kMinCanvas));
+    return unit * std::min(1.0f, room);
+}
+
+FrontEnd::WindowPlan FrontEnd::PlanWindow(int areaWidth, int areaHeight, float dpi, ScreenOrientation o,
+                                          int portraitWidth, int portraitHeight) {
+    const float ds = DisplayScale(dpi);
+    const bool portrait = o == ScreenOrientation::Portrait;
+    float w = std::round(static_cast<float>(portrait ? portraitWidth : portraitHeight) * ds);
+    float h = std::round(static_cast<float>(portrait ? portraitHeight : portraitWidth) * ds);
+    if (areaWidth > 0 && areaHeight > 0) {
+        // The window's frame and title bar take some of the work area.
+        const float roomW = static_cast<float>(areaWidth) - std::round(16 * ds);
+        const float roomH = static_cast<float>(areaHeight) - std::round(48 * ds);
+        w = std::max(1.0f, std::min(w, roomW));
+        h = std::max(1.0f, std::min(h, roomH));
+    }
+    WindowPlan plan;
+    plan.width = static_cast<int>(w);
+    plan.height = static_cast<int>(h);
+    plan.scale = UiScaleFor(w, h, ds, portraitWidth);
+    return plan;
 }
 
 Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
-    float w = static_cast<float>(options_.portraitWidth) * fit_,
-          h = static_cast<float>(options_.portraitHeight) * fit_;
-    w = std::max(1.0f, std::round(w));
-    h = std::max(1.0f, std::round(h));
-    return o == ScreenOrientation::Portrait ? Vector2{w, h} : Vector2{h, w};
+    const bool portrait = o == ScreenOrientation::Portrait;
+    float w = static_cast<float>(options_.portraitWidth), h = static_cast<float>(options_.portraitHeight);
+    if (surface_ && surface_->isWindow()) {
+        w = static_cast<float>(std::min(surface_->width(), surface_->height()));
+        h = static_cast<float>(std::max(surface_->width(), surface_->height()));
+    }
+    return portrait ? Vector2{w, h} : Vector2{h, w};
 }
 
 Result<void> FrontEnd::Open() {
@@ -113,13 +161,22 @@ Result<void> FrontEnd::Open() {
             return Fail(
                 "cannot open a window: there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
         }
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            fit_ = FitToDisplay(usable.w, usable.h, options_.portraitWidth, options_.portraitHeight);
-        Vector2 size = SurfaceSizeFor(options_.orientation);
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+        displayScale_ = DisplayScale(dpi);
+        const WindowPlan plan = PlanWindow(usable.w, usable.h, dpi, options_.orientation,
+                                           options_.portraitWidth, options_.portraitHeight);
+        Debug::Log("window " + std::to_string(plan.width) + "x" + std::to_string(plan.height) + " on a " +
+                   std::to_string(usable.w) + "x" + std::to_string(usable.h) + " work area at " +
+                   std::to_string(std::lround(dpi)) + " dpi");
         FX_TRY_ASSIGN(surface_,
-                      RenderSurface::CreateWindow(options_.title + " - F1: keys", static_cast<int>(size.x),
-                                                  static_cast<int>(size.y)));
+                      RenderSurface::CreateWindow(options_.title + " - F1: keys", plan.width, plan.height));
+        // Small enough for any screen, big enough that the panels still have room.
+        SDL_SetWindowMinimumSize(surface_->window(), static_cast<int>(320 * displayScale_),
+                                 static_cast<int>(320 * displayScale_));
+        SetWindowIcon();
         SDL_StartTextInput();
     }
     renderer_ = std::make_unique<Renderer>(*surface_, fonts_);
@@ -128,11 +185,16 @@ Result<void> FrontEnd::Open() {
         surface_.reset();
         return ready;
     }
-    renderer_->SetOverlay(
-        [this](CommandList& out, float w, float h) { help_.Draw(out, w, h, StatusLines()); });
+    renderer_->SetOverlay([this](CommandList& out, float w, float h) {
+        DrawFocusRing(out, w, h);
+        help_.Draw(out, w, h, StatusLines());
+    });
     events_ = std::make_unique<EventSystem>();
     TextMeasurer::Set(std::make_shared<PangoTextMeasurer>(fonts_));
     Screen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    Screen::SetUiScale(UiScaleFor(static_cast<float>(surface_->width()),
+                                  static_cast<float>(surface_->height()), displayScale_,
+                                  options_.portraitWidth));
     open_ = true;
 
     orientationListener_ =
@@ -146,7 +208,12 @@ Result<void> FrontEnd::Open() {
 
 void FrontEnd::ApplyOrientation(ScreenOrientation o) {
     if (!surface_) return;
+    if (followingWindow_) return;  // the window has that shape already
     Vector2 size = SurfaceSizeFor(o);
+    if (static_cast<int>(size.x) == surface_->width() && static_cast<int>(size.y) == surface_->height()) {
+        renderer_->Invalidate();
+        return;
+    }
     if (!surface_->Resize(static_cast<int>(size.x), static_cast<int>(size.y))) {
         Debug::LogError(std::string("cannot resize the surface: ") + SDL_GetError());
         return;
@@ -154,12 +221,62 @@ void FrontEnd::ApplyOrientation(ScreenOrientation o) {
     if (!surface_->isWindow()) renderer_->SurfaceReset();
     // The window may take a moment to change; lay out for the size asked for meanwhile.
     Screen::SetSize(size.x, size.y);
+    Screen::SetUiScale(UiScaleFor(size.x, size.y, displayScale_, options_.portraitWidth));
     renderer_->Invalidate();
 }
 
 void FrontEnd::SurfaceResized() {
-    Screen::SetSize(static_cast<float>(surface_->width()), static_cast<float>(surface_->height()));
+    const float w = static_cast<float>(surface_->width()), h = static_cast<float>(surface_->height());
+    Screen::SetSize(w, h);
+    Screen::SetUiScale(UiScaleFor(w, h, displayScale_, options_.portraitWidth));
     renderer_->Invalidate();
+    // A window made wider than tall is a device turned to landscape, and back: the app lays out
+    // the panels made for that shape.
+    const ScreenOrientation shape = w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+    if (surface_->isWindow() && shape != Screen::orientation()) {
+        followingWindow_ = true;
+        Screen::SetOrientation(shape);
+        followingWindow_ = false;
+    }
+}
+
+void FrontEnd::SetWindowIcon() {
+    constexpr int kSide = 64;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    // Cairo's ARGB32 is SDL's ARGB8888 (premultiplied, which the window system takes as it is).
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(icon->pixels), CAIRO_FORMAT_ARGB32, kSide, kSide, icon->pitch);
+    cairo_t* cr = cairo_create(target);
+    AppIcon::Draw(cr, kSide);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    SDL_SetWindowIcon(surface_->window(), icon);
+    SDL_FreeSurface(icon);
+}
+
+void FrontEnd::DrawFocusRing(CommandList& out, float width, float height) const {
+    if (!events_ || !events_->focusVisible()) return;
+    Selectable* control = events_->selected();
+    auto* rt =
+        control && control->gameObject() ? control->gameObject()->GetComponent<RectTransform>() : nullptr;
+    // Not around a control that is covered (a pop-up opened over it) or gone.
+    if (!rt || !control->IsActive() || !rt->isUnderCanvas() || !FocusNavigation::IsReachable(*control))
+        return;
+    const Rect r = rt->screenRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    const float scale = rt->rootCanvas()->scaleFactor();
+    const float gap = std::max(2.0f, std::round(3 * displayScale_));
+    const float line = std::max(2.0f, std::round(3 * displayScale_));
+    float radius = 0;
+    if (auto* image = dynamic_cast<Image*>(control->targetGraphic.get()))
+        radius = image->cornerRadius * scale;
+    // Screen rects are bottom up; the overlay is drawn top down.
+    Rect ring{r.x - gap, height - (r.y + r.height) - gap, r.width + 2 * gap, r.height + 2 * gap};
+    ring = IntersectRects(ring, Rect{line / 2, line / 2, width - line, height - line});
+    if (ring.width <= 0 || ring.height <= 0) return;
+    out.StrokeRoundedRect(ring, radius > 0 ? radius + gap : gap, line, UiKit::kAccent);
 }
 
 bool FrontEnd::IsBusy() const {
@@ -239,14 +356,15 @@ bool FrontEnd::Interesting(const SDL_Event& e) const {
         case SDL_FINGERUP:
             return true;
         case SDL_MOUSEMOTION:
-            // Hovering changes nothing; only a held button drags.
-            return pointerDown_ || (e.motion.state & SDL_BUTTON_LMASK) != 0;
+            // Hovering lights the control under the pointer; a held button drags.
+            return true;
         case SDL_FINGERMOTION:
             return touchActive_;
         case SDL_WINDOWEVENT:
             return e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                   e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN;
+                   e.window.event == SDL_WINDOWEVENT_LEAVE || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                   e.window.event == SDL_WINDOWEVENT_SHOWN;
         default:
             return false;
     }
@@ -284,9 +402,9 @@ void FrontEnd::PointerDown(Vector2 pixel) {
 }
 
 void FrontEnd::PointerMove(Vector2 pixel) {
-    if (!pointerDown_) return;
+    // Without a button held this only moves the hover.
     events_->PointerMove(ToScreen(pixel));
-    if (orbit_.active()) orbit_.Drag(pixel);
+    if (pointerDown_ && orbit_.active()) orbit_.Drag(pixel);
 }
 
 void FrontEnd::PointerUp(Vector2 pixel) {
@@ -382,6 +500,10 @@ void FrontEnd::Handle(const SDL_Event& e) {
             // A minimised window is the desktop's paused application: the AR camera stops.
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) activeTracker().SetPaused(true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) activeTracker().SetPaused(false);
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                events_->PointerExit();
+                break;
+            }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 SurfaceResized();
             else
@@ -395,6 +517,11 @@ void FrontEnd::Handle(const SDL_Event& e) {
 void FrontEnd::HandleKey(const SDL_KeyboardEvent& key) {
     SDL_Keycode k = key.keysym.sym;
     bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+    bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    if (ctrl && k == SDLK_q) {
+        quit_ = true;
+        return;
+    }
     if (ctrl && k == SDLK_v) {
         if (char* clip = SDL_GetClipboardText()) {
             std::string text = clip;
@@ -432,8 +559,9 @@ void FrontEnd::HandleKey(const SDL_KeyboardEvent& key) {
         default:
             break;
     }
-    // Escape closes nothing here: it only reaches a field being edited (which then cancels).
-    if (auto ui = ToUIKey(k)) events_->KeyDown(*ui);
+    // A field being edited takes the keys; else they move the focus, act on it, go back (Escape)
+    // or scroll (see EventSystem).
+    if (auto ui = ToUIKey(k)) events_->KeyDown(*ui, {shift, ctrl});
 }
 
 std::vector<std::string> FrontEnd::StatusLines() const {

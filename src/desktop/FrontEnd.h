@@ -16,6 +16,7 @@
 #include "desktop/OrbitController.h"
 #include "device/Device.h"
 
+class CommandList;
 class Engine;
 class EventSystem;
 class FontSystem;
@@ -36,8 +37,8 @@ public:
     struct Options {
         bool headless = false;
         std::string title = "Fixlane";
-        // The portrait surface when the display has room (landscape swaps the sides); the window
-        // shrinks, keeping the shape, to fit a smaller display.
+        // The portrait surface headless, and the window's at 96 dpi when the display has room
+        // (landscape swaps the sides); see WindowPlan.
         int portraitWidth = 540;
         int portraitHeight = 960;
         ScreenOrientation orientation = ScreenOrientation::Portrait;
@@ -80,11 +81,34 @@ public:
     // Draws what is shown now into `pixels`.
     void Capture(Texture2D& pixels);
 
-    // The surface size for an orientation: the configured portrait size, fitted to the display.
+    // The surface size for an orientation: headless, the configured portrait size (its sides
+    // swapped for landscape); a window keeps its size and swaps its sides when their order does
+    // not match the orientation.
     Vector2 SurfaceSizeFor(ScreenOrientation o) const;
-    // How much a window of the portrait size must shrink (1 = not at all) to fit a display of that
-    // usable size in either orientation, leaving room for the window's decorations.
-    static float FitToDisplay(int displayWidth, int displayHeight, int portraitWidth, int portraitHeight);
+
+    // The window for a display. Text is drawn at the style guide's sizes in points: a canvas unit
+    // is `portraitWidth` / 1080 pixels at 96 dpi (0.5: the 540-pixel portrait window) times the
+    // display's scale, so at 192 dpi everything takes twice the pixels. The window asks for the
+    // reference canvas (1080 x 1920 units, turned for landscape) at that scale, and takes less in
+    // either direction when the work area, less the window's frame, has less room; the canvas
+    // then has fewer units on that side (the layout follows) while the text keeps its size, until
+    // the canvas would be smaller than kMinCanvas of the reference, below which the UI scale
+    // drops so that the canvas keeps that size.
+    struct WindowPlan {
+        int width = 0, height = 0;  // pixels
+        float scale = 0.5f;         // Screen::uiScale: pixels per canvas unit
+    };
+    static constexpr float kMinCanvas = 0.7f;
+    // The desktop's scale for a display of `dpi` dots per inch: dpi / 96 in steps of a quarter,
+    // from 0.75 to 4; 1 for a DPI that is unknown (0) or implausible.
+    static float DisplayScale(float dpi);
+    static WindowPlan PlanWindow(int areaWidth, int areaHeight, float dpi, ScreenOrientation o,
+                                 int portraitWidth = 540, int portraitHeight = 960);
+    // The UI scale of a surface of that size at that display scale (see WindowPlan).
+    static float UiScaleFor(float width, float height, float displayScale, int portraitWidth = 540);
+    // The display scale the front end works at (1 headless).
+    float displayScale() const { return displayScale_; }
+
     // Takes an event as if the window had sent it (delivered in the next frame's input phase).
     void PostEvent(const SDL_Event& e) { queue_.push_back(e); }
 
@@ -118,12 +142,17 @@ private:
     Vector2 SurfaceSize() const;
     void ApplyOrientation(ScreenOrientation o);
     void SurfaceResized();
+    void SetWindowIcon();
+    // The ring around the control with the keyboard focus, in surface pixels.
+    void DrawFocusRing(CommandList& out, float width, float height) const;
     std::vector<std::string> StatusLines() const;
     bool Interesting(const SDL_Event& e) const;
 
     Engine& engine_;
     Options options_;
-    float fit_ = 1;  // how much the configured size was shrunk to fit the display
+    float displayScale_ = 1;
+    // Set while the window's own new shape turns the device, so the turn does not resize it again.
+    bool followingWindow_ = false;
     std::shared_ptr<FontSystem> fonts_;
     std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<Renderer> renderer_;

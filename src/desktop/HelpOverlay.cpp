@@ -8,6 +8,10 @@
 
 const std::vector<HelpOverlay::Key>& HelpOverlay::Keys() {
     static const std::vector<Key> keys = {
+        {"Tab", "next control (Shift+Tab: previous); Enter or Space uses it"},
+        {"Escape", "back, or close the pop-up or menu"},
+        {"arrows", "scroll (Page Up/Down, Home, End); Left/Right: step back/next"},
+        {"Ctrl+Q", "quit"},
         {"F1", "show or hide this help"},
         {"F2", "lay the device flat (acceleration 0, 0, -1 g)"},
         {"F3", "hold the device upright (acceleration 0, -1, 0 g)"},

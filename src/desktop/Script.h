@@ -11,6 +11,7 @@
 //   wait shown PATH [TIMEOUT]     run frames until PATH is shown (default time-out 10 s)
 //   wait hidden PATH [TIMEOUT]    run frames until PATH is hidden or gone
 //   click PATH                    click the button or toggle at PATH as a user would
+//   hover PATH                    move the pointer (no button held) over PATH
 //   type PATH TEXT                replace the text of the input field at PATH by typing TEXT,
 //                                 then end the edit
 //   endedit PATH                  end editing of the input field at PATH
@@ -22,6 +23,9 @@
 //   seconds S                     let S seconds pass
 //   accel X Y Z                   set the device's acceleration (in g)
 //   target found|lost [NAME]      the AR tracker finds or loses its target
+//   key KEY                       press a key as in the window ("Escape", "Shift+Tab", "Ctrl+Q")
+//   tab to PATH [MOST]            press Tab until PATH has the keyboard focus
+//   expect focus PATH             PATH has the keyboard focus, its ring showing
 //   orientation portrait|landscape
 //   screenshot FILE               save what is shown as a PNG (relative to --screenshot-dir)
 //   quit                          stop here with success

@@ -37,7 +37,7 @@ ScriptRunner::Outcome ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
     for (const auto& step : steps) {
         bool quit = false;
         DriverResult r = RunStep(step, quit);
-        if (r.ok && frontEnd_.quitRequested()) r = DriverResult::Fail("the window was closed");
+        if (r.ok && !quit && frontEnd_.quitRequested()) r = DriverResult::Fail("the window was closed");
         if (!r.ok) {
             std::string text = step.text;
             // The step as written, without surrounding blanks or a trailing comment's spaces.

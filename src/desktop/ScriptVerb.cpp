@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include <SDL.h>
+
 #include "core/Result.h"
 #include "desktop/FrontEnd.h"
 #include "desktop/ScriptRunner.h"
@@ -21,7 +23,9 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Texture.h"
+#include "ui/EventSystem.h"
 #include "ui/RectTransform.h"
+#include "ui/Selectable.h"
 
 namespace {
 
@@ -103,6 +107,63 @@ std::string CheckWaitTracked(const std::vector<std::string>& a) {
     return {};
 }
 
+// A key as a script writes it: a name ("Escape", "Enter", "Tab", "Space", "Up", "Down", "Left",
+// "Right", "PageUp", "PageDown", "Home", "End", "Backspace", "Delete", "F1" to "F7", or one letter
+// or digit), after any of "Shift+" and "Ctrl+"; letters in any case.
+struct KeyArg {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    Uint16 mod = KMOD_NONE;
+};
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+std::optional<KeyArg> ParseKey(const std::string& text) {
+    static const std::map<std::string, SDL_Keycode> names = {
+        {"escape", SDLK_ESCAPE}, {"esc", SDLK_ESCAPE},    {"enter", SDLK_RETURN},
+        {"return", SDLK_RETURN}, {"tab", SDLK_TAB},       {"space", SDLK_SPACE},
+        {"up", SDLK_UP},         {"down", SDLK_DOWN},     {"left", SDLK_LEFT},
+        {"right", SDLK_RIGHT},   {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN},
+        {"home", SDLK_HOME},     {"end", SDLK_END},       {"backspace", SDLK_BACKSPACE},
+        {"delete", SDLK_DELETE}, {"f1", SDLK_F1},         {"f2", SDLK_F2},
+        {"f3", SDLK_F3},         {"f4", SDLK_F4},         {"f5", SDLK_F5},
+        {"f6", SDLK_F6},         {"f7", SDLK_F7},
+    };
+    KeyArg key;
+    std::string rest = Lower(text);
+    for (;;) {
+        if (rest.rfind("shift+", 0) == 0) {
+            key.mod |= KMOD_LSHIFT;
+            rest.erase(0, 6);
+        } else if (rest.rfind("ctrl+", 0) == 0) {
+            key.mod |= KMOD_LCTRL;
+            rest.erase(0, 5);
+        } else {
+            break;
+        }
+    }
+    if (auto it = names.find(rest); it != names.end()) {
+        key.code = it->second;
+        return key;
+    }
+    if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+        key.code = static_cast<SDL_Keycode>(rest[0]);
+        return key;
+    }
+    return std::nullopt;
+}
+std::string CheckKey(const std::vector<std::string>& a) {
+    return ParseKey(a[0])
+               ? std::string()
+               : "unknown key " + Quote(a[0]) +
+                     " (keys: Escape, Enter, Tab, Space, Up, Down, Left, Right, PageUp, PageDown, Home, "
+                     "End, Backspace, Delete, F1 to F7, a letter or digit; after Shift+ or Ctrl+)";
+}
+std::string CheckTabTo(const std::vector<std::string>& a) {
+    if (a.size() == 2 && !IsCount(a[1])) return "the most presses must be a whole number";
+    return {};
+}
+
 std::string CheckOrientation(const std::vector<std::string>& a) {
     return a[0] == "portrait" || a[0] == "landscape" ? std::string()
                                                      : "orientation needs portrait or landscape";
@@ -151,6 +212,9 @@ DriverResult Acted(ScriptRunner& r, DriverResult result) {
 
 DriverResult DoClick(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
     return Acted(r, r.driver().Click(a[0]));
+}
+DriverResult DoHover(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    return Acted(r, r.driver().Hover(a[0]));
 }
 DriverResult DoType(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
     return Acted(r, r.driver().Type(a[0], a[1], true));
@@ -361,6 +425,64 @@ DriverResult DoScreenshot(ScriptRunner& r, const std::vector<std::string>& a, bo
     return DriverResult::Ok();
 }
 
+// Sends the key through the window's own key path: it arrives in the next frame's input phase.
+void SendKey(ScriptRunner& r, const KeyArg& key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key.code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key.code);
+    e.key.keysym.mod = key.mod;
+    r.frontEnd().PostEvent(e);
+    r.ActionFrame();
+}
+
+// key NAME: the key pressed as in the window; a key that quits the app (Ctrl+Q) ends the script
+// with success.
+DriverResult DoKey(ScriptRunner& r, const std::vector<std::string>& a, bool& quit) {
+    SendKey(r, *ParseKey(a[0]));
+    if (r.frontEnd().quitRequested()) quit = true;
+    return DriverResult::Ok();
+}
+
+// The path of the control with the keyboard focus, or what there is instead.
+std::string FocusText(ScriptRunner& r) {
+    EventSystem& events = r.frontEnd().events();
+    Selectable* s = events.selected();
+    if (!s || !s->gameObject()) return "nothing has the keyboard focus";
+    return Quote(s->gameObject()->Path()) + " has the keyboard focus" +
+           (events.focusVisible() ? "" : " (without its ring: the pointer put it there)");
+}
+
+bool HasFocus(ScriptRunner& r, const std::string& path) {
+    EventSystem& events = r.frontEnd().events();
+    GameObject* go = r.driver().Find(path);
+    return go && events.focusVisible() && events.selected() && events.selected()->gameObject() == go;
+}
+
+DriverResult DoExpectFocus(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    if (HasFocus(r, a[0])) return DriverResult::Ok();
+    if (!r.driver().Find(a[0])) return DriverResult::Fail(r.DescribeNotShown(a[0]));
+    return DriverResult::Fail("expected the focus on " + Quote(a[0]) + ", found " + FocusText(r));
+}
+
+// tab to PATH [MOST]: presses Tab until PATH has the focus, at most MOST times (default 50).
+DriverResult DoTabTo(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    const long most = a.size() > 1 ? std::lround(Number(a[1])) : 50;
+    std::string visited;
+    for (long i = 0; i < most; ++i) {
+        if (HasFocus(r, a[0])) return DriverResult::Ok();
+        SendKey(r, {SDLK_TAB, KMOD_NONE});
+        if (Selectable* s = r.frontEnd().events().selected(); s && s->gameObject() && i < 12)
+            visited += (visited.empty() ? "" : ", ") + s->gameObject()->name;
+    }
+    if (HasFocus(r, a[0])) return DriverResult::Ok();
+    if (!r.driver().IsShown(a[0])) return DriverResult::Fail(r.DescribeNotShown(a[0]));
+    return DriverResult::Fail(Quote(a[0]) + " never had the focus after " + std::to_string(most) +
+                              " presses of Tab (the focus went to " +
+                              (visited.empty() ? "nothing" : visited) + (most > 12 ? ", ..." : "") + ")");
+}
+
 DriverResult DoQuit(ScriptRunner&, const std::vector<std::string>&, bool& quit) {
     quit = true;
     return DriverResult::Ok();
@@ -378,6 +500,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"wait hidden", 1, 2, CheckTimeout, DoWaitHidden},
         {"wait text", 2, 3, CheckTextTimeout, DoWaitText},
         {"click", 1, 1, nullptr, DoClick},
+        {"hover", 1, 1, nullptr, DoHover},
         {"type", 2, 2, nullptr, DoType},
         {"endedit", 1, 1, nullptr, DoEndEdit},
         {"toggle", 2, 2, CheckToggle, DoToggle},
@@ -395,6 +518,9 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"expect tracked", 0, 1, nullptr, DoExpectTracked},
         {"expect untracked", 0, 1, nullptr, DoExpectUntracked},
         {"orientation", 1, 1, CheckOrientation, DoOrientation},
+        {"key", 1, 1, CheckKey, DoKey},
+        {"expect focus", 1, 1, nullptr, DoExpectFocus},
+        {"tab to", 1, 2, CheckTabTo, DoTabTo},
         {"screenshot", 1, 1, nullptr, DoScreenshot},
         {"quit", 0, 0, nullptr, DoQuit},
     };

@@ -16,6 +16,7 @@
 #include "ui/RichText.h"
 #include "ui/ScrollRect.h"
 #include "ui/Shadow.h"
+#include "ui/ShortcutKey.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "ui/ToggleGroup.h"
@@ -42,10 +43,11 @@ Text* AddText(GameObject* obj, std::string_view text, int size, Color color, Fon
     return t;
 }
 
-// Pressed and disabled states keep the control's own colours: pressed darkens a little, disabled
-// fades to half opacity.
+// Hover, pressed and disabled states keep the control's own colours: hover darkens it a touch,
+// pressed a little more, disabled fades it to half opacity.
 void LookOfControl(Selectable* s) {
     s->colors.normalColor = Color::white();
+    s->colors.highlightedColor = Color{0.92f, 0.94f, 0.95f, 1};
     s->colors.pressedColor = Color{0.78f, 0.78f, 0.78f, 1};
     s->colors.disabledColor = Color{1, 1, 1, UiKit::kDisabledAlpha};
 }
@@ -67,7 +69,11 @@ Button* MakeButton(GameObject* parent, std::string_view name, std::string_view l
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = bg;
     LookOfControl(button);
-    if (primary) button->colors.pressedColor = Color{0.69f, 0.74f, 0.75f, 1};  // towards primary dark
+    if (primary) {
+        // Towards primary dark: hovering part of the way, pressing all of it.
+        button->colors.highlightedColor = Color{0.84f, 0.87f, 0.88f, 1};
+        button->colors.pressedColor = Color{0.64f, 0.74f, 0.74f, 1};
+    }
 
     GameObject* labelObj = UiKit::Child(obj, "Label");
     UiKit::RectOf(labelObj)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {24, 0}, {-24, 0});
@@ -86,12 +92,17 @@ Button* HeaderIcon(GameObject* bar, std::string_view name, std::string_view glyp
     rt->pivot = {atLeft ? 0.0f : 1.0f, 0.5f};
     rt->sizeDelta = {side, side};
     rt->anchoredPosition = {atLeft ? 20.0f : -20.0f, 0};
+    // A white disc that shows only in the hover and pressed states, lighting the icon's place on
+    // the primary bar.
     auto* hit = obj->AddComponent<Image>();
-    hit->color = Color::clear();
+    hit->color = Color::white();
     hit->cornerRadius = side / 2;
     auto* button = obj->AddComponent<Button>();
     button->targetGraphic = hit;
-    LookOfControl(button);
+    button->colors.normalColor = Color{1, 1, 1, 0};
+    button->colors.highlightedColor = Color{1, 1, 1, 0.16f};
+    button->colors.pressedColor = Color{1, 1, 1, 0.3f};
+    button->colors.disabledColor = Color{1, 1, 1, 0};
     GameObject* icon = UiKit::Child(obj, "Label");
     UiKit::RectOf(icon)->Stretch();
     AddText(icon, glyph, 64, Color::white(), FontStyle::Bold, TextAnchor::MiddleCenter);
@@ -99,6 +110,10 @@ Button* HeaderIcon(GameObject* bar, std::string_view name, std::string_view glyp
 }
 
 }  // namespace
+
+void UiKit::BindKey(Button* button, UIKey key) {
+    if (button && button->gameObject()) button->gameObject()->AddComponent<ShortcutKey>()->key = key;
+}
 
 RectTransform* UiKit::RectOf(GameObject* obj) {
     if (!obj) return nullptr;
@@ -129,7 +144,10 @@ UiKit::HeaderBar UiKit::Header(GameObject* panel, std::string_view title, std::s
     // Between the icons, whatever the language: a long title shrinks, then ends in an ellipsis.
     h.title->fitToBox = true;
 
-    if (!backName.empty()) h.back = HeaderIcon(h.bar, backName, "\u2190", true);   // ←
+    if (!backName.empty()) {
+        h.back = HeaderIcon(h.bar, backName, "\u2190", true);  // ←
+        BindKey(h.back, UIKey::Escape);
+    }
     if (!gearName.empty()) h.gear = HeaderIcon(h.bar, gearName, "\u2699", false);  // ⚙
     return h;
 }
@@ -313,6 +331,10 @@ UiKit::PopupCard UiKit::Popup(GameObject* parent, std::string_view name) {
     h->childForceExpandHeight = true;
     p.firstButton = PrimaryButton(row, "FirstButton", "");
     p.secondButton = OutlinedButton(row, "SecondButton", "");
+    // Escape closes the pop-up through its second button (the one that declines) when it shows,
+    // else through its only one: the second is drawn over the first, so it wins when shown.
+    BindKey(p.firstButton, UIKey::Escape);
+    BindKey(p.secondButton, UIKey::Escape);
     return p;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Math.h"
 #include "engine/Texture.h"
+#include "ui/EventInterfaces.h"
 #include "ui/TextAnchor.h"
 #include "ui/TextMeasurer.h"
 
@@ -125,6 +126,10 @@ public:
     static std::shared_ptr<Sprite> PlaceholderSprite();
     // The mark of a ticked choice: a white tick on a primary disc, anti-aliased, drawn from code.
     static std::shared_ptr<Sprite> CheckMarkSprite();
+
+    // Makes `key` press the button while the keyboard can reach it (nothing covers it). Header
+    // back controls and pop-up buttons are bound to Escape here already.
+    static void BindKey(Button* button, UIKey key);
 
     // The RectTransform of `obj`, added when it has none.
     static RectTransform* RectOf(GameObject* obj);

@@ -28,6 +28,7 @@
 #include "ui/RectTransform.h"
 #include "ui/ScrollRect.h"
 #include "ui/Shadow.h"
+#include "ui/ShortcutKey.h"
 #include "ui/Text.h"
 #include "ui/VerticalLayoutGroup.h"
 
@@ -266,6 +267,10 @@ FAQPanelUI* BuildFAQPanel(GameObject* panel) {
     Ref<FAQPanelUI> ref(ui);
     UiKit::HeaderBar header = UiKit::Header(panel, HelpContent::kTitle, "", "GearBut");
     OnClick(header.gear, ref, &FAQPanelUI::GearBut);
+    // The page has no back control; Escape leaves it for the home panel, as the menu's Home does.
+    panel->AddComponent<ShortcutKey>()->onPressed.AddListener([] {
+        if (auto* pm = MainPanelSwitcher::Current()) pm->SwitchPanels(MainPanelEnum::HomeScreenPanel);
+    });
     GameObject* body = UiKit::Body(panel);
     RectTransform* content = ManualScroll(body, "FAQScroll");
     ui->scrollContent = content;
@@ -512,6 +517,7 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher*
 
     // Closing is the switcher's: the slide-out.
     Button* close = UiKit::OutlinedButton(column, "CloseBut", HelpContent::kMenuClose);
+    UiKit::BindKey(close, UIKey::Escape);
     Ref<MainPanelSwitcher> pm(switcher);
     close->onClick.AddListener([pm] {
         if (MainPanelSwitcher* p = pm.get()) p->Close_HamburgerMenu();

@@ -7,73 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "kit/AppIcon.h"
+
 namespace {
 
 constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
-
-// The shapes on a 256 by 256 canvas: a rounded tile in the primary colour, a white open-ended
-// wrench laid across it and an accent dot where the wrench meets the bolt.
-constexpr double kRadius = 56;
-constexpr double kHeadX = 96, kHeadY = 96, kHeadOuter = 52, kHeadInner = 24;
-constexpr double kHandleWidth = 36;
-constexpr double kTailX = 196, kTailY = 196;
-constexpr double kDotX = 196, kDotY = 196, kDot = 22;
-
-void RoundedTile(cairo_t* cr) {
-    const double r = kRadius, w = 256;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
-    cairo_arc(cr, w - r, w - r, r, 0, M_PI / 2);
-    cairo_arc(cr, r, w - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void Draw(cairo_t* cr, int size) {
-    cairo_scale(cr, size / 256.0, size / 256.0);
-    RoundedTile(cr);
-    cairo_set_source_rgb(cr, 0x0B / 255.0, 0x6E / 255.0, 0x79 / 255.0);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, kHandleWidth);
-    cairo_move_to(cr, kHeadX, kHeadY);
-    cairo_line_to(cr, kTailX, kTailY);
-    cairo_stroke(cr);
-    cairo_arc(cr, kHeadX, kHeadY, kHeadOuter, 0, 2 * M_PI);
-    cairo_fill(cr);
-    // The jaw: the ring's opening faces the tile's top left corner.
-    cairo_set_source_rgb(cr, 0x0B / 255.0, 0x6E / 255.0, 0x79 / 255.0);
-    cairo_arc(cr, kHeadX, kHeadY, kHeadInner, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_set_line_width(cr, kHeadInner * 2);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_move_to(cr, kHeadX, kHeadY);
-    cairo_line_to(cr, kHeadX - kHeadOuter, kHeadY - kHeadOuter);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0xF2 / 255.0, 0xA9 / 255.0, 0x00 / 255.0);
-    cairo_arc(cr, kDotX, kDotY, kDot, 0, 2 * M_PI);
-    cairo_fill(cr);
-}
-
-std::string Svg() {
-    char buf[2048];
-    std::snprintf(
-        buf, sizeof buf,
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
-        "  <rect width=\"256\" height=\"256\" rx=\"%g\" fill=\"#0B6E79\"/>\n"
-        "  <line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"#FFFFFF\" stroke-width=\"%g\" "
-        "stroke-linecap=\"round\"/>\n"
-        "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"#FFFFFF\"/>\n"
-        "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"#0B6E79\"/>\n"
-        "  <line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" stroke=\"#0B6E79\" stroke-width=\"%g\"/>\n"
-        "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"#F2A900\"/>\n"
-        "</svg>\n",
-        kRadius, kHeadX, kHeadY, kTailX, kTailY, kHandleWidth, kHeadX, kHeadY, kHeadOuter, kHeadX, kHeadY,
-        kHeadInner, kHeadX, kHeadY, kHeadX - kHeadOuter, kHeadY - kHeadOuter, kHeadInner * 2, kDotX, kDotY,
-        kDot);
-    return buf;
-}
 
 }  // namespace
 
@@ -86,7 +24,7 @@ int main(int argc, char** argv) {
     for (int size : kSizes) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
         cairo_t* cr = cairo_create(surface);
-        Draw(cr, size);
+        AppIcon::Draw(cr, size);
         cairo_destroy(cr);
         const std::string file = dir + "/" + std::to_string(size) + ".png";
         const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
@@ -98,7 +36,7 @@ int main(int argc, char** argv) {
         }
     }
     std::ofstream svg(dir + "/fixlane.svg", std::ios::binary | std::ios::trunc);
-    svg << Svg();
+    svg << AppIcon::Svg();
     if (!svg) {
         std::fprintf(stderr, "fixlane-icon: cannot write %s/fixlane.svg\n", dir.c_str());
         return 1;

@@ -39,6 +39,7 @@ struct DeviceState {
     Vector3 acceleration{0, -1, 0};
     ScreenOrientation orientation = ScreenOrientation::Portrait;
     std::optional<Vector2> screenSize;
+    float uiScale = 0;
     std::string absoluteURL;
     Application::UrlOpener opener;
 };
@@ -124,6 +125,17 @@ void Screen::SetSize(float width, float height) {
 void Screen::ResetSize() {
     std::lock_guard lock(D().mutex);
     D().screenSize.reset();
+    D().uiScale = 0;
+}
+
+float Screen::uiScale() {
+    std::lock_guard lock(D().mutex);
+    return D().uiScale;
+}
+
+void Screen::SetUiScale(float pixelsPerUnit) {
+    std::lock_guard lock(D().mutex);
+    D().uiScale = pixelsPerUnit > 0 ? pixelsPerUnit : 0;
 }
 
 std::string Application::version() {

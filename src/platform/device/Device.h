@@ -44,7 +44,14 @@ public:
     // The size set, or (0, 0) when none is.
     static Vector2 size();
     static void SetSize(float width, float height);
+    // Also forgets the UI scale.
     static void ResetSize();
+
+    // Screen pixels per canvas unit that canvases scaling with the screen use instead of fitting
+    // their reference resolution, so text keeps its size in points whatever the window's size; the
+    // desktop front end sets it from the display's DPI. 0 when none is set.
+    static float uiScale();
+    static void SetUiScale(float pixelsPerUnit);
 };
 
 class Application {

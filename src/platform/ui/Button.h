@@ -13,6 +13,7 @@ public:
     // What a click does, without the pointer (the script mode's "press"); does nothing when the
     // button is inactive or not interactable.
     void Press();
+    void Submit() override { Press(); }
 
     template <class V>
     void Fields(V& v) {

@@ -13,8 +13,10 @@ class RectTransform;
 //
 // Scaling (merged from the usual canvas scaler): with ScaleWithScreenSize the scale factor is
 // the logarithmic blend of screenWidth / referenceWidth and screenHeight / referenceHeight by
-// matchWidthOrHeight (0 = match width, 1 = match height); with ConstantPixelSize it is
-// constantScaleFactor. The canvas area in canvas units is the screen size divided by the scale.
+// matchWidthOrHeight (0 = match width, 1 = match height), unless the device gives a UI scale
+// (Screen::uiScale, from the display's DPI), which is then the scale factor; with ConstantPixelSize
+// it is constantScaleFactor. The canvas area in canvas units is the screen size divided by the
+// scale.
 class Canvas : public Behaviour {
     FX_COMPONENT(Canvas)
 public:

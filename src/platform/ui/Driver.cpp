@@ -304,6 +304,18 @@ DriverResult Driver::Drag(std::string_view path, Vector2 from, Vector2 to, int s
     return DriverResult::Ok();
 }
 
+DriverResult Driver::Hover(std::string_view path) {
+    GameObject* go = nullptr;
+    if (auto r = Locate(path, go); !r) return r;
+    if (auto r = RequireShown(*go, path); !r) return r;
+    if (events_->isPointerDown()) return DriverResult::Fail("the pointer is held down");
+    Vector2 point;
+    if (auto r = Aim(*go, {0.5f, 0.5f}, point); !r) return r;
+    if (auto r = CheckReaches<void>(*go, point, path); !r) return r;
+    events_->PointerMove(point);
+    return DriverResult::Ok();
+}
+
 DriverResult Driver::Scroll(std::string_view path, Vector2 delta) {
     GameObject* go = nullptr;
     if (auto r = Locate(path, go); !r) return r;

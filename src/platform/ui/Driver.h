@@ -73,6 +73,8 @@ public:
     // Presses at `from` and drags to `to` (fractions of the object's rect, as for Tap) in
     // `steps` moves, then releases there.
     DriverResult Drag(std::string_view path, Vector2 from, Vector2 to, int steps = 8);
+    // Moves the pointer, with no button held, to the object's centre (hover).
+    DriverResult Hover(std::string_view path);
     // Turns the scroll wheel over the object.
     DriverResult Scroll(std::string_view path, Vector2 delta);
     // Focuses the input field as a tap would, optionally empties it, types `text` one code point

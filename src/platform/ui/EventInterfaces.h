@@ -11,8 +11,31 @@ class Graphic;
 
 enum class PointerButton { Left, Right, Middle };
 
-// Keys that text entry reacts to; the front end maps its key codes onto these.
-enum class UIKey { Backspace, Delete, Return, KeypadEnter, Escape, Tab, LeftArrow, RightArrow, Home, End };
+// Keys the widgets react to (text entry, keyboard focus, scrolling and shortcut keys); the front
+// end maps its key codes onto these.
+enum class UIKey {
+    Backspace,
+    Delete,
+    Return,
+    KeypadEnter,
+    Escape,
+    Tab,
+    LeftArrow,
+    RightArrow,
+    Home,
+    End,
+    UpArrow,
+    DownArrow,
+    PageUp,
+    PageDown,
+    Space,
+};
+
+// Modifier keys held with a key.
+struct UIKeyModifiers {
+    bool shift = false;
+    bool ctrl = false;
+};
 
 // What a raycast hit: the topmost graphic under a screen point.
 struct RaycastResult {
@@ -57,6 +80,17 @@ class IPointerUpHandler {
 public:
     virtual ~IPointerUpHandler() = default;
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
+};
+// The pointer came over the object (or one of its children), or left it.
+class IPointerEnterHandler {
+public:
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData& eventData) = 0;
+};
+class IPointerExitHandler {
+public:
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 class IPointerClickHandler {
 public:

@@ -1,9 +1,12 @@
 #include "ui/EventSystem.h"
 
 #include "engine/GameObject.h"
+#include "ui/FocusNavigation.h"
 #include "ui/Graphic.h"
 #include "ui/InputField.h"
+#include "ui/ScrollRect.h"
 #include "ui/Selectable.h"
+#include "ui/ShortcutKey.h"
 #include "ui/UILayout.h"
 
 namespace {
@@ -28,18 +31,29 @@ EventSystem* EventSystem::current() {
     return g_current;
 }
 
+namespace {
+bool Hits(const UIDrawItem& item, Vector2 p) {
+    Graphic* g = item.graphic;
+    if (!g->raycastTarget || !item.blocksRaycasts) return false;
+    if (!item.screenRect.Contains(p)) return false;
+    if (item.clip && !item.clip->Contains(p)) return false;
+    return g->Raycast(p);
+}
+}  // namespace
+
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) const {
     std::vector<RaycastResult> out;
     auto items = UILayout::DrawList();
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        Graphic* g = it->graphic;
-        if (!g->raycastTarget || !it->blocksRaycasts) continue;
-        if (!it->screenRect.Contains(p)) continue;
-        if (it->clip && !it->clip->Contains(p)) continue;
-        if (!g->Raycast(p)) continue;
-        out.push_back({g->gameObject(), g, p, it->sortingOrder, it->depth});
-    }
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (Hits(*it, p))
+            out.push_back({it->graphic->gameObject(), it->graphic, p, it->sortingOrder, it->depth});
     return out;
+}
+
+RaycastResult EventSystem::RaycastAmong(const std::vector<UIDrawItem>& items, Vector2 p) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (Hits(*it, p)) return {it->graphic->gameObject(), it->graphic, p, it->sortingOrder, it->depth};
+    return {};
 }
 
 RaycastResult EventSystem::Raycast(Vector2 p) const {
@@ -74,6 +88,9 @@ void EventSystem::PointerDown(Vector2 pos, PointerButton button) {
     // A press elsewhere ends the edit of the focused field.
     if (InputField* f = focused_.get(); f && !IsWithin(hit.get(), f->gameObject())) SetFocus(nullptr);
     if (hit.get() && !hit->activeInHierarchy()) hit.reset();
+    // The pointer takes the focus to what it pressed; the ring is for keyboard users.
+    selected_ = hit.get() ? hit->GetComponentInParent<Selectable>() : nullptr;
+    focusVisible_ = false;
 
     pressed_ = true;
     data_.eligibleForClick = true;
@@ -101,7 +118,12 @@ void EventSystem::Refresh(PointerEventData& d) {
 void EventSystem::PointerMove(Vector2 pos) {
     data_.delta = pos - data_.position;
     data_.position = pos;
-    if (!pressed_) return;
+    if (!pressed_) {
+        // Only a pointer moved with no button held hovers: taps and drags light nothing up.
+        UILayout::Compute();
+        UpdateHover(Raycast(pos).gameObject);
+        return;
+    }
     GameObject* drag = drag_.get();
     if (!drag) return;
     Refresh(data_);
@@ -159,6 +181,34 @@ void EventSystem::Release() {
     drag_.reset();
 }
 
+void EventSystem::UpdateHover(GameObject* hit) {
+    GameObject* now = ExecuteEvents::GetEventHandler<IPointerEnterHandler>(hit);
+    GameObject* before = hovered_.get();
+    if (before && !before->activeInHierarchy()) before = nullptr;
+    if (now == before) {
+        // Hidden and shown again under a still pointer, a control has forgotten its hover.
+        if (auto* s = now ? now->GetComponent<Selectable>() : nullptr; !s || s->isPointerInside()) return;
+        before = nullptr;
+    }
+    hovered_ = now;
+    PointerEventData d = data_;
+    if (before)
+        ExecuteEvents::Execute<IPointerExitHandler>(before,
+                                                    [&d](IPointerExitHandler& h) { h.OnPointerExit(d); });
+    if (GameObject* entered = hovered_.get())
+        ExecuteEvents::Execute<IPointerEnterHandler>(entered,
+                                                     [&d](IPointerEnterHandler& h) { h.OnPointerEnter(d); });
+}
+
+void EventSystem::PointerExit() {
+    UpdateHover(nullptr);
+}
+
+void EventSystem::SetSelected(Selectable* control, bool visible) {
+    selected_ = control;
+    focusVisible_ = visible && control;
+}
+
 void EventSystem::Scroll(Vector2 pos, Vector2 delta) {
     UILayout::Compute();
     PointerEventData d = data_;
@@ -173,6 +223,37 @@ void EventSystem::TextInput(std::string_view utf8) {
     if (InputField* f = focused_.get()) f->ProcessText(utf8);
 }
 
-void EventSystem::KeyDown(UIKey key) {
-    if (InputField* f = focused_.get()) f->ProcessKey(key);
+bool EventSystem::KeyDown(UIKey key, UIKeyModifiers modifiers) {
+    if (InputField* f = focused_.get()) {
+        if (key != UIKey::Tab) {
+            f->ProcessKey(key);
+            return true;
+        }
+        selected_ = f;
+        SetFocus(nullptr);
+    }
+    return Navigate(key, modifiers);
+}
+
+bool EventSystem::Navigate(UIKey key, UIKeyModifiers modifiers) {
+    if (key == UIKey::Tab) {
+        Selectable* next = FocusNavigation::Next(selected_.get(), modifiers.shift);
+        SetSelected(next, true);
+        if (next) FocusNavigation::Reveal(*next);
+        return next != nullptr;
+    }
+    Selectable* focus = focusVisible() ? selected_.get() : nullptr;
+    if (focus && !FocusNavigation::IsReachable(*focus)) focus = nullptr;
+    if (focus && (key == UIKey::Return || key == UIKey::KeypadEnter || key == UIKey::Space)) {
+        FocusNavigation::Reveal(*focus);
+        focus->Submit();
+        return true;
+    }
+    if (ShortcutKey* target = FocusNavigation::ShortcutTarget(key)) {
+        target->Press();
+        return true;
+    }
+    if (ScrollRect* scroll = FocusNavigation::ScrollTarget(focus))
+        return FocusNavigation::ScrollByKey(*scroll, key);
+    return false;
 }

@@ -9,6 +9,8 @@
 
 class GameObject;
 class InputField;
+class Selectable;
+struct UIDrawItem;
 
 // Delivers one pointer's input and the keyboard to the widgets of the loaded scenes.
 //
@@ -32,7 +34,23 @@ class InputField;
 //    IPointerClickHandler above the object under the pointer is the one found at pointer-down;
 //    an active drag then ends (end-drag to the drag target).
 //  - Scroll goes to the nearest IScrollHandler above the object under the pointer.
-//  - Layout is computed before each press, release and scroll, so hits use current rects.
+//  - Hover: a move with no button held finds the nearest IPointerEnterHandler above the object
+//    under the pointer; when it changes, the old one is told the pointer left (exit) and the new
+//    one that it came (enter). Presses and drags change no hover, so taps light nothing up.
+//    PointerExit() is the pointer leaving the screen.
+//  - Layout is computed before each press, release, hover move and scroll, so hits use current
+//    rects.
+//
+// Keyboard rules (FocusNavigation says which controls are reachable and in what order):
+//  - While an input field is being edited, keys go to it, except Tab, which ends the edit and
+//    moves the focus on.
+//  - Tab / Shift+Tab move the keyboard focus to the next / previous reachable control, scroll it
+//    into view and make the focus visible (the front end draws the ring around it).
+//  - Enter, and Space, act on the focused control (Selectable::Submit) while the focus is visible
+//    and the control reachable.
+//  - Otherwise a key bound by a ShortcutKey acts on its control (Escape on a back control).
+//  - Otherwise Up, Down, PageUp, PageDown, Home, End and Space scroll (see FocusNavigation).
+//  - A press of the pointer moves the focus to the control pressed (or none) and hides the ring.
 class EventSystem {
 public:
     EventSystem();
@@ -52,16 +70,28 @@ public:
     void Scroll(Vector2 screenPosition, Vector2 delta);
     // Typed text and keys go to the focused input field.
     void TextInput(std::string_view utf8);
-    void KeyDown(UIKey key);
+    // True when the key did something.
+    bool KeyDown(UIKey key, UIKeyModifiers modifiers = {});
+    // The pointer left the screen: the hovered control is no longer hovered.
+    void PointerExit();
 
     // The topmost hit, and every hit front to back. Uses the current rects; call
     // UILayout::Compute first when layout may be stale.
     RaycastResult Raycast(Vector2 screenPosition) const;
     std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) const;
+    // The topmost hit among draw items (UILayout::DrawList), by the same rules.
+    static RaycastResult RaycastAmong(const std::vector<UIDrawItem>& items, Vector2 screenPosition);
 
     InputField* focusedInputField() const { return focused_.get(); }
     // Moves the keyboard focus; the field that had it ends its edit.
     void SetFocus(InputField* field);
+
+    // The control with the keyboard focus (or null), and whether its ring shows.
+    Selectable* selected() const { return selected_.get(); }
+    bool focusVisible() const { return focusVisible_ && selected_.get() != nullptr; }
+    void SetSelected(Selectable* control, bool visible);
+    // The object the pointer hovers over (the nearest enter handler), or null.
+    GameObject* hoveredObject() const { return hovered_.get(); }
 
     bool isPointerDown() const { return pressed_; }
     bool isDragging() const { return data_.dragging; }
@@ -75,11 +105,16 @@ public:
 private:
     void Refresh(PointerEventData& d);
     void Release();
+    void UpdateHover(GameObject* hit);
+    bool Navigate(UIKey key, UIKeyModifiers modifiers);
 
     PointerEventData data_;
     bool pressed_ = false;
     Ref<GameObject> press_, rawPress_, clickTarget_, drag_, lastClicked_;
     Ref<InputField> focused_;
+    Ref<Selectable> selected_;
+    bool focusVisible_ = false;
+    Ref<GameObject> hovered_;
     int clickCount_ = 0;
     EventSystem* previous_ = nullptr;
 };

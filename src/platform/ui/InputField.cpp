@@ -174,6 +174,11 @@ void InputField::ProcessKey(UIKey key) {
             DeactivateInputField();
             return;
         case UIKey::Tab:
+        case UIKey::UpArrow:
+        case UIKey::DownArrow:
+        case UIKey::PageUp:
+        case UIKey::PageDown:
+        case UIKey::Space:  // typed spaces arrive as text
             return;
     }
 }

@@ -66,6 +66,8 @@ public:
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerClick(PointerEventData& eventData) override;
+    // Starts editing, as a tap does.
+    void Submit() override { ActivateInputField(); }
 
     template <class V>
     void Fields(V& v) {

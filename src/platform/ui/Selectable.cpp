@@ -10,6 +10,7 @@ bool Selectable::IsInteractable() const {
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
     if (pointerDown_) return SelectionState::Pressed;
+    if (pointerInside_) return SelectionState::Highlighted;
     return SelectionState::Normal;
 }
 
@@ -20,6 +21,9 @@ void Selectable::UpdateTransition() {
     switch (currentSelectionState()) {
         case SelectionState::Normal:
             c = colors.normalColor;
+            break;
+        case SelectionState::Highlighted:
+            c = colors.highlightedColor;
             break;
         case SelectionState::Pressed:
             c = colors.pressedColor;
@@ -44,6 +48,16 @@ void Selectable::OnPointerUp(PointerEventData& e) {
     UpdateTransition();
 }
 
+void Selectable::OnPointerEnter(PointerEventData&) {
+    pointerInside_ = true;
+    UpdateTransition();
+}
+
+void Selectable::OnPointerExit(PointerEventData&) {
+    pointerInside_ = false;
+    UpdateTransition();
+}
+
 void Selectable::Awake() {
     if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
 }
@@ -54,5 +68,6 @@ void Selectable::OnEnable() {
 
 void Selectable::OnDisable() {
     pointerDown_ = false;
+    pointerInside_ = false;
     UpdateTransition();
 }

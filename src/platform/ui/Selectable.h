@@ -10,16 +10,25 @@
 //
 // A control takes input only when IsInteractable(): its own `interactable` flag and every
 // enclosing CanvasGroup's. With the ColorTint transition its targetGraphic is tinted by the
-// colour of the current state (normal, pressed while the pointer is held on it, disabled when
-// not interactable); the tint is refreshed on every state change and by each layout pass, so
-// changing `interactable` shows on the next frame at the latest.
-class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler {
+// colour of the current state (normal; highlighted while the pointer hovers over it; pressed
+// while the pointer is held on it; disabled when not interactable; pressed wins over highlighted);
+// the tint is refreshed on every state change and by each layout pass, so changing `interactable`
+// shows on the next frame at the latest.
+//
+// Submit() is what Enter or Space does to the control that has the keyboard focus: the same as a
+// click for buttons and toggles; an input field starts editing.
+class Selectable : public Behaviour,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler {
 public:
     enum class Transition { None, ColorTint };
-    enum class SelectionState { Normal, Pressed, Disabled };
+    enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
 
     struct ColorBlock {
         Color normalColor = Color::white();
+        Color highlightedColor{0.961f, 0.961f, 0.961f, 1};
         Color pressedColor{0.784f, 0.784f, 0.784f, 1};
         Color disabledColor{0.784f, 0.784f, 0.784f, 0.502f};
         float colorMultiplier = 1;
@@ -27,6 +36,7 @@ public:
         template <class V>
         void Fields(V& v) {
             v("normalColor", normalColor);
+            v("highlightedColor", highlightedColor);
             v("pressedColor", pressedColor);
             v("disabledColor", disabledColor);
             v("colorMultiplier", colorMultiplier);
@@ -44,10 +54,16 @@ public:
     bool IsActive() const { return isActiveAndEnabled(); }
     SelectionState currentSelectionState() const;
     bool isPointerDown() const { return pointerDown_; }
+    bool isPointerInside() const { return pointerInside_; }
     void UpdateTransition();
+
+    // What Enter does to the focused control; nothing when it is inactive or not interactable.
+    virtual void Submit() {}
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;
+    void OnPointerEnter(PointerEventData& eventData) override;
+    void OnPointerExit(PointerEventData& eventData) override;
 
 protected:
     void Awake() override;
@@ -64,4 +80,5 @@ protected:
 
 private:
     bool pointerDown_ = false;
+    bool pointerInside_ = false;
 };

@@ -50,6 +50,10 @@ void Toggle::PlayEffect() {
 
 void Toggle::OnPointerClick(PointerEventData& e) {
     if (e.button != PointerButton::Left) return;
+    Submit();
+}
+
+void Toggle::Submit() {
     if (!IsActive() || !IsInteractable()) return;
     SetIsOn(!isOn_);
 }

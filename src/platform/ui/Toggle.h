@@ -27,6 +27,8 @@ public:
     void SetGroup(ToggleGroup* newGroup);
 
     void OnPointerClick(PointerEventData& eventData) override;
+    // Flips it, as a click does.
+    void Submit() override;
 
     template <class V>
     void Fields(V& v) {

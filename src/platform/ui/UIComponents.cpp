@@ -16,6 +16,7 @@
 #include "ui/RichText.h"
 #include "ui/ScrollRect.h"
 #include "ui/Shadow.h"
+#include "ui/ShortcutKey.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "ui/ToggleGroup.h"
@@ -41,4 +42,5 @@ void RegisterUIComponents(ComponentRegistry& registry) {
     registry.Register<ToggleGroup>("ToggleGroup");
     registry.Register<InputField>("InputField");
     registry.Register<ScrollRect>("ScrollRect");
+    registry.Register<ShortcutKey>("ShortcutKey");
 }

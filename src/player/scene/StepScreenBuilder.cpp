@@ -104,6 +104,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     Button* close = UiKit::PrimaryButton(bar, "ContentProcedurecloseBut", "\u2715",
                                          [ui] { ui->ContentProcedurecloseBut(); });
     Place(close->gameObject(), {0, 0}, {0, 1}, {0, 0}, {kTopBarHeight, 0});
+    UiKit::BindKey(close, UIKey::Escape);
     if (Text* glyph = UiKit::ButtonLabel(close)) glyph->fontSize = UiKit::kTitleSize;
     // Re-anchors the content when it drifts off the machine: the current target's data set is
     // loaded again and its object shown.
@@ -205,6 +206,9 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     Place(skip->gameObject(), {1, 0}, {1, 0},
           {-UiKit::kMargin - kNavButtonWidth, 2 * UiKit::kMargin + UiKit::kButtonHeight},
           {-UiKit::kMargin, 2 * UiKit::kMargin + 2 * UiKit::kButtonHeight});
+    // The arrow keys are these buttons: the same moves, and only while they show and can be used.
+    UiKit::BindKey(back, UIKey::LeftArrow);
+    UiKit::BindKey(forward, UIKey::RightArrow);
     ui->content_BackwardButObj = back->gameObject();
     ui->content_FrwdButObj = forward->gameObject();
     ui->optionalSeqButObj = skip->gameObject();
@@ -224,6 +228,8 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     Button* next =
         UiKit::PrimaryButton(end, "Sequence_FrwdBut", "Continue", [ui] { ui->Sequence_ForWardBut(); });
     Place(next->gameObject(), {0.5f, 0}, {1, 0}, {16, 48}, {-48, 48 + UiKit::kButtonHeight});
+    UiKit::BindKey(previous, UIKey::LeftArrow);
+    UiKit::BindKey(next, UIKey::RightArrow);
     ui->sequeneEndPanel = end;
     ui->sequence_BackwardButObj = previous->gameObject();
     ui->sequence_frwdButObj = next->gameObject();
