@@ -151,5 +151,8 @@ Task PanelManager_Main::AnimationTransition(bool isOpen, std::function<void(bool
         SetHamburgerRightEdge(Mathf::Lerp(start, end, t));
         co_await EndOfFrame{};
     }
+    // The last step set the curve's value of the time before it; a long frame (the menu's first
+    // opening lays its texts out) ends the slide early, which left the box short of its edge.
+    SetHamburgerRightEdge(end);
     if (completion) completion(true);
 }

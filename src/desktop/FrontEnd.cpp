@@ -134,7 +134,7 @@ FrontEnd::WindowPlan FrontEnd::PlanWindow(int areaWidth, int areaHeight, float d
 Vector2 FrontEnd::SurfaceSizeFor(ScreenOrientation o) const {
     const bool portrait = o == ScreenOrientation::Portrait;
     float w = static_cast<float>(options_.portraitWidth), h = static_cast<float>(options_.portraitHeight);
-    if (surface_ && surface_->isWindow()) {
+    if (surface_) {
         w = static_cast<float>(std::min(surface_->width(), surface_->height()));
         h = static_cast<float>(std::max(surface_->width(), surface_->height()));
     }
@@ -233,11 +233,33 @@ void FrontEnd::SurfaceResized() {
     // A window made wider than tall is a device turned to landscape, and back: the app lays out
     // the panels made for that shape.
     const ScreenOrientation shape = w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
-    if (surface_->isWindow() && shape != Screen::orientation()) {
+    if (shape != Screen::orientation()) {
         followingWindow_ = true;
         Screen::SetOrientation(shape);
         followingWindow_ = false;
     }
+}
+
+Result<void> FrontEnd::ResizeTo(int width, int height) {
+    if (!surface_) return Fail("there is no window");
+    if (width <= 0 || height <= 0) return Fail("a window needs a size above 0");
+    if (!surface_->Resize(width, height)) return Fail(std::string("cannot resize: ") + SDL_GetError());
+    if (!surface_->isWindow()) {
+        renderer_->SurfaceReset();
+        SurfaceResized();
+        return Result<void>::Ok();
+    }
+    // The window system answers in its own time; its size-changed event re-lays the panels.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (surface_->width() != width || surface_->height() != height) {
+        if (std::chrono::steady_clock::now() >= until)
+            return Fail("the window is " + std::to_string(surface_->width()) + "x" +
+                        std::to_string(surface_->height()) + ", not " + std::to_string(width) + "x" +
+                        std::to_string(height) + ", after 5 s");
+        WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+    }
+    SurfaceResized();
+    return Result<void>::Ok();
 }
 
 void FrontEnd::SetWindowIcon() {

@@ -75,15 +75,19 @@ public:
     // Collects window events until `deadline` (or sleeps, headless), without running frames.
     void WaitUntil(std::chrono::steady_clock::time_point deadline);
 
+    // Resizes the window (headless, the surface) as a user dragging its edge would, and waits until
+    // the window has the new size; the layout follows, a wider-than-tall size turning the device to
+    // landscape (and back). The reason when the size cannot be had.
+    Result<void> ResizeTo(int width, int height);
+
     // Draws what is shown now and writes it as a PNG (through the same drawing path as the
     // window's frames).
     Result<void> Screenshot(const std::string& path);
     // Draws what is shown now into `pixels`.
     void Capture(Texture2D& pixels);
 
-    // The surface size for an orientation: headless, the configured portrait size (its sides
-    // swapped for landscape); a window keeps its size and swaps its sides when their order does
-    // not match the orientation.
+    // The surface size for an orientation: the surface's own size (at first the configured portrait
+    // size, headless), its sides swapped when their order does not match the orientation.
     Vector2 SurfaceSizeFor(ScreenOrientation o) const;
 
     // The window for a display. Text is drawn at the style guide's sizes in points: a canvas unit

@@ -27,6 +27,7 @@
 //   tab to PATH [MOST]            press Tab until PATH has the keyboard focus
 //   expect focus PATH             PATH has the keyboard focus, its ring showing
 //   orientation portrait|landscape
+//   resize WIDTH HEIGHT           resize the window (headless, the surface), as a user would
 //   screenshot FILE               save what is shown as a PNG (relative to --screenshot-dir)
 //   quit                          stop here with success
 //

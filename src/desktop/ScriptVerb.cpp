@@ -164,6 +164,13 @@ std::string CheckTabTo(const std::vector<std::string>& a) {
     return {};
 }
 
+std::string CheckResize(const std::vector<std::string>& a) {
+    for (const std::string& n : a)
+        if (!IsCount(n) || Number(n) < 1 || Number(n) > 16384)
+            return "resize needs a width and a height in pixels";
+    return {};
+}
+
 std::string CheckOrientation(const std::vector<std::string>& a) {
     return a[0] == "portrait" || a[0] == "landscape" ? std::string()
                                                      : "orientation needs portrait or landscape";
@@ -416,6 +423,14 @@ DriverResult DoOrientation(ScriptRunner& r, const std::vector<std::string>& a, b
     return DriverResult::Ok();
 }
 
+DriverResult DoResize(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
+    if (auto resized = r.frontEnd().ResizeTo(static_cast<int>(Number(a[0])), static_cast<int>(Number(a[1])));
+        !resized)
+        return DriverResult::Fail(resized.ErrorText());
+    r.ActionFrame();
+    return DriverResult::Ok();
+}
+
 DriverResult DoScreenshot(ScriptRunner& r, const std::vector<std::string>& a, bool&) {
     std::filesystem::path p(a[0]);
     if (p.is_relative() && !r.options().screenshotDir.empty())
@@ -519,6 +534,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"expect untracked", 0, 1, nullptr, DoExpectUntracked},
         {"orientation", 1, 1, CheckOrientation, DoOrientation},
         {"key", 1, 1, CheckKey, DoKey},
+        {"resize", 2, 2, CheckResize, DoResize},
         {"expect focus", 1, 1, nullptr, DoExpectFocus},
         {"tab to", 1, 2, CheckTabTo, DoTabTo},
         {"screenshot", 1, 1, nullptr, DoScreenshot},

@@ -6,6 +6,7 @@
 
 #include "AppTestEnv.h"
 #include "app/PanelManager_Main.h"
+#include "engine/Engine.h"
 #include "ui/RectTransform.h"
 
 using namespace apptest;
@@ -70,6 +71,31 @@ TEST_F(HamburgerMenuTest, OpeningSlidesFromTheLeftEdgeAndShowsTheContentWhenItSt
     EXPECT_GT(RightEdge(), -kWidth + 0.9f * (kWidth + kOpenEdge));
     EXPECT_LE(RightEdge(), kOpenEdge);
     EXPECT_FLOAT_EQ(Box().offsetMin().x, 0);
+}
+
+TEST_F(HamburgerMenuTest, ASlideCutShortByALongFrameStillEndsAtItsEdge) {
+    // Frames of these lengths: one long first frame, a long frame in the middle, or steady frames.
+    const struct {
+        const char* what;
+        double first, rest;
+    } cases[] = {{"a long first frame", 0.5, 1 / 60.0},
+                 {"a long frame mid-way", 1 / 60.0, 0.15},
+                 {"steady frames", 1 / 60.0, 1 / 60.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panels().Open_HamburgerMenu();
+        env->engine().Step(c.first);
+        for (int i = 0; i < 30 && panels().hamburgerRoutine.running(); ++i) env->engine().Step(c.rest);
+        EXPECT_FALSE(panels().hamburgerRoutine.running());
+        EXPECT_TRUE(driver->IsShown(kContent));
+        EXPECT_FLOAT_EQ(RightEdge(), kOpenEdge) << "the open box reaches its edge";
+
+        panels().Close_HamburgerMenu();
+        env->engine().Step(c.first);
+        for (int i = 0; i < 30 && panels().hamburgerRoutine.running(); ++i) env->engine().Step(c.rest);
+        EXPECT_FALSE(driver->IsShown(kMenu));
+        EXPECT_FLOAT_EQ(RightEdge(), -kWidth);
+    }
 }
 
 TEST_F(HamburgerMenuTest, OpeningAgainRestartsFromTheOpeningStart) {

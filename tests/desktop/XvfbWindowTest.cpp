@@ -13,6 +13,7 @@
 #include "FormScene.h"
 #include "desktop/DesktopMain.h"
 #include "engine/ImageConversion.h"
+#include "support/ServiceFixture.h"
 #include "support/TestSupport.h"
 
 // The real window, on a virtual X display: the test program starts Xvfb, then runs itself again as
@@ -183,6 +184,98 @@ TEST(XvfbWindow, TheFixlaneProgramOpensItsWindow) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width(), 540);
     EXPECT_EQ(shot->height(), 960);
+}
+
+// The app's own window against the real content service, on the system clock as a person uses it:
+// the slide-in menu's first opening ends with its box drawn whole (a long first frame used to
+// leave it short of its edge, the entries drawn over the dimmed panel), and resizing the window
+// lays the panel out again for the new size, a wider-than-tall window in landscape.
+TEST(XvfbWindow, TheMenusFirstOpeningHasItsBackgroundAndAResizeReLaysThePanel) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    testsupport::ServiceFixture service;
+    ASSERT_TRUE(service.ok()) << service.error();
+    testsupport::TempDir dir;
+    Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Start(dir)) << "Xvfb did not start";
+    testsupport::WriteFile(dir / "settings.json",
+                           R"({"storageBucketUrl": ")" + service.BucketUrl() + R"(", "tokenServiceUrl": ")" +
+                               service.TokenUrl() + R"(", "languageFileUrl": ")" + service.LanguageUrl() +
+                               R"(", "clipHostUrl": ")" + service.ClipsUrl() + R"(", "welcomeVideoUrl": ")" +
+                               service.WelcomeUrl() + R"(", "tokenSalt": ")" + service.salt() + R"("})");
+    const std::string c = "MainScene/Canvas/";
+    testsupport::WriteFile(dir / "s.txt", "wait shown " + c + "WelcomePanel 30\n" + "click " + c +
+                                              "WelcomePanel/Body/TermsAndConditionBut\n" + "click " + c +
+                                              "TermsAndConditionsPanel/Body/Iagree\n" + "wait shown " + c +
+                                              "HomeScreenPanel 5\n" + "click " + c +
+                                              "HomeScreenPanel/Header/MenuBut\n" + "wait shown " + c +
+                                              "HamburgerMenuPanel/HamburgerBox/HamburgerContent 5\n" +
+                                              "frames 2\n"
+                                              "screenshot menu.png\n"
+                                              "key Escape\n" +
+                                              "wait hidden " + c + "HamburgerMenuPanel 5\n" +
+                                              "resize 700 1000\n"
+                                              "frames 2\n"
+                                              "screenshot tall.png\n"
+                                              "resize 1000 600\n"
+                                              "frames 2\n"
+                                              "screenshot wide.png\n"
+                                              "key Ctrl+Q\n");
+    EnvOverride env;
+    env.Set("DISPLAY", xvfb.display());
+    env.Set("ASAN_OPTIONS", "detect_leaks=0");
+    std::string out;
+    int status = testsupport::Run(
+        {FIXLANE_PROGRAM, "--script", (dir / "s.txt").string(), "--screenshot-dir", dir.str(), "--data-dir",
+         (dir / "data").string(), "--settings", (dir / "settings.json").string()},
+        &out);
+    ASSERT_EQ(status, 0) << out;
+
+    auto isWhite = [](rendertest::Rgba p) { return p.r >= 250 && p.g >= 250 && p.b >= 250; };
+    auto isPrimary = [](rendertest::Rgba p) {
+        return std::abs(p.r - 0x0B) <= 12 && std::abs(p.g - 0x6E) <= 12 && std::abs(p.b - 0x79) <= 12;
+    };
+    auto menu = ImageConversion::Decode(testsupport::ReadFile(dir / "menu.png"));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->width(), 540);
+    // The box reaches 325 units short of the right edge: 377 pixels. Below the entries it is white
+    // across; past it the panel is dimmed.
+    const int row = 900;
+    int white = 0;
+    for (int x = 0; x < 370; ++x) white += isWhite(PixelAt(*menu, x, row)) ? 1 : 0;
+    EXPECT_GE(white, 365) << "white pixels of the menu's box along row " << row;
+    EXPECT_FALSE(isWhite(PixelAt(*menu, 450, row)));
+
+    // Taller and wider: the header spans the new width, and the home panel's first button is laid
+    // out across it, its margins at the new edges (24 pixels at this DPI).
+    const struct {
+        const char* file;
+        int width, height;
+    } shapes[] = {{"tall.png", 700, 1000}, {"wide.png", 1000, 600}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.file);
+        auto shot = ImageConversion::Decode(testsupport::ReadFile(dir / shape.file));
+        ASSERT_TRUE(shot);
+        ASSERT_EQ(shot->width(), shape.width);
+        ASSERT_EQ(shot->height(), shape.height);
+        EXPECT_TRUE(isPrimary(PixelAt(*shot, shape.width - 5, 10))) << "the header reaches the right edge";
+        // The widest run of primary pixels in the lower half is the first button.
+        int widest = 0, rightEnd = 0;
+        for (int y = shape.height / 2; y < shape.height; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < shape.width; ++x)
+                if (isPrimary(PixelAt(*shot, x, y))) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first >= 0 && last - first > widest) {
+                widest = last - first;
+                rightEnd = last;
+            }
+        }
+        EXPECT_NEAR(rightEnd, shape.width - 24, 4) << "the button's right edge";
+        EXPECT_GT(widest, shape.width - 24 * 2 - 8);
+    }
 }
 
 }  // namespace

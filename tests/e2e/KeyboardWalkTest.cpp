@@ -143,12 +143,12 @@ TEST(KeyboardWalk, EveryPanelByKeysAloneAndBackByEscape) {
     const int rc = testsupport::Run(argv, &out);
     e2e::KeepScreenshots(work.path());
     ASSERT_EQ(rc, 0) << out;
-    for (const char* shot : {"home-focus.png", "assistance.png", "menu.png", "preferences.png",
-                             "model-focus.png", "terms-landscape.png"}) {
+    // Each of these was taken with the focus on a control of the panel shown.
+    for (const char* shot : {"home-focus.png", "preferences.png", "model-focus.png", "terms-landscape.png"}) {
         SCOPED_TRACE(shot);
         const e2e::Colours c = e2e::CountColours(work / "shots" / shot);
         EXPECT_TRUE(std::string(shot) == "terms-landscape.png" ? c.landscape() : c.portrait());
-        EXPECT_GT(c.accent, 0) << "the focus ring (or the menu's accent) shows";
+        EXPECT_GT(c.accent, 0) << "the focus ring shows";
     }
 }
 
