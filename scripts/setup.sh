@@ -15,6 +15,8 @@ run=(
   # the AR data set descriptions (XML)
   libexpat1-dev
   libsdl2-dev
+  # the window asks the X server for the display's DPI when SDL has none
+  libx11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # the camera tracker: V4L2 webcams through FFmpeg, printed markers through OpenCV's ArUco module
   libavdevice-dev libopencv-dev libopencv-contrib-dev

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include "core/Debug.h"
+#include "desktop/X11Dpi.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
@@ -165,6 +166,7 @@ Result<void> FrontEnd::Open() {
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
         float dpi = 0;
         if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+        if (dpi <= 0 && driver == "x11") dpi = X11DisplayDpi();
         displayScale_ = DisplayScale(dpi);
         const WindowPlan plan = PlanWindow(usable.w, usable.h, dpi, options_.orientation,
                                            options_.portraitWidth, options_.portraitHeight);

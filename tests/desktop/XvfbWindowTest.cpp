@@ -73,12 +73,16 @@ private:
 // with other tests starting servers at the same time, and reports it on its output.
 class Xvfb {
 public:
-    bool Start(const testsupport::TempDir& dir) {
-        const auto log = dir / "xvfb.log";
-        server_ = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"},
-            log.string());
+    // A screen of `screen` (WIDTHxHEIGHTxDEPTH) at `dpi` dots per inch (0: the server's default).
+    bool Start(const testsupport::TempDir& dir, const std::string& screen = "1280x1024x24", int dpi = 0) {
+        const auto log = dir / ("xvfb" + std::to_string(dpi) + ".log");
+        std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", "1",  "-screen", "0",
+                                      screen,          "-nolisten",  "tcp"};
+        if (dpi > 0) {
+            argv.push_back("-dpi");
+            argv.push_back(std::to_string(dpi));
+        }
+        server_ = std::make_unique<testsupport::ChildProcess>(argv, log.string());
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < until) {
             std::istringstream lines(std::filesystem::exists(log) ? testsupport::ReadFile(log) : "");
@@ -276,6 +280,58 @@ TEST(XvfbWindow, TheMenusFirstOpeningHasItsBackgroundAndAResizeReLaysThePanel) {
         EXPECT_NEAR(rightEnd, shape.width - 24, 4) << "the button's right edge";
         EXPECT_GT(widest, shape.width - 24 * 2 - 8);
     }
+}
+
+// The same window at 96 and at 192 dpi: twice the pixels each way, and the same picture.
+TEST(XvfbWindow, AtTwiceTheDpiTheWindowHasTwiceThePixels) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "s.txt", "frames 3\nscreenshot app.png\n");
+    testsupport::WriteFile(dir / "settings.json", "{}");
+    std::optional<Texture2D> shots[2];
+    const int dpis[] = {96, 192};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << dpis[i] << " dpi");
+        Xvfb xvfb;
+        ASSERT_TRUE(xvfb.Start(dir, "2400x2100x24", dpis[i])) << "Xvfb did not start";
+        EnvOverride env;
+        env.Set("DISPLAY", xvfb.display());
+        env.Set("ASAN_OPTIONS", "detect_leaks=0");
+        const auto shotDir = dir / std::to_string(dpis[i]);
+        std::string out;
+        ASSERT_EQ(testsupport::Run({FIXLANE_PROGRAM, "--manual-clock", "--script", (dir / "s.txt").string(),
+                                    "--screenshot-dir", shotDir.string(), "--data-dir",
+                                    (dir / "data").string(), "--settings", (dir / "settings.json").string()},
+                                   &out),
+                  0)
+            << out;
+        auto shot = ImageConversion::Decode(testsupport::ReadFile(shotDir / "app.png"));
+        ASSERT_TRUE(shot);
+        shots[i] = std::move(*shot);
+    }
+    ASSERT_EQ(shots[0]->width(), 540);
+    ASSERT_EQ(shots[0]->height(), 960);
+    ASSERT_EQ(shots[1]->width(), 1080);
+    ASSERT_EQ(shots[1]->height(), 1920);
+    // Each pixel of the small picture against the 2x2 block it became; only edges may differ.
+    long differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const auto small = PixelAt(*shots[0], x, y);
+            int r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const auto big = PixelAt(*shots[1], 2 * x + dx, 2 * y + dy);
+                    r += big.r;
+                    g += big.g;
+                    b += big.b;
+                }
+            if (std::abs(r / 4 - small.r) > 48 || std::abs(g / 4 - small.g) > 48 ||
+                std::abs(b / 4 - small.b) > 48)
+                ++differing;
+        }
+    EXPECT_LT(differing, 540 * 960 / 50) << "pixels that differ beyond anti-aliasing";
 }
 
 }  // namespace
