@@ -344,6 +344,8 @@ public:
           stream_(std::forward<Args>(args)...),
           buffer_(server.options.maxHeaderBytes + kReadChunk),
           watchdog_(stream_.get_executor()),
+          tick_(Seconds(std::min({server.options.requestHeadSeconds, server.options.requestBodySeconds,
+                                  server.options.idleSeconds, server.options.sendStallSeconds}))),
           pacer_(stream_.get_executor()),
           draining_(draining) {
         ErrorCode ec;
@@ -397,11 +399,34 @@ private:
     tcp::socket& Socket() { return beast::get_lowest_layer(stream_); }
 
     // Cancels the connection's operations once `d` has passed, unless armed again first.
+    //
+    // Arming happens several times a request, so it only moves the deadline: the timer itself
+    // wakes at most every `tick` (the shortest of the connection's limits) and looks at the
+    // deadline then, waiting again for what is left. Only a deadline nearer than the timer's next
+    // wake-up (a short linger) sets the timer anew.
     void Arm(Clock::duration d) {
         timedOut_ = false;
-        watchdog_.expires_after(d);
+        const auto now = Clock::now();
+        deadline_ = now + d;
+        if (waiting_ && watchdog_.expiry() <= deadline_) return;
+        Wait(now);
+    }
+
+    // No deadline while a handler runs (it may take long); the pending wake-up finds none.
+    void Disarm() { deadline_ = Clock::time_point::max(); }
+
+    void Wait(Clock::time_point now) {
+        waiting_ = true;
+        watchdog_.expires_at(std::min(deadline_, now + tick_));
         watchdog_.async_wait([self = this->shared_from_this()](ErrorCode ec) {
-            if (ec) return;
+            if (ec) return;  // set anew (another wait is pending) or closed
+            self->waiting_ = false;
+            if (self->deadline_ == Clock::time_point::max()) return;
+            const auto at = Clock::now();
+            if (at < self->deadline_) {
+                self->Wait(at);
+                return;
+            }
             self->timedOut_ = true;
             ErrorCode ignored;
             self->Socket().cancel(ignored);
@@ -563,7 +588,7 @@ private:
     // Runs the route (on the worker pool when it blocks) and answers; false when the connection
     // is to close.
     asio::awaitable<bool> Dispatch(Incoming& in, Clock::time_point start) {
-        watchdog_.cancel();
+        Disarm();
         const HttpRequest& req = in.req;
         HttpResponse res;
         if (!in.match.route) {
@@ -819,6 +844,9 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     asio::steady_timer watchdog_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::duration tick_;
+    bool waiting_ = false;
     asio::steady_timer pacer_;
     std::string peer_;
     Phase phase_ = Phase::Idle;
@@ -1013,19 +1041,49 @@ std::string HttpServer::AccessJson(const AccessRecord& r) {
     gmtime_r(&seconds, &tm);
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
     std::snprintf(stamp + n, sizeof stamp - n, ".%03dZ", static_cast<int>(r.timeMs % 1000));
-    nlohmann::ordered_json j;
-    j["time"] = stamp;
-    j["client"] = r.client;
-    if (!r.forwardedFor.empty()) j["forwardedFor"] = r.forwardedFor;
-    j["method"] = r.method;
-    j["path"] = r.path;
-    if (!r.route.empty()) j["route"] = r.route;
-    j["status"] = r.status;
-    j["bytes"] = r.bytes;
-    j["ms"] = std::round(r.seconds * 1e6) / 1e3;
-    j["outcome"] = r.outcome;
-    // Paths and headers come from outside and need not be UTF-8; the line must stay valid JSON.
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Written out by hand (one line per request, so it is on every request's path); a text that
+    // needs escaping or is not plain ASCII goes through the JSON library, which also replaces
+    // bytes that are not UTF-8, so every line stays valid JSON and reads as it always has.
+    std::string line;
+    line.reserve(160 + r.path.size() + r.forwardedFor.size());
+    auto text = [&line](std::string_view key, std::string_view value) {
+        line += line.empty() ? "{\"" : ",\"";
+        line += key;
+        line += "\":";
+        const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F &&
+                   c != '"' && c != '\\';
+        });
+        if (plain) {
+            line += '"';
+            line += value;
+            line += '"';
+        } else {
+            line += nlohmann::json(std::string(value))
+                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        }
+    };
+    auto number = [&line](std::string_view key, std::uint64_t value) {
+        line += ",\"";
+        line += key;
+        line += "\":";
+        line += std::to_string(value);
+    };
+    text("time", stamp);
+    text("client", r.client);
+    if (!r.forwardedFor.empty()) text("forwardedFor", r.forwardedFor);
+    text("method", r.method);
+    text("path", r.path);
+    if (!r.route.empty()) text("route", r.route);
+    line += ",\"status\":";
+    line += std::to_string(r.status);
+    number("bytes", r.bytes);
+    // The library's own shortest form of the number, as before.
+    line += ",\"ms\":";
+    line += nlohmann::json(std::round(r.seconds * 1e6) / 1e3).dump();
+    text("outcome", r.outcome);
+    line += '}';
+    return line;
 }
 
 bool HttpServer::Bind(std::string* error) {

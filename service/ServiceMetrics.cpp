@@ -1,10 +1,11 @@
 #include "service/ServiceMetrics.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-std::string RouteLabel(const HttpServer::AccessRecord& r) {
+std::string_view RouteLabel(const HttpServer::AccessRecord& r) {
     if (!r.route.empty()) return r.route;
     return r.method == "-" ? "none" : "unmatched";
 }
@@ -38,21 +39,26 @@ const std::vector<double>& ServiceMetrics::DurationBuckets() {
 }
 
 void ServiceMetrics::Observe(const HttpServer::AccessRecord& r) {
-    const std::string route = RouteLabel(r);
-    std::lock_guard lock(mutex_);
-    ++requests_[{route, r.status}];
-    bytes_[route] += r.bytes;
-    Histogram& h = durations_[route];
+    const std::string_view route = RouteLabel(r);
     const auto& buckets = DurationBuckets();
-    if (h.counts.empty()) h.counts.assign(buckets.size(), 0);
-    for (std::size_t i = 0; i < buckets.size(); ++i) {
-        if (r.seconds <= buckets[i]) {
-            ++h.counts[i];
-            break;
-        }
+    std::size_t bucket = 0;
+    while (bucket < buckets.size() && r.seconds > buckets[bucket]) ++bucket;
+    std::lock_guard lock(mutex_);
+    auto it = routes_.find(route);
+    if (it == routes_.end()) {
+        it = routes_.emplace(std::string(route), RouteSeries{}).first;
+        it->second.buckets.assign(buckets.size(), 0);
     }
-    ++h.count;
-    h.sum += r.seconds;
+    RouteSeries& series = it->second;
+    auto status = std::lower_bound(series.statuses.begin(), series.statuses.end(), r.status,
+                                   [](const auto& entry, int s) { return entry.first < s; });
+    if (status == series.statuses.end() || status->first != r.status)
+        status = series.statuses.insert(status, {r.status, 0});
+    ++status->second;
+    series.bytes += r.bytes;
+    if (bucket < buckets.size()) ++series.buckets[bucket];
+    ++series.count;
+    series.sum += r.seconds;
 }
 
 void ServiceMetrics::CountTokenExchange(bool issued) {
@@ -75,24 +81,25 @@ std::string ServiceMetrics::Render(const Gauges& gauges) const {
     std::string out;
     out += "# HELP fixlane_http_requests_total HTTP answers by route and status.\n";
     out += "# TYPE fixlane_http_requests_total counter\n";
-    for (const auto& [key, n] : requests_)
-        out += "fixlane_http_requests_total{route=\"" + Escaped(key.first) + "\",status=\"" +
-               std::to_string(key.second) + "\"} " + std::to_string(n) + "\n";
+    for (const auto& [route, series] : routes_)
+        for (const auto& [status, n] : series.statuses)
+            out += "fixlane_http_requests_total{route=\"" + Escaped(route) + "\",status=\"" +
+                   std::to_string(status) + "\"} " + std::to_string(n) + "\n";
     out += "# HELP fixlane_http_response_bytes_total Body bytes sent, by route.\n";
     out += "# TYPE fixlane_http_response_bytes_total counter\n";
-    for (const auto& [route, n] : bytes_)
-        out +=
-            "fixlane_http_response_bytes_total{route=\"" + Escaped(route) + "\"} " + std::to_string(n) + "\n";
+    for (const auto& [route, series] : routes_)
+        out += "fixlane_http_response_bytes_total{route=\"" + Escaped(route) + "\"} " +
+               std::to_string(series.bytes) + "\n";
     out +=
         "# HELP fixlane_http_request_duration_seconds Time from a request's first byte to its answer's "
         "last.\n";
     out += "# TYPE fixlane_http_request_duration_seconds histogram\n";
     const auto& buckets = DurationBuckets();
-    for (const auto& [route, h] : durations_) {
+    for (const auto& [route, h] : routes_) {
         const std::string label = "route=\"" + Escaped(route) + "\"";
         std::uint64_t cumulative = 0;
         for (std::size_t i = 0; i < buckets.size(); ++i) {
-            cumulative += h.counts[i];
+            cumulative += h.buckets[i];
             out += "fixlane_http_request_duration_seconds_bucket{" + label + ",le=\"" + Number(buckets[i]) +
                    "\"} " + std::to_string(cumulative) + "\n";
         }

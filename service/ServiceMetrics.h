@@ -41,15 +41,17 @@ public:
     std::string Render(const Gauges& gauges) const;
 
 private:
-    struct Histogram {
-        std::vector<std::uint64_t> counts;  // per bucket, not cumulative
+    // Everything counted for one route label, found with one lookup that allocates nothing once
+    // the label has been seen (every request goes through here).
+    struct RouteSeries {
+        std::vector<std::pair<int, std::uint64_t>> statuses;  // by status, ascending
+        std::uint64_t bytes = 0;
+        std::vector<std::uint64_t> buckets;  // per bucket, not cumulative
         std::uint64_t count = 0;
         double sum = 0;
     };
     mutable std::mutex mutex_;
-    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
-    std::map<std::string, std::uint64_t> bytes_;
-    std::map<std::string, Histogram> durations_;
+    std::map<std::string, RouteSeries, std::less<>> routes_;
     std::uint64_t tokensIssued_ = 0, tokensRefused_ = 0;
     std::uint64_t batchesStored_ = 0, batchesRefused_ = 0, events_ = 0;
 };
