@@ -271,21 +271,33 @@ long AnalyticsStore::Export(ServiceDatabase& database, std::ostream& out, std::s
             auto table = s.HasTable("analytics_events");
             if (!table) return false;
             if (!table.Value()) return true;  // nothing stored yet
+            // In pages, so a large store is never held in memory whole (a PostgreSQL answer
+            // arrives complete); the read transaction keeps every page of the same moment.
+            constexpr std::int64_t kPage = 10000;
             auto rows = s.Prepare(
-                "SELECT b.received_at, b.batch_id, e.name, e.timestamp, e.parameters FROM analytics_events e "
-                "JOIN analytics_batches b ON b.id = e.batch ORDER BY e.id");
+                "SELECT b.received_at, b.batch_id, e.name, e.timestamp, e.parameters, e.id FROM "
+                "analytics_events e "
+                "JOIN analytics_batches b ON b.id = e.batch WHERE e.id > ? ORDER BY e.id LIMIT ?");
             if (!rows.ok()) return false;
-            while (rows.Next()) {
-                Json line = Json::object();
-                line["receivedAt"] = rows.Int(0);
-                if (!rows.IsNull(1)) line["batchId"] = rows.Text(1);
-                line["name"] = rows.Text(2);
-                line["timestamp"] = rows.Int(3);
-                line["parameters"] = Json::parse(rows.Text(4), nullptr, false);
-                out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-                ++lines;
+            for (std::int64_t after = 0;;) {
+                rows.Reset();
+                rows.Bind(1, after).Bind(2, kPage);
+                std::int64_t inPage = 0;
+                while (rows.Next()) {
+                    Json line = Json::object();
+                    line["receivedAt"] = rows.Int(0);
+                    if (!rows.IsNull(1)) line["batchId"] = rows.Text(1);
+                    line["name"] = rows.Text(2);
+                    line["timestamp"] = rows.Int(3);
+                    line["parameters"] = Json::parse(rows.Text(4), nullptr, false);
+                    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+                    after = rows.Int(5);
+                    ++lines;
+                    ++inPage;
+                }
+                if (rows.failed()) return false;
+                if (inPage < kPage) return true;
             }
-            return !rows.failed();
         },
         error);
     out.flush();

@@ -452,9 +452,17 @@ private:
     }
 
     PGconn* Connect(std::string* error) {
-        // Later entries win, so the address's own settings override these defaults.
-        const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-        const char* values[] = {kConnectSeconds, "fixlane-content-service", url_.c_str(), nullptr};
+        // Later entries win, so the address's own settings override these defaults. Keepalives
+        // find a server that vanished without closing (a lost host) within about a minute.
+        const char* keys[] = {"connect_timeout",
+                              "application_name",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "dbname",
+                              nullptr};
+        const char* values[] = {kConnectSeconds, "fixlane-content-service", "30", "10", "3", url_.c_str(),
+                                nullptr};
         PGconn* c = PQconnectdbParams(keys, values, 1);
         if (!c) {
             Fail(error, "cannot connect to the database " + described_ + ": out of memory");
