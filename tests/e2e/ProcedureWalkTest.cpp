@@ -4,12 +4,15 @@
 // for what it must show (its texts, which controls it offers, its orientation) and photographed,
 // and the screenshots are checked for being drawn in the app's colours, not against golden pictures.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ar/ArDataSetFile.h"
@@ -432,6 +435,83 @@ screenshot 30-camera.png
 
     // The camera's picture is behind the step screen: its grey background shows around the model.
     EXPECT_GT(PixelsNear(work / "shots" / "30-camera.png", 480, 270, 480, 0x6E6E6E, 3), 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// The hard drive's removal left at its step with the adapter chosen, the app killed there; the
+// next opening of the saved model offers to continue and goes back to that very step, and the
+// saved-products file another program reads is as the download left it.
+TEST_F(ProcedureWalk, ARunLeftWhenTheAppIsKilledContinuesAtItsStepWithItsOption) {
+    const std::string toTheAdapterStep = R"(wait shown @P/ProcedurePanel 120
+expect hidden @P/ProcedurePanel/ContinueRunPopUp
+click @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_4
+click @P/ProcedurePanel/Body/ProceedBut
+wait shown @P/PartConfirmationPanel 5
+click @P/PartConfirmationPanel/Body/ProceedBut
+wait shown @P/ToolsyouWillNeedPanel 5
+click @P/ToolsyouWillNeedPanel/Body/ProceedBut
+wait shown @P/PositionSelectionPanel 5
+click @P/PositionSelectionPanel/Body/ProceedBut
+wait shown @P/SafetyPrecausionPanel 5
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_0 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_1 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_2 on
+click @P/SafetyPrecausionPanel/Body/ProceedBut
+wait shown @N/Foot 5
+seconds 0.5
+click @N/Foot/RightArrowBut
+wait shown @L/ComponetSelectionPanel 5
+click @L/ComponetSelectionPanel/Body/Options/OptionBox_1
+click @L/ComponetSelectionPanel/Body/RightBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "REMOVE THE ADAPTER SCREWS"
+seconds 1.5
+screenshot 01-left-here.png
+seconds 120
+)";
+    WriteFile(work / "walk.script", Expand(std::string(e2e::kDownloadCs220) + toTheAdapterStep));
+    const fs::path saved = work / "data/SupportFiles/1.5.1/ProductDownloadData.gd";
+    std::string savedBytes;
+    {
+        testsupport::ChildProcess app(e2e::HeadlessArgv(work.path(), work / "walk.script"),
+                                      (work / "first.log").string());
+        ASSERT_TRUE(app.started());
+        for (int i = 0; i < 2400 && !fs::exists(work / "shots/01-left-here.png"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(fs::exists(work / "shots/01-left-here.png")) << testsupport::ReadFile(work / "first.log");
+        savedBytes = testsupport::ReadFile(saved);
+        ASSERT_FALSE(savedBytes.empty());
+        ASSERT_EQ(::kill(app.pid(), SIGKILL), 0);
+        (void)app.Wait(10);
+    }
+
+    WriteFile(work / "again.script", Expand(R"(wait shown C/HomeScreenPanel 30
+click C/HomeScreenPanel/Body/SavedProcedure_But
+wait shown C/OfflineModelPanel 5
+click C/OfflineModelPanel/Body/ModelList/Viewport/Content/ModelTile_0
+click C/OfflineModelPanel/Body/ProceedBut
+wait shown @P/ProcedurePanel 60
+expect shown @P/ProcedurePanel/ContinueRunPopUp
+expect text @P/ProcedurePanel/ContinueRunPopUp/Card/Header "Continue where you left off"
+screenshot 02-offer.png
+click @P/ProcedurePanel/ContinueRunPopUp/Card/Buttons/ContinueBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "REMOVE THE ADAPTER SCREWS"
+expect shown @S/StepsRow/StepBut_Screw/HighLight
+seconds 1.5
+screenshot 03-continued.png
+)"));
+    std::string out;
+    ASSERT_EQ(testsupport::Run(e2e::HeadlessArgv(work.path(), work / "again.script"), &out), 0) << out;
+    EXPECT_TRUE(testsupport::ReadFile(saved) == savedBytes) << "the saved-products file is untouched";
+    for (const char* file : {"02-offer.png", "03-continued.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_GT(Shot(file).primary, 10000) << "drawn in the app's colours";
+    }
+    EXPECT_TRUE(Shot("03-continued.png").landscape());
 }
 
 }  // namespace

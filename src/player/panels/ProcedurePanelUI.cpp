@@ -2,9 +2,12 @@
 
 #include "catalogue/CatalogueTiles.h"
 #include "content/AppHost.h"
+#include "core/Debug.h"
 #include "kit/ConstantVariable.h"
 #include "player/flow/ControlFlowManager.h"
 #include "player/panels/PanelManager.h"
+#include "player/steps/ControlFlowUI.h"
+#include "player/steps/RunState.h"
 #include "ui/Button.h"
 
 namespace {
@@ -65,6 +68,45 @@ void ProcedurePanelUI::Load_ProcedurePanel() {
             entry && !entry->procedureName.empty() ? entry->procedureName : (*procedures)[i].procedureNameVal;
         card->LoadData(caption, entry ? entry->procedureSprite : nullptr);
     }
+    if (!runOffered_) {
+        runOffered_ = true;
+        OfferRun();
+    }
+}
+
+void ProcedurePanelUI::OfferRun() {
+    auto run = RunState::Find(RunState::CurrentModel());
+    const std::vector<ProcedureData>* procedures = Procedures();
+    if (!run || !procedures || run->procedure < 0 ||
+        static_cast<std::size_t>(run->procedure) >= procedures->size())
+        return;
+    const std::string& name = (*procedures)[static_cast<std::size_t>(run->procedure)].procedureNameVal;
+    if (Text* t = continueRunTxt.get())
+        t->text = "You left " + (name.empty() ? std::string("a procedure") : name) +
+                  " part way through the " + (run->isRemoval ? "removal" : "installation") +
+                  ". Continue at the step where you were?";
+    if (GameObject* offer = continueRunPopUp.get()) offer->SetActive(true);
+}
+
+void ProcedurePanelUI::ContinueRunBut() {
+    if (GameObject* offer = continueRunPopUp.get()) offer->SetActive(false);
+    auto run = RunState::Find(RunState::CurrentModel());
+    ControlFlowUI* steps = ControlFlowUI::Instance.get();
+    if (!run || !steps) return;
+    procedureIndex = run->procedure;
+    // The step screen is a landscape panel that is otherwise reached from the landscape navigation.
+    if (PanelManager* pm = PanelManager::Instance.get()) pm->ChangeOrientation(false);
+    if (!steps->ContinueRun(*run)) {
+        if (PanelManager* pm = PanelManager::Instance.get()) pm->ChangeOrientation(true);
+        Debug::LogError("Run state: the run of " + run->model + " no longer fits its model; it is forgotten");
+        StartOverBut();
+    }
+}
+
+void ProcedurePanelUI::StartOverBut() {
+    if (GameObject* offer = continueRunPopUp.get()) offer->SetActive(false);
+    if (auto forgotten = RunState::Forget(RunState::CurrentModel()); !forgotten)
+        Debug::LogError("Run state: " + forgotten.ErrorText());
 }
 
 void ProcedurePanelUI::Select_ProcedureBut(int index) {

@@ -10,6 +10,7 @@
 #include "localisation/LanguageTextHolder.h"
 #include "player/data/ProcedureData.h"
 #include "player/panels/ProcedurePrefabCallBack.h"
+#include "ui/Text.h"
 
 // The procedure list: one card per procedure of the open model, a proceed control enabled once a
 // card is tapped, and the back control that leaves the player.
@@ -29,8 +30,16 @@ public:
     // The hidden card copied for each further procedure, and where copies go.
     Ref<GameObject> procedureTemplate;
     Ref<GameObject> procedureContent;
+    // The offer to continue a kept run, and its message.
+    Ref<GameObject> continueRunPopUp;
+    Ref<Text> continueRunTxt;
 
+    // Lists the procedures; the first time after the model opened, a run of it that was left part
+    // way is offered to be continued ("Continue where you left off").
     void Load_ProcedurePanel();
+    // The offer's answers (each closes it): on to the step where the run was, or forget it.
+    void ContinueRunBut();
+    void StartOverBut();
     void Select_ProcedureBut(int index);
     void ProceedBut();
     void BackBut();
@@ -43,9 +52,13 @@ public:
         v("langHolderRef", langHolderRef);
         v("procedureTemplate", procedureTemplate);
         v("procedureContent", procedureContent);
+        v("continueRunPopUp", continueRunPopUp);
+        v("continueRunTxt", continueRunTxt);
     }
 
 private:
+    bool runOffered_ = false;
+    void OfferRun();
     void Reset();
     void GrowCards(std::size_t count);
 };

@@ -161,6 +161,20 @@ ProcedurePanelUI* BuildProcedureList(GameObject* panel) {
     ui->proceedBoxUIRef = proceed;
     ui->langHolderRef =
         Holder(panel, LanguageEnum::PartReplacement, {header.title, question, proceed->proceedTxt.get()});
+
+    // The offer to continue a run left part way; the main scene's notifications are gone while the
+    // player runs. Its texts are the app's own, in no language file.
+    UiKit::PopupCard offer = UiKit::Popup(panel, "ContinueRunPopUp");
+    offer.header->text = "Continue where you left off";
+    UiKit::ButtonLabel(offer.firstButton)->text = "Continue";
+    UiKit::ButtonLabel(offer.secondButton)->text = "Start Over";
+    offer.firstButton->gameObject()->name = "ContinueBut";
+    offer.secondButton->gameObject()->name = "StartOverBut";
+    OnClick(offer.firstButton, ref, &ProcedurePanelUI::ContinueRunBut);
+    OnClick(offer.secondButton, ref, &ProcedurePanelUI::StartOverBut);
+    offer.root->SetActive(false);
+    ui->continueRunPopUp = offer.root;
+    ui->continueRunTxt = offer.message;
     return ui;
 }
 

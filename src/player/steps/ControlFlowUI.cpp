@@ -9,6 +9,7 @@
 #include "player/flow/ControlFlowManager.h"
 #include "player/steps/NaviagtionPanelUI.h"
 #include "player/steps/ProcedurePanelSwitcher.h"
+#include "player/steps/RunState.h"
 #include "player/steps/StepsButton.h"
 #include "ui/HorizontalLayoutGroup.h"
 
@@ -126,7 +127,7 @@ void ControlFlowUI::EnableSequenceData() {
     player->SetCurrentSequenceData(currentSequenceIndex);
     EnableContentButtons();
     SetUpNestedSteps(0);
-    player->EnableContent(0, 0);
+    ShowStep(0, 0);
 }
 
 void ControlFlowUI::ContentForwardBut() {
@@ -136,14 +137,14 @@ void ControlFlowUI::ContentForwardBut() {
     if (currentContentIndex < n - 1 || isCurrentContentActive) {
         if (nestedContentIndex < NestedCount(currentContentIndex) - 1) {
             ++nestedContentIndex;
-            player->EnableContent(currentContentIndex, nestedContentIndex);
+            ShowStep(currentContentIndex, nestedContentIndex);
             return;
         }
         if (currentContentIndex < n - 1) {
             ++currentContentIndex;
             nestedContentIndex = 0;
             SetUpNestedSteps(currentContentIndex);
-            player->EnableContent(currentContentIndex, nestedContentIndex);
+            ShowStep(currentContentIndex, nestedContentIndex);
             return;
         }
     }
@@ -160,6 +161,7 @@ void ControlFlowUI::LeaveSequence() {
         player->Disable_PreviousSequence();
         Switch(PanelNameEnum::NavigationPanel);
     } else {
+        ForgetRun();
         Switch(EndPanel());
     }
 }
@@ -170,7 +172,7 @@ void ControlFlowUI::Content_BackWardBut() {
     // A nested step steps back to the one before it first, on the first step too.
     if (nestedContentIndex > 0 && NestedCount(currentContentIndex) > 0) {
         --nestedContentIndex;
-        player->EnableContent(currentContentIndex, nestedContentIndex);
+        ShowStep(currentContentIndex, nestedContentIndex);
         return;
     }
     if (currentContentIndex < 1) {
@@ -183,16 +185,18 @@ void ControlFlowUI::Content_BackWardBut() {
     const int nested = NestedCount(currentContentIndex);
     nestedContentIndex = nested > 0 ? nested - 1 : 0;
     SetUpNestedSteps(currentContentIndex);
-    player->EnableContent(currentContentIndex, nestedContentIndex);
+    ShowStep(currentContentIndex, nestedContentIndex);
 }
 
 void ControlFlowUI::Sequence_ForWardBut() {
     ControlFlowManager* player = Player();
     if (!player) return;
-    if (currentSequenceIndex < static_cast<int>(player->currentSequenceList.size()))
+    if (currentSequenceIndex < static_cast<int>(player->currentSequenceList.size())) {
         EnableSequenceData();
-    else
+    } else {
+        ForgetRun();
         Switch(EndPanel());
+    }
 }
 
 void ControlFlowUI::Sequence_BackWardBut() {
@@ -372,4 +376,67 @@ void ControlFlowUI::UpdateCurrentSequeneTxt(const std::string& text) {
 
 void ControlFlowUI::UpdateSequenceUI() {
     EnableContentButtons();
+}
+
+void ControlFlowUI::ShowStep(int contentIndex, int nestedIndex) {
+    ControlFlowManager* player = Player();
+    if (!player) return;
+    player->EnableContent(contentIndex, nestedIndex);
+    RememberRun();
+}
+
+void ControlFlowUI::RememberRun() {
+    ControlFlowManager* player = Player();
+    ProcedureDataSource* source = player ? player->procedureSource.get() : nullptr;
+    if (!source || !player->currentProcedureData || source->procedureList.empty()) return;
+    RunStateRecord run;
+    run.model = RunState::CurrentModel();
+    if (run.model.empty()) return;  // no package to belong to (a scene opened on its own)
+    run.procedure = static_cast<int>(player->currentProcedureData - source->procedureList.data());
+    run.isRemoval = player->isRemovalEnabled;
+    for (const auto& [sequence, option] : player->procedureOptionsChooseList)
+        run.options.push_back({sequence, option});
+    run.sequence = currentSequenceIndex;
+    run.step = currentContentIndex;
+    run.nestedStep = nestedContentIndex;
+    if (auto kept = RunState::Remember(run); !kept) Debug::LogError("Run state: " + kept.ErrorText());
+}
+
+void ControlFlowUI::ForgetRun() {
+    if (auto forgotten = RunState::Forget(RunState::CurrentModel()); !forgotten)
+        Debug::LogError("Run state: " + forgotten.ErrorText());
+}
+
+bool ControlFlowUI::ContinueRun(const RunStateRecord& run) {
+    ControlFlowManager* player = Player();
+    ProcedureDataSource* source = player ? player->procedureSource.get() : nullptr;
+    if (!source || run.procedure < 0 ||
+        static_cast<std::size_t>(run.procedure) >= source->procedureList.size())
+        return false;
+    player->SetCurrentProcedureData(run.procedure);
+    player->procedureOptionsChooseList.clear();
+    for (const RunOption& o : run.options) player->procedureOptionsChooseList[o.sequence] = o.option;
+    player->Update_currentProcedureData_For_OptionalSelection();
+    player->isRemovalEnabled = run.isRemoval;
+    player->SetCurrentSequencList(run.isRemoval);
+    if (run.sequence < 0 || run.sequence >= static_cast<int>(player->currentSequenceList.size()))
+        return false;
+    currentSequenceIndex = run.sequence;
+    // A sequence with alternative parts plays the one chosen, as the option panel would have it.
+    SequenceData* record = player->currentSequenceList[static_cast<std::size_t>(run.sequence)];
+    if (record && !record->optionsequenceList.empty()) {
+        player->currentSequenceData = record;
+        const int option = player->ChosenOption(record->sequenceNameVal, record->optionsequenceList.size());
+        player->Assign_SequenceData(
+            record->optionsequenceList[static_cast<std::size_t>(option)].sequenceName);
+    }
+    // The step screen starts the sequence at its first step; then on to where the run was.
+    Switch(PanelNameEnum::SequenceContentPanel);
+    if (run.step <= 0 && run.nestedStep <= 0) return true;
+    if (run.step >= StepCount()) return true;
+    currentContentIndex = run.step;
+    nestedContentIndex = run.nestedStep >= 0 && run.nestedStep < NestedCount(run.step) ? run.nestedStep : 0;
+    SetUpNestedSteps(currentContentIndex);
+    ShowStep(currentContentIndex, nestedContentIndex);
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "ui/Text.h"
 
 struct SequenceData;
+struct RunStateRecord;
 
 // The step screen of the procedure scene and the run's position in it: which sequence of the
 // flow (currentSequenceIndex), which step of it (currentContentIndex) and which nested step of that
@@ -100,6 +101,11 @@ public:
 
     // The panel that ends the current flow.
     static PanelNameEnum EndPanel();
+    // Opens the step screen where a kept run stood: its procedure, options and flow, the sequence
+    // (playing the alternative part chosen for it) and the step and nested step. A step or nested
+    // step the sequence no longer has starts the sequence at its first step; false, with nothing
+    // changed on screen, when the procedure or the sequence is not there any more.
+    bool ContinueRun(const RunStateRecord& run);
     // Back from a closing panel to the navigation panel as it was left, with the last sequence
     // selected again: the sequence index steps back by one (never below 0), every panel is hidden
     // and the navigation panel's object is shown without loading it.
@@ -146,6 +152,11 @@ private:
     // Leaves the sequence on show after its last step or its skip: to navigation, or to the end
     // panel when it was the last sequence.
     void LeaveSequence();
+    // Shows a step and keeps the run's position (RunState), so it can be continued later.
+    void ShowStep(int contentIndex, int nestedIndex);
+    void RememberRun();
+    // The flow has ended: nothing left to continue.
+    void ForgetRun();
     // Makes sure the row holds enough buttons of each kind for the steps of `sequence`.
     void EnsureStepButtons(const SequenceData& sequence);
     static void Show(const Ref<GameObject>& obj, bool shown);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+
+// Where a procedure run stands, per model, so that leaving the player (or the app closing, or being
+// killed) part way through a procedure lets the next opening of the same model continue at the
+// step on show, with the options chosen.
+//
+// Kept in a file of its own beside the saved-products file (kFileName, JSON), replaced atomically
+// at every step shown, so a stop at any moment leaves the last step or the one before it. The
+// saved-products file, which another program reads, is never touched. A run that reaches the end
+// of its flow is forgotten. A file that cannot be read counts as no runs, and the next write
+// replaces it.
+struct RunOption {
+    std::string sequence;  // the entry's name
+    int option = 0;
+
+    template <class V>
+    void Fields(V& v) {
+        v("sequence", sequence);
+        v("option", option);
+    }
+};
+
+struct RunStateRecord {
+    std::string model;      // the package's model name
+    int procedure = -1;     // index among the model's procedures
+    bool isRemoval = true;  // the flow: removal or installation
+    std::vector<RunOption> options;
+    int sequence = 0, step = 0, nestedStep = 0;
+
+    bool operator==(const RunStateRecord&) const = default;
+    template <class V>
+    void Fields(V& v) {
+        v("model", model);
+        v("procedure", procedure);
+        v("isRemoval", isRemoval);
+        v("options", options);
+        v("sequence", sequence);
+        v("step", step);
+        v("nestedStep", nestedStep);
+    }
+};
+
+inline bool operator==(const RunOption& a, const RunOption& b) {
+    return a.sequence == b.sequence && a.option == b.option;
+}
+
+class RunState {
+public:
+    static constexpr const char* kFileName = "ProcedureRunState.json";
+    // The file, in the version folder of the package store.
+    static std::filesystem::path File();
+    // The model of the package open now: the package store's current model, else the module
+    // data's model name; empty when neither is known.
+    static std::string CurrentModel();
+
+    // The run kept for `model`, if any.
+    static std::optional<RunStateRecord> Find(const std::string& model);
+    // Keeps `record` as its model's run, replacing an earlier one.
+    static Result<void> Remember(const RunStateRecord& record);
+    // Forgets the run of `model` (nothing when there is none).
+    static Result<void> Forget(const std::string& model);
+
+private:
+    static std::vector<RunStateRecord> ReadAll();
+    static Result<void> WriteAll(const std::vector<RunStateRecord>& runs);
+};
