@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace testsupport {
 
@@ -69,15 +71,18 @@ int PostgresServer::RunAsServerUser(const std::vector<std::string>& argv, std::s
 bool PostgresServer::Init() {
     if (geteuid() == 0) {
         user_ = kServerUser;
-        if (!getpwnam(kServerUser)) {
-            std::string out;
+        // Test programs running side by side may all find the user missing on a new machine:
+        // useradd then fails for all but one (the user exists, or /etc/passwd is locked a moment).
+        std::string out;
+        for (int attempt = 0; !getpwnam(kServerUser) && attempt < 50; ++attempt) {
             if (Run({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
                      kServerUser},
-                    &out) != 0 &&
-                !getpwnam(kServerUser)) {
-                error_ = "cannot make the user " + std::string(kServerUser) + " to run PostgreSQL: " + out;
-                return false;
-            }
+                    &out) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!getpwnam(kServerUser)) {
+            error_ = "cannot make the user " + std::string(kServerUser) + " to run PostgreSQL: " + out;
+            return false;
         }
         const passwd* pw = getpwnam(kServerUser);
         if (!pw || chown(dir_.path().c_str(), pw->pw_uid, pw->pw_gid) != 0) {
