@@ -92,8 +92,10 @@ std::string ServiceCommandLine::HelpText() {
            "\n"
            "export-analytics writes the stored analytics events as JSON lines to FILE (default: stdout).\n"
            "\n"
+           "The database is SQLite under the root, or PostgreSQL shared by replicas with the databaseUrl\n"
+           "setting (postgresql://USER:PASSWORD@HOST:PORT/NAME).\n"
            "Secrets come from the settings file or the environment: FIXLANE_TOKEN_SALT,\n"
-           "FIXLANE_SERVICE_SECRET, FIXLANE_SMTP_PASSWORD. They are never logged.\n"
+           "FIXLANE_SERVICE_SECRET, FIXLANE_SMTP_PASSWORD, FIXLANE_DATABASE_URL. They are never logged.\n"
            "Exit status: 0 stopped cleanly, 1 cannot listen or open its database, 2 bad options or\n"
            "settings, 3 the drain deadline cut requests in flight.\n";
 }
