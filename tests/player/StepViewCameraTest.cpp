@@ -19,6 +19,7 @@
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
 #include "player/flow/StepViewCamera.h"
+#include "player/steps/ViewControlPanelUI.h"
 #include "player/panels/PanelManager.h"
 #include "player/scene/BundleUISceneBuilder.h"
 #include "player/scene/PlayerComponents.h"
@@ -27,6 +28,7 @@
 #include "storage/PlayerPrefs.h"
 #include "support/AppClassState.h"
 #include "support/TestSupport.h"
+#include "ui/Driver.h"
 #include "ui/UILayout.h"
 
 namespace {
@@ -243,8 +245,11 @@ TEST_F(StepViewControls, TurnZoomPanAndResetMoveTheViewAroundTheFramedPart) {
 
 TEST_F(StepViewControls, ATrackedMachineTakesTheViewBackAndTheControlsStandDown) {
     const Vector3 framedAt = camera->transform().position();
+    ASSERT_EQ(camera->focusObjects.size(), 1u) << "the rest of the machine is dimmed around the part";
+    EXPECT_EQ(camera->focusObjects[0].get(), player->currentObject.get());
     player->TargetFound();
     Frames(1);
+    EXPECT_TRUE(camera->focusObjects.empty()) << "the real machine is dimmed";
     EXPECT_NE(camera->transform().position(), framedAt);
     EXPECT_EQ(camera->transform().localPosition, (Vector3{0, 0, 0})) << "where the scene put it";
     EXPECT_FALSE(view->TurnView(10, 0));
@@ -255,6 +260,86 @@ TEST_F(StepViewControls, ATrackedMachineTakesTheViewBackAndTheControlsStandDown)
     Frames(2);
     view->Settle();
     EXPECT_TRUE(Inside(Seen(), view->FramedArea())) << "framed again once the machine is lost";
+    EXPECT_EQ(camera->focusObjects.size(), 1u);
 }
 
 }  // namespace
+
+// The on-screen controls, tapped as a user taps them: each moves the view as its drag would, the
+// move switch turns the arrows into shifts, "Reset view" frames the part again, and none of them is
+// offered while a tracked machine places the content.
+TEST_F(StepViewControls, TheOnScreenControlsTurnZoomMoveAndFrameAgain) {
+    PanelManager::Instance->ShowLoadingScreen(false);  // as the opening does once the model is in
+    Driver driver(engine);
+    const std::string content = "BundleUIScene/LandscapeCanvas/SequenceContentPanel/ProcedureContent";
+    const std::string panel = content + "/ViewControlsPanel/";
+    ASSERT_TRUE(driver.Shown(panel + "ResetViewBut"));
+    const Vector3 framedAt = camera->transform().position();
+    const float distance = Distance();
+    auto forward = [&] { return camera->transform().rotation() * Vector3{0, 0, 1}; };
+    struct Case {
+        const char* control;
+        bool moveMode;
+        float distanceFactor;   // of the framed distance afterwards
+        int turnRight, turnUp;  // the way the view direction swings (sign), 0 for none
+        Vector2 shift;          // of the picture's centre, in viewport units
+    } cases[] = {
+        {"TurnLeftBut", false, 1, -1, 0, {0, 0}},   {"TurnRightBut", false, 1, 1, 0, {0, 0}},
+        {"TurnUpBut", false, 1, 0, -1, {0, 0}},     {"TurnDownBut", false, 1, 0, 1, {0, 0}},
+        {"ZoomInBut", false, 0.8f, 0, 0, {0, 0}},   {"ZoomOutBut", false, 1.25f, 0, 0, {0, 0}},
+        {"TurnLeftBut", true, 1, 0, 0, {-0.1f, 0}}, {"TurnUpBut", true, 1, 0, 0, {0, 0.1f}},
+    };
+    GameObject* contentObj = driver.Find(content);
+    ASSERT_NE(contentObj, nullptr);
+    auto* views = contentObj->GetComponent<ViewControlPanelUI>();
+    ASSERT_NE(views, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + (c.moveMode ? " moving" : " turning"));
+        DriverResult reset = driver.Click(panel + "ResetViewBut");
+        ASSERT_TRUE(reset) << reset.message;
+        Frames(1);
+        view->Settle();
+        EXPECT_NEAR((camera->transform().position() - framedAt).Length(), 0, distance * 1e-3f)
+            << "Reset view frames the part as at first";
+        if (views->isMoveMode() != c.moveMode) {
+            ASSERT_TRUE(driver.Click(panel + "MoveModeBut"));
+        }
+        const Vector2 middle = Middle();
+        const Vector3 before = forward();
+        const Vector3 right = camera->transform().rotation() * Vector3{1, 0, 0};
+        const float height = camera->transform().position().y;
+        ASSERT_TRUE(driver.Click(panel + c.control));
+        Frames(2);
+        EXPECT_NEAR(Distance(), distance * c.distanceFactor, distance * 1e-2f);
+        // An arrow turns as a drag that way does: left and right go round the parts level (the
+        // view swinging with the arrow), up and down look at them from higher and lower.
+        const Vector3 after = forward();
+        const float swingRight = Vector3::Dot(after - before, right);
+        const float rise = camera->transform().position().y - height;
+        if (c.turnRight) {
+            EXPECT_GT(std::fabs(swingRight), 0.1f);
+            EXPECT_EQ(swingRight > 0, c.turnRight > 0) << swingRight;
+            EXPECT_NEAR(rise, 0, distance * 1e-3f);
+        }
+        if (c.turnUp) {
+            EXPECT_GT(std::fabs(rise), distance * 0.05f);
+            EXPECT_EQ(rise > 0, c.turnUp > 0) << rise;
+        }
+        if (!c.turnRight && !c.turnUp) {
+            EXPECT_NEAR(Middle().x - middle.x, c.shift.x, 0.005f);
+            EXPECT_NEAR(Middle().y - middle.y, c.shift.y, 0.005f);
+        }
+    }
+    if (views->isMoveMode()) {
+        ASSERT_TRUE(driver.Click(panel + "MoveModeBut"));
+    }
+
+    // A tracked machine: the controls go; lost again, they are back.
+    player->TargetFound();
+    Frames(1);
+    EXPECT_FALSE(driver.Shown(panel + "ResetViewBut"));
+    EXPECT_FALSE(driver.Click(panel + "TurnLeftBut"));
+    player->TargetLost();
+    Frames(1);
+    EXPECT_TRUE(driver.Shown(panel + "ResetViewBut"));
+}

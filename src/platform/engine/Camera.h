@@ -63,6 +63,12 @@ public:
     // A picture drawn behind everything the camera draws, filling its rect and cropped to keep its
     // shape (the live picture of an AR camera); none: the clear flags alone. Not part of scene files.
     std::shared_ptr<Texture2D> backgroundTexture;
+    // The objects this camera's picture is about (a step's parts): when there are any, every other
+    // surface is drawn dimmed behind them and these are drawn whole over it, whatever stands in
+    // front. Empty: nothing is dimmed. Not part of scene files.
+    std::vector<Ref<GameObject>> focusObjects;
+    // How far dimmed surfaces go towards a pale grey (0: not at all, 1: wholly).
+    float dimming = 0.6f;
 
     // The first camera, in scene and hierarchy order, that is enabled on an active object.
     static Camera* main();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/Fnv.h"
 #include "engine/Camera.h"
@@ -65,6 +66,7 @@ uniform float uShininess;
 uniform float uSpecular;
 uniform vec3 uGlowColor;
 uniform float uGlow;
+uniform float uDim;
 out vec4 fragColor;
 vec3 ToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
@@ -100,6 +102,8 @@ void main() {
         float facing = 1.0 - max(dot(n, v), 0.0);
         c += uGlowColor * uGlow * (0.15 + 0.85 * facing * facing);
     }
+    // Dimmed: towards a pale blue-grey, keeping a little of the shading so shapes still read.
+    c = mix(c, vec3(0.62, 0.68, 0.73), uDim);
     fragColor = vec4(ToSrgb(c), base.a);
 }
 )";
@@ -225,10 +229,16 @@ void main() {
 }
 )";
 
+// The halo around the glowing objects, not over them: they keep their own colours.
 const char* kAddFs = R"(
 uniform sampler2D uSrc;
+uniform sampler2D uMask;
 out vec4 fragColor;
-void main() { fragColor = vec4(texelFetch(uSrc, ivec2(gl_FragCoord.xy), 0).rgb, 0.0); }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    float outside = 1.0 - step(0.001, texelFetch(uMask, p, 0).a);
+    fragColor = vec4(texelFetch(uSrc, p, 0).rgb * outside, 0.0);
+}
 )";
 
 float ToLinear(float c) {
@@ -351,6 +361,8 @@ std::uint64_t SceneView3D::Digest(float W, float H) const {
         d.Value(cam->transform().rotation());
         d.Value(cam->backgroundTexture.get());
         if (cam->backgroundTexture) d.Value(cam->backgroundTexture->version());
+        d.Value(cam->dimming);
+        for (const Ref<GameObject>& f : cam->focusObjects) d.Value(f.get());
     }
     for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -560,7 +572,8 @@ void SceneView3D::DrawItem(const Item& item, unsigned program, bool lit) {
         }
         glUniform3f(glGetUniformLocation(program, "uGlowColor"), ToLinear(gc.r), ToLinear(gc.g),
                     ToLinear(gc.b));
-        glUniform1f(glGetUniformLocation(program, "uGlow"), glow);
+        glUniform1f(glGetUniformLocation(program, "uGlow"), item.dimmed ? 0 : glow);
+        glUniform1f(glGetUniformLocation(program, "uDim"), item.dimmed ? dimming_ : 0);
     }
     glBindVertexArray(item.mesh->vao);
     glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT,
@@ -633,8 +646,16 @@ void SceneView3D::RunHalo(const std::vector<Effect>& effects, const int sc[4], G
     glEnable(GL_BLEND);
     glUseProgram(addProgram_);
     glBlendFunc(GL_ONE, GL_ONE);
+    glUniform1i(glGetUniformLocation(addProgram_, "uSrc"), 0);
+    glUniform1i(glGetUniformLocation(addProgram_, "uMask"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, effectTex_[0]);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, effectTex_[2]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
@@ -691,7 +712,22 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     CameraView view;
     if (!ClearCamera(cam, frame, view.vp)) return;
     const Matrix4x4 viewProj = SetView(cam, frame);
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) Collect(*r, cam, viewProj, view);
+    std::unordered_set<const GameObject*> focus;
+    for (const Ref<GameObject>& f : cam.focusObjects)
+        if (GameObject* g = f.get()) focus.insert(g);
+    dimming_ = std::clamp(cam.dimming, 0.0f, 1.0f);
+    focusGlow_ = !focus.empty();
+    auto inFocus = [&focus](const MeshRenderer& r) {
+        for (const GameObject* g = r.gameObject(); g; g = g->parent())
+            if (focus.count(g)) return true;
+        return false;
+    };
+    bool anyDimmed = false;
+    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+        const bool dimmed = !focus.empty() && !inFocus(*r);
+        Collect(*r, cam, viewProj, view, dimmed);
+        anyDimmed = anyDimmed || dimmed;
+    }
     for (const Item& it : view.items)
         if (it.pass != Pass::Mask) lastTriangles_ += static_cast<std::size_t>(it.indexCount / 3);
     for (std::size_t k = 0; k < view.outlines.size(); ++k)
@@ -699,7 +735,14 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
             view.items[i].slot = static_cast<int>(std::min<std::size_t>(k + 1, 255));
 
     DrawMasks(view.items);
-    DrawOpaque(view.items);
+    if (anyDimmed) {
+        // The dimmed rest, then the focus surfaces over it with only the masks' depth.
+        DrawOpaque(view.items, true);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        DrawMasks(view.items);
+    }
+    DrawOpaque(view.items, false);
     MarkGhosts(view.items);
     DrawTransparent(view.items);
     DrawOutlines(view);
@@ -802,7 +845,8 @@ Matrix4x4 SceneView3D::SetView(const Camera& cam, const GlFrame& frame) {
     return viewProj;
 }
 
-void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& viewProj, CameraView& view) {
+void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& viewProj, CameraView& view,
+                          bool dimmed) {
     if (!r.isActiveAndEnabled()) return;
     std::shared_ptr<Mesh> mesh = r.mesh();
     if (!mesh || mesh->vertices.empty()) return;
@@ -817,6 +861,7 @@ void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& v
     if (!gpu) return;
     Item base;
     base.renderer = &r;
+    base.dimmed = dimmed;
     base.mesh = gpu;
     ToGl(model, base.model);
     std::copy(std::begin(screenBox), std::end(screenBox), base.screen);
@@ -874,11 +919,21 @@ void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& v
         outlineWidth = std::max(outlineWidth, static_cast<int>(std::lround(o->outlineWidth)));
         outlineColor = o->outlineColor;
     }
+    // A part the picture is about is ringed in the accent colour among the dimmed rest.
+    if (focusGlow_ && !dimmed && outlineWidth == 0) {
+        outlineWidth = 3;
+        outlineColor = kAccent;
+    }
     // An effect covers every sub-mesh of its renderer.
     if (outlineWidth > 0) view.outlines.push_back({first, view.items.size(), outlineColor, outlineWidth});
     if (glow) {
         glowColor.a = glowStrength;
         view.glows.push_back({first, view.items.size(), glowColor, 0});
+    } else if (focusGlow_ && !dimmed) {
+        // ... and glows in it.
+        Color focusGlow = kAccent;
+        focusGlow.a = 1;
+        view.glows.push_back({first, view.items.size(), focusGlow, 0});
     }
 }
 
@@ -937,7 +992,7 @@ void SceneView3D::DrawMasks(const std::vector<Item>& items) {
 }
 
 // Opaque surfaces, lit.
-void SceneView3D::DrawOpaque(const std::vector<Item>& items) {
+void SceneView3D::DrawOpaque(const std::vector<Item>& items, bool dimmed) {
     glUseProgram(litProgram_);
     glUniformMatrix4fv(glGetUniformLocation(litProgram_, "uViewProj"), 1, GL_FALSE, viewProj_);
     glUniform3f(glGetUniformLocation(litProgram_, "uToLight"), toLight_.x, toLight_.y, toLight_.z);
@@ -946,7 +1001,7 @@ void SceneView3D::DrawOpaque(const std::vector<Item>& items) {
     glUniform1i(glGetUniformLocation(litProgram_, "uOrtho"), ortho_ ? 1 : 0);
     glDisable(GL_BLEND);
     for (const Item& it : items)
-        if (it.pass == Pass::Opaque) {
+        if (it.pass == Pass::Opaque && it.dimmed == dimmed) {
             glStencilFunc(GL_ALWAYS, it.slot, 0xFF);
             DrawItem(it, litProgram_, true);
         }

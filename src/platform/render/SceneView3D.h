@@ -43,6 +43,13 @@ struct Matrix4x4;
 //   straight alpha) after everything else, lifted towards the viewer by half its height so it is not
 //   buried in the part it marks, depth-tested (nearer parts and masks still hide it) and blended.
 //
+// A camera with focus objects (Camera::focusObjects) draws every other opaque surface first, lit
+// and then taken towards a pale grey by its `dimming`, then clears depth and draws the focus
+// objects' surfaces (and the masks again) over it, so a part inside the machine is seen whole and in
+// its own colours among the dimmed rest, ringed and haloed in the accent colour (unless it has an
+// outline of its own). Markers,
+// outlines and glows go with the focus surfaces.
+//
 // Texts outside any canvas (a Text whose object has no Canvas above it) stand in the view as
 // labels: one line, centred on the object, facing the camera, an em as tall as the font size times
 // the object's world scale, fitted into its RectTransform's width (times that scale) when one is
@@ -103,9 +110,10 @@ private:
         float distance = 0;
         float model[16];
         float normal[9];
-        int screen[4];    // pixels the object may cover: x0, y0, x1, y1 (GL's bottom-up rows)
-        float centre[4];  // the centre of its bounds in clip space
-        int slot = 0;     // stencil value of its visible pixels: its outline's, or 0
+        int screen[4];        // pixels the object may cover: x0, y0, x1, y1 (GL's bottom-up rows)
+        float centre[4];      // the centre of its bounds in clip space
+        int slot = 0;         // stencil value of its visible pixels: its outline's, or 0
+        bool dimmed = false;  // not among the camera's focus objects while it has some
     };
     // A camera-facing quad: a billboard's mesh or a label's picture.
     struct Facing {
@@ -149,11 +157,13 @@ private:
     Matrix4x4 SetView(const Camera& camera, const GlFrame& frame);
     // A renderer's surfaces (or, for a billboard, its quads) as this camera sees them; objects
     // wholly outside the view are left out.
-    void Collect(MeshRenderer& renderer, const Camera& camera, const Matrix4x4& viewProj, CameraView& view);
+    void Collect(MeshRenderer& renderer, const Camera& camera, const Matrix4x4& viewProj, CameraView& view,
+                 bool dimmed);
     void CollectBillboard(MeshRenderer& renderer, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model,
                           const Camera& camera, std::vector<Facing>& out);
     void DrawMasks(const std::vector<Item>& items);
-    void DrawOpaque(const std::vector<Item>& items);
+    // The opaque surfaces, dimmed ones only or the others.
+    void DrawOpaque(const std::vector<Item>& items, bool dimmed);
     void MarkGhosts(const std::vector<Item>& items);
     void DrawTransparent(const std::vector<Item>& items);
     void DrawOutlines(const CameraView& view);
@@ -178,6 +188,8 @@ private:
     int effectW_ = 0, effectH_ = 0;
     unsigned boundDepth_ = 0;
     float viewProj_[16];
+    float dimming_ = 0;
+    bool focusGlow_ = false;
     Vector3 eye_, viewDir_, toLight_, camRight_, camUp_;
     bool ortho_ = false;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;

@@ -15,6 +15,7 @@
 #include "catalogue/JsonManager.h"
 #include "content/AssertBundleManager.h"
 #include "core/Debug.h"
+#include "engine/Camera.h"
 #include "engine/Scene.h"
 #include "kit/Extensions.h"
 #include "player/flow/ControlFlowManager.h"
@@ -160,6 +161,10 @@ Task ControlFlowManager::TurnOffTracking() {
 
 void ControlFlowManager::TargetFound() {
     isTargetFound = true;
+    // The machine is seen as it is from this frame on: nothing of it is dimmed (the step view
+    // would only notice on its next update, after this frame is drawn).
+    if (GameObject* ar = arCameraObj.get())
+        if (auto* camera = ar->GetComponent<Camera>()) camera->focusObjects.clear();
 }
 
 void ControlFlowManager::TargetLost() {

@@ -410,13 +410,22 @@ void StepViewCamera::Update() {
         sceneNear_ = camera->nearClipPlane;
         haveScenePose_ = true;
     }
-    // A tracked machine places the content; the camera stays where the scene put it.
+    // A tracked machine places the content; the camera stays where the scene put it, and the real
+    // machine is not dimmed.
     if (player->isTargetFound) {
         if (framedObject_ || havePivot_) RestoreScenePose(*camera);
+        camera->focusObjects.clear();
         return;
     }
     GameObject* shown = player->currentObject.get();
-    if (!shown || !shown->activeInHierarchy()) return;
+    if (!shown || !shown->activeInHierarchy()) {
+        camera->focusObjects.clear();
+        return;
+    }
+    // The step's parts stand out; the rest of the machine is dimmed around them.
+    camera->focusObjects = {Ref<GameObject>(shown)};
+    if (GameObject* extra = player->currentContent ? player->currentContent->extraContent.get() : nullptr)
+        if (extra->activeInHierarchy()) camera->focusObjects.emplace_back(extra);
     const std::vector<Rect> free = FreeAreas();
     const std::size_t count = ActiveParts().size();
     if (shown != framedObject_.get() || !(free == framedFree_) || count != framedCount_) {

@@ -20,8 +20,9 @@ class RectTransform;
 //
 // Design: the framing is recomputed only when the step, the free area or the set of shown parts
 // changes, or on Reset, so the user's own view is never pulled back while they look at one step.
+// The step's parts are the camera's focus: the rest of the machine is drawn dimmed around them.
 // While a tracker reports the target found the camera is left alone (placed back where the scene
-// put it), so the tracked path is unchanged.
+// put it, nothing dimmed), so the tracked path is unchanged.
 //
 // Framing keeps the view direction and moves the camera: its distance so the parts' box, with a
 // margin, fills the free area along its tighter axis, and sideways so the box's picture is centred
@@ -56,8 +57,6 @@ public:
     // The view direction a reset turns to, relative to the scene's own camera direction: a little
     // from above and to the side, so flat parts are never seen edge-on.
     float pitchDegrees = 30, yawDegrees = -35;
-    // Degrees turned per touch control press, and the zoom factor of one press.
-    float turnStep = 20, zoomStep = 0.8f;
 
     // The free areas of the screen now, in viewport units, largest first (none when the step screen
     // is not shown): the largest rectangles beside everything the step screen shows.

@@ -1,5 +1,6 @@
 #include "player/scene/StepScreenBuilder.h"
 
+#include <cctype>
 #include <string>
 
 #include "engine/Scene.h"
@@ -16,6 +17,7 @@
 #include "player/panels/UIManager.h"
 #include "player/steps/ControlFlowUI.h"
 #include "player/steps/StepsButton.h"
+#include "player/steps/ViewControlPanelUI.h"
 #include "support/RateUsPanelUI.h"
 #include "support/SupportPanelBuilder.h"
 #include "ui/Button.h"
@@ -36,6 +38,15 @@ constexpr float kStepButtonSize = 112;
 constexpr float kNavButtonWidth = 320;
 constexpr float kCardWidth = 820;
 constexpr float kMarkerRoom = 120;  // below the step buttons, for the nested-step markers
+// The view controls: two rows of square touch areas as tall as the app's buttons, above the forward
+// and skip controls at the right and below the caution, so a tall free area stays beside the card
+// for a tall part.
+constexpr float kViewControlSize = UiKit::kButtonHeight;
+constexpr float kViewControlGap = 12;
+constexpr float kViewControlsWidth = 4 * kViewControlSize + 3 * kViewControlGap;
+constexpr float kViewControlsHeight = 2 * kViewControlSize + kViewControlGap;
+constexpr float kViewControlsBottom = 2 * UiKit::kMargin + 2 * UiKit::kButtonHeight + 4;
+constexpr float kCautionHeight = 280;
 
 // Places `obj` by anchors and offsets (see RectTransform).
 RectTransform* Place(GameObject* obj, Vector2 anchorMin, Vector2 anchorMax, Vector2 offsetMin,
@@ -88,6 +99,58 @@ StepsButData MakeStepButton(SequenceSteps kind, GameObject* row) {
     button->Reset();
     obj->SetActive(false);
     return StepsButData{kind, obj, std::string(EnumName(kind))};
+}
+
+// The turn, zoom, move and reset controls of the camera-less view, in `content` (so the view frames
+// the parts beside them). `views` shows them only while they apply.
+void BuildViewControls(GameObject* content) {
+    auto* views = content->AddComponent<ViewControlPanelUI>();
+    GameObject* panel = UiKit::Child(content, "ViewControlsPanel");
+    Place(panel, {1, 0}, {1, 0}, {-UiKit::kMargin - kViewControlsWidth, kViewControlsBottom},
+          {-UiKit::kMargin, kViewControlsBottom + kViewControlsHeight});
+    views->controlsPanelObj = panel;
+    struct Control {
+        const char* name;
+        const char* label;
+        int column, row;  // row 0 at the top
+        void (ViewControlPanelUI::*action)();
+    };
+    const Control controls[] = {
+        {"TurnLeftBut", "\u25C0", 0, 0, &ViewControlPanelUI::TurnLeftBut},
+        {"TurnUpBut", "\u25B2", 1, 0, &ViewControlPanelUI::TurnUpBut},
+        {"TurnRightBut", "\u25B6", 2, 0, &ViewControlPanelUI::TurnRightBut},
+        {"ZoomInBut", "+", 3, 0, &ViewControlPanelUI::ZoomInBut},
+        {"MoveModeBut", "Move", 0, 1, &ViewControlPanelUI::MoveModeBut},
+        {"TurnDownBut", "\u25BC", 1, 1, &ViewControlPanelUI::TurnDownBut},
+        {"ResetViewBut", "Reset view", 2, 1, &ViewControlPanelUI::ResetViewBut},
+        {"ZoomOutBut", "\u2212", 3, 1, &ViewControlPanelUI::ZoomOutBut},
+    };
+    Ref<ViewControlPanelUI> ref(views);
+    for (const Control& c : controls) {
+        auto action = c.action;
+        Button* b = UiKit::OutlinedButton(panel, c.name, c.label, [ref, action] {
+            if (ViewControlPanelUI* v = ref.get()) (v->*action)();
+        });
+        const float x = static_cast<float>(c.column) * (kViewControlSize + kViewControlGap);
+        const float y = -static_cast<float>(c.row) * (kViewControlSize + kViewControlGap);
+        Place(b->gameObject(), {0, 1}, {0, 1}, {x, y - kViewControlSize}, {x + kViewControlSize, y});
+        if (Text* label = UiKit::ButtonLabel(b)) {
+            UiKit::RectOf(label->gameObject())->SetAnchorsAndOffsets({0, 0}, {1, 1}, {8, 8}, {-8, -8});
+            // Words wrap to two lines at the caption size; the glyphs stay large.
+            if (std::isalpha(static_cast<unsigned char>(c.label[0])) && c.label[1]) {
+                label->fontSize = UiKit::kCaptionSize;
+                label->fitToBox = true;
+            } else {
+                label->fontSize = UiKit::kTitleSize;
+            }
+        }
+        if (action == &ViewControlPanelUI::MoveModeBut)
+            if (auto* img = b->gameObject()->GetComponent<Image>()) {
+                views->moveModeImg = img;
+                views->moveOffColor = img->color;
+                views->moveOnColor = UiKit::kAccent;
+            }
+    }
 }
 
 void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
@@ -161,7 +224,8 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
 
     // The caution: the caution colours, a warning mark and the text, at the top right.
     GameObject* caution = Card(content, "CaustionPanel", UiKit::kCautionBackground);
-    Place(caution, {1, 1}, {1, 1}, {-UiKit::kMargin - 660, -UiKit::kMargin - 300},
+    // As wide as the view controls under it: the two make one column at the right.
+    Place(caution, {1, 1}, {1, 1}, {-UiKit::kMargin - kViewControlsWidth, -UiKit::kMargin - kCautionHeight},
           {-UiKit::kMargin, -UiKit::kMargin});
     if (auto* img = caution->GetComponent<Image>()) {
         img->outlineColor = UiKit::kCaution;
@@ -174,6 +238,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     Text* cautionText = Label(caution, "CaustionTxt", UiKit::kBodySize, UiKit::kCaution, FontStyle::Bold,
                               TextAnchor::MiddleLeft);
     Place(cautionText->gameObject(), {0, 0}, {1, 1}, {130, 24}, {-32, -24});
+    cautionText->fitToBox = true;
     ui->caustionPanel = caution;
     ui->caustionTxt = cautionText;
     caution->SetActive(false);
@@ -213,6 +278,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     ui->content_FrwdButObj = forward->gameObject();
     ui->optionalSeqButObj = skip->gameObject();
     skip->gameObject()->SetActive(false);
+    BuildViewControls(content);
 
     // The sequence end card with the sequence controls: start the previous sequence, or the one
     // the run's position names. No move of the run shows it; it is hidden when a sequence starts.

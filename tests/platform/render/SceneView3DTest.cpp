@@ -119,6 +119,58 @@ TEST_F(SceneView3DTest, AnOutlineRingsItsObjectAndIsHiddenBehindANearerOne) {
     EXPECT_EQ(Count(t, 0, 0, 540, 960, Red), 0);
 }
 
+// A camera with focus objects: the rest is drawn pale, the focus part whole and in its own colour
+// even behind a nearer part, with an accent halo around it; without focus the picture is as before.
+TEST_F(SceneView3DTest, FocusObjectsStandOutOverTheDimmedRest) {
+    Scene3D s(*scene);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    // A blue housing in front, half over the red part behind it.
+    MeshRenderer* housing = s.Add("Housing", Quad(1), {-1.2f, 0, 4}, Color{0, 0, 1, 1});
+    MeshRenderer* part = s.Add("Part", Quad(0.5f), {0, 0, 5}, Color{1, 0, 0, 1});
+    (void)housing;
+    auto housingAt = [](const Texture2D& t) { return PixelAt(t, 100, 480); };  // housing alone
+    auto coveredAt = [](const Texture2D& t) { return PixelAt(t, 210, 480); };  // the part behind it
+    auto openAt = [](const Texture2D& t) { return PixelAt(t, 300, 480); };     // the part in the open
+    const Texture2D plain = Shot();
+    ASSERT_GT(housingAt(plain).b, 150);
+    ASSERT_GT(coveredAt(plain).b, 150) << "the housing hides the part behind it";
+    ASSERT_TRUE(Red(openAt(plain)));
+    ASSERT_EQ(Count(plain, 0, 0, 540, 960, Accent), 0);
+
+    cam->focusObjects = {Ref<GameObject>(part->gameObject())};
+    const Texture2D focused = Shot();
+    const Rgba pale = housingAt(focused);
+    EXPECT_GT(pale.r, 100) << "the housing is not dimmed: " << pale.r << "," << pale.g << "," << pale.b;
+    EXPECT_GT(pale.g, 100);
+    EXPECT_LT(pale.b - pale.r, 100) << "still in its own blue";
+    EXPECT_TRUE(Red(coveredAt(focused))) << "the part is not seen through the housing";
+    EXPECT_TRUE(Red(openAt(focused)));
+    // The ring and the halo: the accent just outside the part's right edge, fading further out.
+    int edge = 300;
+    while (edge < 540 && Red(PixelAt(focused, edge, 480))) ++edge;
+    auto ring = [](Rgba p) { return p.r > 200 && p.g > 130 && p.b < 60; };  // the accent, lit by the halo
+    EXPECT_TRUE(ring(PixelAt(focused, edge + 1, 480))) << "no accent ring beside the part";
+    const Rgba halo = PixelAt(focused, edge + 4, 480);
+    EXPECT_GT(halo.r, 30) << "no accent halo beside the part";
+    EXPECT_GT(halo.r, halo.b + 25);
+
+    // A child of a focus object is in focus too; an emptied list dims nothing.
+    GameObject* child = GameObject::Create("Clip", part->gameObject());
+    child->transform().localPosition = {0, 0.9f, 0};
+    child->AddComponent<MeshFilter>()->mesh = Quad(0.2f);
+    auto mat = std::make_shared<Material>("Standard");
+    mat->SetColor(Color{1, 0, 0, 1});
+    child->AddComponent<MeshRenderer>()->SetSharedMaterial(mat);
+    const Texture2D withChild = Shot();
+    EXPECT_TRUE(Red(PixelAt(withChild, 270, 480 - 150))) << "the focus object's child is dimmed";
+    cam->focusObjects.clear();
+    const Texture2D again = Shot();
+    EXPECT_GT(housingAt(again).b, 150);
+    EXPECT_GT(coveredAt(again).b, 150);
+    EXPECT_EQ(Count(again, 0, 0, 540, 960, Accent), 0);
+}
+
 TEST_F(SceneView3DTest, AGlowingMaterialLightsUpAroundItsObject) {
     Scene3D s(*scene);
     MeshRenderer* r = s.Add("Part", Quad(0.5f), {0, 0, 5}, Color{0.3f, 0.3f, 0.3f, 1});
