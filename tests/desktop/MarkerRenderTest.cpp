@@ -108,6 +108,10 @@ protected:
         engine.Step();
         return Shot();
     }
+    // The world size of a pixel of the 960-pixel-tall shot at `depth` in front of the camera.
+    float WorldPerPixel(float depth) const {
+        return 2 * depth * std::tan(cam->fieldOfView * 3.14159265f / 360.0f) / 960.0f;
+    }
 
     Camera* cam = nullptr;
     TagManager* manager = nullptr;
@@ -146,7 +150,8 @@ TEST_F(MarkerRender, ATaggedFlaggedOutlinedAndMaskedStepShowsWhatItMust) {
 
     // The open screw's tag stands on the screw's place on screen: its pin rises from there.
     const Vector3 screw = open->transform().position();
-    const float tagH = TagTemplates::TagHeight(TagType::Medium), tagW = tagH / TagArt::kTagAspect;
+    // Markers are sized on screen: their world size here is their pixel size at the screw's depth.
+    const float tagH = TagTemplates::TagScreenHeight() * WorldPerPixel(kZ), tagW = tagH / TagArt::kTagAspect;
     const ScreenBox tagBox = Box(screw, -0.6f * tagW, 0.6f * tagW, -0.1f * tagH, 1.15f * tagH);
     const int tagPixels = CountIn(t, tagBox, ScrewColour);
     EXPECT_GT(tagPixels, tagBox.Area() / 10) << "no tag at the screw";
@@ -161,7 +166,7 @@ TEST_F(MarkerRender, ATaggedFlaggedOutlinedAndMaskedStepShowsWhatItMust) {
 
     // The flag: its cable-coloured cap at the left of the plate, its text over the white part.
     const Vector3 tip = jack->transform().position();
-    const float w = TagTemplates::FlagWidth(TagType::Medium), h = w * TagArt::kFlagAspect;
+    const float h = TagTemplates::PlateScreenHeight() * WorldPerPixel(kZ), w = h / TagArt::kFlagAspect;
     const ScreenBox cap = Box(tip, -0.48f * w, -0.3f * w, 0.35f * h, 0.9f * h);
     EXPECT_GT(CountIn(t, cap, CableColour), cap.Area() / 4) << "no flag plate over the connector";
     const ScreenBox plate = Box(tip, -0.22f * w, 0.44f * w, 0.33f * h, 0.9f * h);
@@ -219,7 +224,7 @@ TEST_F(MarkerRender, ANearerPartHidesATagAndALabelStandsAloneOutsideCanvases) {
     auto* tags = step->AddComponent<ContentTag>();
     tags->tagType = TagType::Larger;
     tags->tagContentObjList = {screw};
-    const float tagH = TagTemplates::TagHeight(TagType::Larger);
+    const float tagH = TagTemplates::TagScreenHeight() * WorldPerPixel(kZ);
     const ScreenBox tagBox = Box(at, -0.5f * tagH, 0.5f * tagH, 0, 1.1f * tagH);
     ASSERT_GT(CountIn(Frame(), tagBox, ScrewColour), tagBox.Area() / 10);
     // A grey cover nearer than the screw hides the tag, as it would hide the screw.
@@ -239,6 +244,120 @@ TEST_F(MarkerRender, ANearerPartHidesATagAndALabelStandsAloneOutsideCanvases) {
     EXPECT_GT(CountIn(labelled, label, Red), 100);
     EXPECT_EQ(CountOutside(labelled, label.x0, label.y0, label.x1, label.y1, Red), 0);
     EXPECT_EQ(frontEnd->renderer().sceneView().lastLabelCount(), 1u);
+}
+
+// Pixels that are not the black background, and the box around them.
+struct Ink {
+    int count = 0, x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int Height() const { return y1 - y0; }
+    int Width() const { return x1 - x0; }
+};
+Ink InkOf(const Texture2D& t) {
+    Ink ink;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            Rgba p = PixelAt(t, x, y);
+            if (p.r + p.g + p.b < 30) continue;
+            ++ink.count;
+            ink.x0 = std::min(ink.x0, x);
+            ink.y0 = std::min(ink.y0, y);
+            ink.x1 = std::max(ink.x1, x + 1);
+            ink.y1 = std::max(ink.y1, y + 1);
+        }
+    return ink;
+}
+
+// Tags and flags read at the same size on screen near and far, on a model built small or big: a
+// tag's picture and a flag's plate are as tall as their reading size makes them, whatever the scene.
+TEST_F(MarkerRender, TagsAndFlagsAreTheSameSizeOnScreenAtAnyDistanceOnAnyModel) {
+    struct Case {
+        const char* what;
+        float modelScale;  // the model's own scale (a model authored in other units)
+        float distance;    // from the camera, metres
+    } cases[] = {
+        {"near", 1, 0.12f},
+        {"far", 1, 4},
+        {"a small model close up", 0.05f, 0.03f},
+        {"a big model from afar", 25, 30},
+    };
+    for (bool flag : {false, true}) {
+        int first = -1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(flag ? "flag, " : "tag, ") + c.what);
+            GameObject* model = GameObject::Create("Model", step);
+            model->transform().localPosition = {0, 0, c.distance};
+            model->transform().localScale = {c.modelScale, c.modelScale, c.modelScale};
+            GameObject* anchor = GameObject::Create("Anchor", model);
+            if (flag) {
+                auto* f = model->AddComponent<ContentFlag>();
+                f->stepType = StepType::Cable;
+                f->tagType = TagType::Medium;
+                f->flagContentObjList = {anchor};
+                f->GenerateTag("SATA 0");
+            } else {
+                auto* t = model->AddComponent<ContentTag>();
+                t->stepType = StepType::Screw;
+                t->tagType = TagType::Small;
+                t->tagContentObjList = {anchor};
+            }
+            const Ink ink = InkOf(Frame());
+            ASSERT_GT(ink.count, 0) << "nothing drawn";
+            const float picture = flag ? TagTemplates::PlateScreenHeight() : TagTemplates::TagScreenHeight();
+            EXPECT_GE(ink.Height(), picture * 0.9f) << ink.Height() << " px tall";
+            EXPECT_LE(ink.Height(), picture + 3) << ink.Height() << " px tall";
+            if (flag) {
+                // The text's em is a reading size: the plate is as wide as that em makes it.
+                const float width = picture / TagArt::kFlagAspect;
+                EXPECT_NEAR(ink.Width(), width, width * 0.05f);
+            }
+            if (first < 0) first = ink.Height();
+            EXPECT_NEAR(ink.Height(), first, 2) << "not the size it is at the first distance";
+            DestroyImmediate(model);
+        }
+    }
+}
+
+// Tags on screws close together, and a flag among them: each is drawn, and no two overlap on
+// screen; the nearest keeps its place on its screw.
+TEST_F(MarkerRender, TagsOnPartsCloseTogetherStackInsteadOfOverlapping) {
+    std::vector<GameObject*> screws;
+    for (int i = 0; i < 5; ++i)
+        screws.push_back(
+            Anchor("Screw" + std::to_string(i), {-0.02f + 0.01f * i, -0.05f + 0.004f * i, kZ + 0.002f * i}));
+    auto* tags = step->AddComponent<ContentTag>();
+    tags->stepType = StepType::Screw;
+    tags->tagType = TagType::Medium;
+    tags->tagContentObjList.assign(screws.begin(), screws.end());
+    GameObject* jack = Anchor("Jack", {0.005f, -0.045f, kZ + 0.02f});
+    auto* flag = step->AddComponent<ContentFlag>();
+    flag->stepType = StepType::Cable;
+    flag->tagType = TagType::Medium;
+    flag->flagContentObjList = {jack};
+    flag->GenerateTag("FAN");
+    Texture2D t = Frame();
+    const std::vector<Rect>& rects = frontEnd->renderer().sceneView().lastMarkerRects();
+    ASSERT_EQ(rects.size(), 6u) << "five tags and a flag";
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        SCOPED_TRACE("marker " + std::to_string(i));
+        const Rect& a = rects[i];
+        const int drawn =
+            Count(t, static_cast<int>(a.xMin()), static_cast<int>(a.yMin()), static_cast<int>(a.xMax()),
+                  static_cast<int>(a.yMax()), [](Rgba p) { return ScrewColour(p) || CableColour(p); });
+        EXPECT_GT(drawn, 100) << "not drawn where it was placed";
+        for (std::size_t j = i + 1; j < rects.size(); ++j) {
+            const Rect& b = rects[j];
+            const bool overlap =
+                a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+            EXPECT_FALSE(overlap) << "with marker " << j << ": " << a.x << "," << a.y << " " << a.width << "x"
+                                  << a.height << " and " << b.x << "," << b.y << " " << b.width << "x"
+                                  << b.height;
+        }
+    }
+    // The nearest screw's tag still stands on it: its pin's point is where the screw is seen.
+    const Vector3 at = cam->WorldToScreenPoint(screws[0]->transform().position(), 540, 960);
+    const Rect& nearest = rects[0];
+    EXPECT_NEAR((nearest.xMin() + nearest.xMax()) / 2, at.x, 3);
+    EXPECT_NEAR(nearest.yMax(), 960 - at.y, 4);
 }
 
 }  // namespace

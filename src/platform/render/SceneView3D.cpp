@@ -522,6 +522,7 @@ unsigned SceneView3D::Upload(const std::shared_ptr<Texture2D>& texture, bool mip
 
 bool SceneView3D::Draw(GlFrame& frame) {
     lastTriangles_ = lastBillboards_ = lastLabels_ = 0;
+    lastMarkerRects_.clear();
     if (labels_) labels_->Age();
     ReleaseFreed();
     bool any = false;
@@ -716,6 +717,10 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     for (const Ref<GameObject>& f : cam.focusObjects)
         if (GameObject* g = f.get()) focus.insert(g);
     dimming_ = std::clamp(cam.dimming, 0.0f, 1.0f);
+    boardScale_.clear();
+    tanHalfFov_ = std::tan(cam.fieldOfView * 3.14159265f / 360.0f);
+    orthoSize_ = cam.orthographicSize;
+    viewportHeight_ = static_cast<float>(std::max(1, view.vp[3]));
     focusGlow_ = !focus.empty();
     auto inFocus = [&focus](const MeshRenderer& r) {
         for (const GameObject* g = r.gameObject(); g; g = g->parent())
@@ -943,9 +948,25 @@ void SceneView3D::CollectBillboard(MeshRenderer& r, const std::shared_ptr<Mesh>&
     const Vector3 anchor = model.MultiplyPoint3x4(Vector3{0, 0, 0});
     const float depth = Vector3::Dot(anchor - eye_, viewDir_);
     if (!gpu || depth <= cam.nearClipPlane) return;
-    const Vector3 scale = Abs(r.transform().lossyScale());
+    Vector3 scale = Abs(r.transform().lossyScale());
+    // Sized on screen: the mesh's height becomes "_ScreenHeight" pixels wherever it stands.
+    const std::shared_ptr<Material> first = r.MaterialForSubMesh(0);
+    const float wanted = first ? first->GetFloat("_ScreenHeight") : 0;
+    const float meshHeight = (mesh->bounds.max().y - mesh->bounds.min().y) * scale.y;
+    float k = 1;
+    if (wanted > 0 && meshHeight > 0) {
+        const float worldPerPixel = (ortho_ ? 2 * orthoSize_ : 2 * depth * tanHalfFov_) / viewportHeight_;
+        k = wanted * worldPerPixel / meshHeight;
+        scale = scale * k;
+    }
+    boardScale_[&r] = k;
     Facing f;
     f.mesh = gpu;
+    f.board = &r;
+    f.x0 = mesh->bounds.min().x;
+    f.x1 = mesh->bounds.max().x;
+    f.y0 = mesh->bounds.min().y;
+    f.y1 = mesh->bounds.max().y;
     f.right = camRight_ * scale.x;
     f.up = camUp_ * scale.y;
     f.lift = 0.5f * std::max(0.0f, mesh->bounds.max().y) * scale.y;
@@ -1098,6 +1119,7 @@ void SceneView3D::DrawHalos(const CameraView& view, GlFrame& frame) {
 // Markers and labels last, over everything they are not hidden behind.
 void SceneView3D::DrawMarkers(const Camera& cam, CameraView& view, GlFrame& frame) {
     CollectLabels(cam, static_cast<float>(view.vp[3]), view.facing);
+    StackMarkers(view.facing, view.vp, frame.height());
     if (view.facing.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, frame.framebuffer());
     glViewport(view.vp[0], view.vp[1], view.vp[2], view.vp[3]);
@@ -1116,7 +1138,7 @@ void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::ve
         if (text.empty()) continue;
         const Transform& tr = t->transform();
         const Vector3 scale = Abs(tr.lossyScale());
-        const float em = static_cast<float>(t->fontSize) * scale.y;
+        float em = static_cast<float>(t->fontSize) * scale.y;
         if (!(em > 0)) continue;
         // On a billboard the label lives in its plane; elsewhere it stands at its own position.
         Vector3 centre = tr.position();
@@ -1124,8 +1146,14 @@ void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::ve
         float distance = -1;
         GameObject* parent = t->gameObject()->parent();
         MeshRenderer* board = parent ? parent->GetComponent<MeshRenderer>() : nullptr;
+        const MeshRenderer* onBoard = nullptr;
+        float k = 1;
         if (board && board->isActiveAndEnabled() && IsBillboard(*board)) {
-            const Vector3 boardScale = Abs(parent->transform().lossyScale());
+            // The board's own sizing on screen applies to what sits on it.
+            auto scaled = boardScale_.find(board);
+            if (scaled != boardScale_.end()) k = scaled->second;
+            onBoard = board;
+            const Vector3 boardScale = Abs(parent->transform().lossyScale()) * k;
             const Vector3 anchor = parent->transform().position();
             centre = anchor + camRight * (tr.localPosition.x * boardScale.x) +
                      camUp * (tr.localPosition.y * boardScale.y);
@@ -1133,6 +1161,7 @@ void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::ve
             lift = mesh ? 0.5f * std::max(0.0f, mesh->bounds.max().y) * boardScale.y : 0;
             distance = ortho_ ? Vector3::Dot(anchor - eye_, viewDir_) : (anchor - eye_).Length();
         }
+        em *= k;
         const float depth = Vector3::Dot(centre - eye_, viewDir_);
         if (depth <= cam.nearClipPlane) continue;
         if (distance < 0) distance = ortho_ ? depth : (centre - eye_).Length();
@@ -1149,7 +1178,7 @@ void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::ve
         if (!picture.texture) continue;
         float width = picture.widthEm * em, height = picture.heightEm * em;
         if (auto* rect = t->GetComponent<RectTransform>(); rect && rect->sizeDelta.x > 0) {
-            const float room = rect->sizeDelta.x * scale.x;
+            const float room = rect->sizeDelta.x * scale.x * k;
             if (width > room) {
                 height *= room / width;
                 width = room;
@@ -1170,7 +1199,91 @@ void SceneView3D::CollectLabels(const Camera& cam, float viewportHeight, std::ve
         f.anchor = centre + toEye * std::min(f.lift, 0.5f * (ortho_ ? f.lift : (eye_ - centre).Length()));
         f.distance = distance;
         f.order = 1;
+        f.board = onBoard;
         out.push_back(std::move(f));
+    }
+}
+
+void SceneView3D::StackMarkers(std::vector<Facing>& facing, const int vp[4], int frameHeight) {
+    struct Placed {
+        const MeshRenderer* board;
+        float distance, depth;
+        float x0, y0, x1, y1;  // pixels, rows up from the viewport's bottom
+    };
+    Matrix4x4 viewProj;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) viewProj.m[r][c] = viewProj_[c * 4 + r];
+    auto toPixels = [&](Vector3 p, float& x, float& y) {
+        float h[4];
+        viewProj.MultiplyHomogeneous(p, h);
+        if (h[3] <= 1e-6f) return false;
+        x = (h[0] / h[3] * 0.5f + 0.5f) * static_cast<float>(vp[2]);
+        y = (h[1] / h[3] * 0.5f + 0.5f) * static_cast<float>(vp[3]);
+        return true;
+    };
+    std::vector<Placed> boards;
+    for (const Facing& f : facing) {
+        if (f.order != 0 || !f.board) continue;
+        if (std::any_of(boards.begin(), boards.end(), [&](const Placed& b) { return b.board == f.board; }))
+            continue;
+        Placed b{f.board, f.distance, Vector3::Dot(f.anchor - eye_, viewDir_), 1e30f, 1e30f, -1e30f, -1e30f};
+        bool seen = true;
+        for (float u : {f.x0, f.x1})
+            for (float v : {f.y0, f.y1}) {
+                float x = 0, y = 0;
+                seen = seen && toPixels(f.anchor + f.right * u + f.up * v, x, y);
+                b.x0 = std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x);
+                b.y0 = std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y);
+            }
+        if (seen) boards.push_back(b);
+    }
+    // Nearest first: they stay; each farther one goes up past every placed one it meets.
+    std::stable_sort(boards.begin(), boards.end(),
+                     [](const Placed& a, const Placed& b) { return a.distance < b.distance; });
+    constexpr float kGap = 2;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        Placed& b = boards[i];
+        const float height = b.y1 - b.y0;
+        for (std::size_t pass = 0; pass <= i; ++pass) {
+            bool moved = false;
+            for (std::size_t j = 0; j < i; ++j) {
+                const Placed& o = boards[j];
+                if (b.x0 >= o.x1 + kGap || o.x0 >= b.x1 + kGap || b.y0 >= o.y1 + kGap || o.y0 >= b.y1 + kGap)
+                    continue;
+                b.y0 = o.y1 + kGap;
+                b.y1 = b.y0 + height;
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const Placed& b = boards[i];
+        lastMarkerRects_.push_back(
+            Rect::MinMax(static_cast<float>(vp[0]) + b.x0, static_cast<float>(frameHeight - vp[1]) - b.y1,
+                         static_cast<float>(vp[0]) + b.x1, static_cast<float>(frameHeight - vp[1]) - b.y0));
+    }
+    // Back to world units: a pixel up at the board's depth.
+    for (const Placed& b : boards) {
+        float x0 = 0, y0 = 0;
+        const Facing* own = nullptr;
+        for (const Facing& f : facing)
+            if (f.board == b.board && f.order == 0) own = &f;
+        if (!own) continue;
+        float bottom = 1e30f;
+        for (float u : {own->x0, own->x1})
+            for (float v : {own->y0, own->y1})
+                if (toPixels(own->anchor + own->right * u + own->up * v, x0, y0))
+                    bottom = std::min(bottom, y0);
+        const float dy = b.y0 - bottom;
+        if (!(dy > 0.01f)) continue;
+        const float worldPerPixel =
+            (ortho_ ? 2 * orthoSize_ : 2 * std::max(b.depth, 1e-6f) * tanHalfFov_) / viewportHeight_;
+        const Vector3 shift = camUp_ * (dy * worldPerPixel);
+        for (Facing& f : facing)
+            if (f.board == b.board) f.anchor = f.anchor + shift;
     }
 }
 

@@ -42,6 +42,9 @@ struct Matrix4x4;
 //   it always faces the viewer whatever its rotation; it is drawn unlit ("_MainTex" times "_Color",
 //   straight alpha) after everything else, lifted towards the viewer by half its height so it is not
 //   buried in the part it marks, depth-tested (nearer parts and masks still hide it) and blended.
+//   With "_ScreenHeight" > 0 it is scaled about its anchor so its mesh is that many pixels tall on
+//   screen at any distance (the labels on it with it). Billboards never overlap on screen: one that
+//   would is moved up, with its labels, above the nearer ones it meets.
 //
 // A camera with focus objects (Camera::focusObjects) draws every other opaque surface first, lit
 // and then taken towards a pale grey by its `dimming`, then clears depth and draws the focus
@@ -84,6 +87,9 @@ public:
     std::size_t cachedTextures() const { return textures_.size(); }
     // Billboards and labels drawn by the last Draw.
     std::size_t lastBillboardCount() const { return lastBillboards_; }
+    // Where the last Draw put each billboard (with the labels on it), in pixels of the frame from its
+    // top-left corner, after sizing and stacking them.
+    const std::vector<Rect>& lastMarkerRects() const { return lastMarkerRects_; }
     std::size_t lastLabelCount() const { return lastLabels_; }
 
 private:
@@ -124,7 +130,9 @@ private:
         Vector3 anchor, right, up;  // world position of the mesh's origin and its axes on screen
         float lift = 0;             // towards the viewer
         float distance = 0;
-        int order = 0;  // labels draw over the billboard they sit on
+        int order = 0;                                       // labels draw over the billboard they sit on
+        const MeshRenderer* board = nullptr;                 // the billboard it is or sits on, for placing
+        float x0 = -0.5f, y0 = -0.5f, x1 = 0.5f, y1 = 0.5f;  // the mesh's extent along right and up
     };
     struct Effect {
         const Item* item;
@@ -180,6 +188,9 @@ private:
     // The labels of the texts outside canvases, as seen by the current camera.
     void CollectLabels(const Camera& camera, float viewportHeight, std::vector<Facing>& out);
     void DrawFacing(std::vector<Facing>& facing);
+    // Moves billboards up, with their labels, until none overlaps another on screen; nearer ones
+    // keep their places. Records where each ends in lastMarkerRects_.
+    void StackMarkers(std::vector<Facing>& facing, const int vp[4], int frameHeight);
 
     bool gles_;
     unsigned litProgram_ = 0, flatProgram_ = 0, skyProgram_ = 0, pictureProgram_ = 0, filterProgram_ = 0,
@@ -195,6 +206,10 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const Texture2D*, GpuTexture> textures_;
     std::size_t lastTriangles_ = 0, lastBillboards_ = 0, lastLabels_ = 0;
+    std::vector<Rect> lastMarkerRects_;
+    // This camera's billboards and how much each was scaled to its size on screen.
+    std::unordered_map<const MeshRenderer*, float> boardScale_;
+    float tanHalfFov_ = 0.577f, orthoSize_ = 5, viewportHeight_ = 1;
     std::unique_ptr<WorldLabels> labels_;
     std::shared_ptr<Mesh> labelQuad_;
 };

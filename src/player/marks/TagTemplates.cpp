@@ -21,11 +21,18 @@ constexpr TagType kSizes[] = {TagType::Small, TagType::Medium, TagType::Larger};
 // width it is fitted into. A world text's em is fontSize x its world scale.
 constexpr float kTextScale = 0.005f;
 
-GameObject* Picture(GameObject* parent, const char* name, std::shared_ptr<Texture2D> picture, float width) {
+// A tag's icon is this part of its picture's height; a flag's text em this part of its plate's width.
+constexpr float kTagIconOfHeight = 2 * 0.46f * 0.62f / TagArt::kTagAspect;
+constexpr float kFlagEmOfWidth = 24 * kTextScale;
+
+GameObject* Picture(GameObject* parent, const char* name, std::shared_ptr<Texture2D> picture, float width,
+                    float screenHeight) {
     GameObject* obj = GameObject::Create(name, parent);
     const float aspect = static_cast<float>(picture->height()) / static_cast<float>(picture->width());
     obj->AddComponent<MeshFilter>()->mesh = TagArt::MarkerQuad(1, aspect);
-    obj->AddComponent<MeshRenderer>()->SetSharedMaterial(TagTemplates::BillboardMaterial(std::move(picture)));
+    auto material = TagTemplates::BillboardMaterial(std::move(picture));
+    material->SetFloat("_ScreenHeight", screenHeight);
+    obj->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
     obj->transform().localScale = Vector3{width, width, width};
     return obj;
 }
@@ -51,6 +58,14 @@ Text* PlateText(GameObject* plate, const char* name, Color color) {
 
 namespace TagTemplates {
 
+float TagScreenHeight() {
+    return kReadingPixels / kTagIconOfHeight;
+}
+
+float PlateScreenHeight() {
+    return kReadingPixels / kFlagEmOfWidth * TagArt::kFlagAspect;
+}
+
 std::shared_ptr<Material> BillboardMaterial(std::shared_ptr<Texture2D> picture) {
     auto mat = std::make_shared<Material>(kBillboardShader);
     mat->SetColor(Color::white());
@@ -59,11 +74,13 @@ std::shared_ptr<Material> BillboardMaterial(std::shared_ptr<Texture2D> picture) 
 }
 
 void MakeTag(GameObject* root, StepType kind, TagType size) {
-    Picture(root, "Icon", TagArt::TagPicture(kind, size), TagHeight(size) / TagArt::kTagAspect);
+    Picture(root, "Icon", TagArt::TagPicture(kind, size), TagHeight(size) / TagArt::kTagAspect,
+            TagScreenHeight());
 }
 
 void MakeFlag(GameObject* root, StepType kind, TagType size) {
-    GameObject* plate = Picture(root, "Plate", TagArt::FlagPicture(kind, size), FlagWidth(size));
+    GameObject* plate =
+        Picture(root, "Plate", TagArt::FlagPicture(kind, size), FlagWidth(size), PlateScreenHeight());
     PlateText(plate, "FlagTxt", Color::FromHex(0x1E2328));
 }
 
@@ -91,8 +108,8 @@ TagManager* Build(Scene& scene, GameObject* sharedTag) {
         manager->flagHandlerDataSet.push_back(std::move(flags));
     }
     if (sharedTag) {
-        GameObject* plate =
-            Picture(sharedTag, "Plate", TagArt::SharedTagPicture(), FlagWidth(TagType::Medium));
+        GameObject* plate = Picture(sharedTag, "Plate", TagArt::SharedTagPicture(),
+                                    FlagWidth(TagType::Medium), PlateScreenHeight());
         Text* text = PlateText(plate, "TagTxt", Color::FromHex(0x1E2328));
         // The shared plate has no cap: its text is centred on it.
         text->gameObject()->transform().localPosition =

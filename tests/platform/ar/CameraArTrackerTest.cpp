@@ -191,6 +191,9 @@ TEST_F(CameraTracking, ACameraThatCannotOpenSaysWhyAndSeesNothing) {
         {"missing", dir / "none.mkv", "no camera at"},
         {"a folder", dir.path(), "neither a camera device nor a video file"},
         {"not a video", dir / (std::string(kTarget) + ".xml"), "cannot"},
+        // A character device goes to FFmpeg's video4linux2 input, which asks it what it can capture;
+        // one that is no camera answers nothing it knows.
+        {"a device that is no camera", "/dev/null", "cannot open /dev/null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
