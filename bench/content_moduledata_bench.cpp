@@ -4,6 +4,9 @@
 // run. Prints, asserts nothing; ends with the goal line.
 //
 //   content_moduledata_bench [--rounds 15] [--records-only]   (the second, to profile the reader alone)
+#include <rapidjson/document.h>
+#include <simdjson.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <rapidjson/document.h>
-#include <simdjson.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "codec/Json.h"
@@ -89,22 +89,29 @@ std::string MakeFile() {
     return JsonUtility::ToJson(data);
 }
 
-// python3's json.loads of the file, best of `rounds`, timed inside python; negative when there is
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// python3's json.loads of the file, median of `rounds`, timed inside python; negative when there is
 // no python3.
 double PythonMs(const std::string& file, int rounds) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fixlane-moduledata-bench-" + std::to_string(::getpid()) + ".json");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("fixlane-moduledata-bench-" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(path, std::ios::binary);
         out << file;
     }
-    const std::string command = "python3 -c 'import json,sys,time\n"
-                                "t=open(sys.argv[1],\"rb\").read()\n"
-                                "b=1e9\n"
-                                "for _ in range(int(sys.argv[2])):\n"
-                                " s=time.perf_counter();json.loads(t);b=min(b,time.perf_counter()-s)\n"
-                                "print(b*1000)' '" +
-                                path.string() + "' " + std::to_string(rounds) + " 2>/dev/null";
+    const std::string command =
+        "python3 -c 'import json,sys,time,statistics\n"
+        "t=open(sys.argv[1],\"rb\").read()\n"
+        "m=[]\n"
+        "for _ in range(int(sys.argv[2])):\n"
+        " s=time.perf_counter();json.loads(t);m.append(time.perf_counter()-s)\n"
+        "print(statistics.median(m)*1000)' '" +
+        path.string() + "' " + std::to_string(rounds) + " 2>/dev/null";
     double ms = -1;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
@@ -136,46 +143,64 @@ int main(int argc, char** argv) {
     const simdjson::padded_string padded(file);
     simdjson::dom::parser simdParser;
     std::size_t sink = 0;
-    // Rounds alternate so other load on the machine falls on all alike; the best of each counts.
+    // Rounds alternate so other load on the machine falls on the readers compared alike; the median
+    // of each counts.
     // Each reading is timed up to its result; freeing the result is left out (the records live as
-    // long as the model is open), for every reader alike.
-    double records = 1e300, app = 1e300, simd = 1e300, rapid = 1e300, nlohmannMs = 1e300;
-    auto timed = [](double& best, auto&& read) {
+    // long as the model is open), for every reader alike. glibc defers part of the work of a free
+    // to the next large allocation (merging the small blocks freed since), which would bill one
+    // reader for the result the reader before it freed: the allocator is settled between readers.
+    std::vector<double> recordsMs, appMs, simdMs, rapidMs, nlohmannMs;
+    auto timed = [](std::vector<double>& times, auto&& read) {
         auto t0 = WallClock::now();
         auto result = read();
-        best = std::min(best, std::chrono::duration<double, std::milli>(WallClock::now() - t0).count());
+        times.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - t0).count());
         return result;
+    };
+    auto settle = [] {
+        void* volatile block = std::malloc(std::size_t{1} << 16);  // volatile: kept, not folded away
+        std::free(block);
     };
     for (int r = 0; r < rounds; ++r) {
         {
             std::vector<std::string> warnings;
-            auto data = timed(records, [&] { return JsonUtility::FromJsonTolerant<ModelSourceData>(file, warnings); });
+            auto data = timed(recordsMs,
+                              [&] { return JsonUtility::FromJsonTolerant<ModelSourceData>(file, warnings); });
             sink += data ? data->languageList.size() : 0;
         }
+        settle();
         {
-            auto data = timed(app, [&] { return ModelSourceData::Parse(file); });
+            auto data = timed(appMs, [&] { return ModelSourceData::Parse(file); });
             sink += data ? data->languageList.size() : 0;
         }
+        settle();
         {
-            auto ok = timed(simd, [&] {
+            auto ok = timed(simdMs, [&] {
                 simdjson::dom::element doc;
                 return simdParser.parse(padded).get(doc) == simdjson::SUCCESS && doc.is_object();
             });
             sink += ok;
         }
+    }
+    // The document readers beside, in rounds of their own: freeing a DOM of millions of small nodes
+    // leaves the heap scattered, which would slow whatever reader allocates after it.
+    for (int r = 0; r < rounds; ++r) {
         {
-            auto doc = timed(rapid, [&] {
+            auto doc = timed(rapidMs, [&] {
                 auto d = std::make_unique<rapidjson::Document>();
                 d->Parse(file.data(), file.size());
                 return d;
             });
             sink += doc->IsObject();
         }
+        settle();
         {
             auto dom = timed(nlohmannMs, [&] { return nlohmann::json::parse(file); });
             sink += dom.size();
         }
+        settle();
     }
+    const double records = Median(recordsMs), app = Median(appMs), simd = Median(simdMs),
+                 rapid = Median(rapidMs), nlohmannTime = Median(nlohmannMs);
     const double python = PythonMs(file, rounds);
     std::printf("module data file: %.2f MiB, 90 sequences x 10 languages\n",
                 static_cast<double>(file.size()) / (1 << 20));
@@ -183,14 +208,14 @@ int main(int argc, char** argv) {
     std::printf("  into the records (ModelSourceData::Parse):         %8.2f ms\n", app);
     std::printf("  simdjson parse to its DOM:                         %8.2f ms\n", simd);
     std::printf("  RapidJSON parse to its DOM:                        %8.2f ms\n", rapid);
-    std::printf("  nlohmann::json parse to its DOM:                   %8.2f ms\n", nlohmannMs);
+    std::printf("  nlohmann::json parse to its DOM:                   %8.2f ms\n", nlohmannTime);
     if (python >= 0)
         std::printf("  python3 json.loads:                                %8.2f ms\n", python);
     else
         std::printf("  python3 json.loads:                                (no python3)\n");
-    std::printf("  best of %d rounds; sink %zu\n", rounds, sink);
+    std::printf("  median of %d rounds; sink %zu\n", rounds, sink);
     const double ratio = records / simd;
-    std::printf("goal records vs simdjson: %.2f ms vs %.2f ms = %.2fx (target <= 3x) %s\n", records, simd, ratio,
-                ratio <= 3.0 ? "met" : "missed");
+    std::printf("goal records vs simdjson: %.2f ms vs %.2f ms = %.2fx (target <= 3x) %s\n", records, simd,
+                ratio, ratio <= 3.0 ? "met" : "missed");
     return 0;
 }

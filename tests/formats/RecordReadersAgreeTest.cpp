@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/Json.h"
@@ -89,7 +90,7 @@ TEST(RecordReaders, AgreeOnTheSamplesAndTheFuzzSeeds) {
         Kind kind;
         bool mustWalk;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"samples/catalogue.json", Kind::Catalogue, true},
         {"samples/language.json", Kind::Language, true},
         {"fuzz/corpus/catalogue/samples.json", Kind::Catalogue, true},
@@ -105,6 +106,19 @@ TEST(RecordReaders, AgreeOnTheSamplesAndTheFuzzSeeds) {
         {"fuzz/corpus/json/nested.json", Kind::ModuleData, false},
         {"fuzz/corpus/json/scalars.json", Kind::Version, false},
     };
+    // Seeds added to the corpora later are compared too, whether or not they are listed above.
+    const std::vector<std::pair<const char*, Kind>> corpora = {{"fuzz/corpus/catalogue", Kind::Catalogue},
+                                                               {"fuzz/corpus/language", Kind::Language},
+                                                               {"fuzz/corpus/moduledata", Kind::ModuleData},
+                                                               {"fuzz/corpus/version", Kind::Version}};
+    const std::size_t listed = cases.size();
+    for (const auto& [folder, kind] : corpora)
+        for (const auto& entry : fs::directory_iterator(source / folder)) {
+            const fs::path file = fs::relative(entry.path(), source);
+            bool known = false;
+            for (std::size_t i = 0; i < listed; ++i) known = known || cases[i].file == file;
+            if (!known) cases.push_back({file, kind, false});
+        }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         const std::string text = ReadText(source / c.file);

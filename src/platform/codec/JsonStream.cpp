@@ -130,6 +130,29 @@ bool StreamReader::Number(Value_t& v, double& out) {
     return true;
 }
 
+bool StreamReader::PlainString(Value_t& v, std::string_view& out) {
+    // The token runs from the opening quote to the next structural character: the closing quote and
+    // any white space after it. Without a backslash in it, the text between the quotes is the value
+    // (the indexing checked the text's UTF-8 and control characters already).
+    std::string_view token = v.raw_json_token();
+    if (token.size() < 2 || token.front() != '"') return false;
+    while (token.size() > 2 &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    if (token.back() != '"' || std::memchr(token.data() + 1, '\\', token.size() - 2) != nullptr) return false;
+    simdjson::ondemand::raw_json_string raw;
+    if (v.get_raw_json_string().get(raw)) return Decline();
+    out = token.substr(1, token.size() - 2);
+    return true;
+}
+
+bool StreamReader::String(Value_t& v, std::string_view& out) {
+    if (PlainString(v, out)) return true;
+    if (declined_) return false;
+    if (v.get_string().get(out)) return Decline();
+    return true;
+}
+
 bool StreamReader::Fields(Value_t& v, const StreamTable& table, char* record, const PathNode* path) {
     simdjson::ondemand::object object;
     if (v.get_object().get(object)) return Decline();
@@ -145,22 +168,37 @@ bool StreamReader::Fields(Value_t& v, const StreamTable& table, char* record, co
     const bool topLevel = topLevel_ && !path && depth_ == 1;
     std::size_t keys = 0;
     int lastField = -1;
+    const std::size_t count = table.fields.size();
     for (auto member : object) {
-        simdjson::ondemand::field field;
-        if (std::move(member).get(field)) return Decline();
+        // The field as the iterator holds it, not copied out.
+        if (member.error()) return Decline();
+        auto&& field = std::move(member).value_unsafe();
         if (++keys > maxObjectKeys_) return Decline();
-        std::string_view key;
-        if (!KeyOf(field, key)) return Decline();
         Value_t& value = field.value();
-        if (topLevel) {
-            const JsonKind kind = KindOf(value);
-            if (declined_) return false;
-            topLevel_->members.emplace_back(std::string(key), kind);
-        }
-        // Keys mostly come in the order fields are declared: try the next one first.
+        // Keys mostly come in the order fields are declared: try the next one first, in place.
         const std::size_t next = static_cast<std::size_t>(lastField + 1);
-        const int i = next < table.fields.size() && table.fields[next].name == key ? static_cast<int>(next)
-                                                                                   : table.Find(key);
+        int i = -1;
+        bool known = false;
+        if (next < count && table.fields[next].plain) {
+            // The padding after the text keeps a whole pattern's bytes readable; the key must still
+            // end inside the text.
+            const StreamField& expected = table.fields[next];
+            const char* raw = field.key().raw();
+            if (raw + expected.name.size() < textEnd_ && expected.KeyIs(raw)) {
+                i = static_cast<int>(next);
+                known = true;
+            }
+        }
+        if (!known || topLevel) {
+            std::string_view key;
+            if (!KeyOf(field, key)) return Decline();
+            if (topLevel) {
+                const JsonKind kind = KindOf(value);
+                if (declined_) return false;
+                topLevel_->members.emplace_back(std::string(key), kind);
+            }
+            if (!known) i = table.Find(key);
+        }
         if (i < 0) {
             if (!Consume(value)) return false;
             continue;
@@ -173,7 +211,9 @@ bool StreamReader::Fields(Value_t& v, const StreamTable& table, char* record, co
         lastField = i;
         const StreamField& f = table.fields[static_cast<std::size_t>(i)];
         PathNode node{path, f.cname, 0};
+        listHint_ = &f.listHint;
         f.read(*this, value, record + f.offset, &node);
+        listHint_ = nullptr;
         if (declined_) return false;
     }
     return true;
@@ -209,8 +249,7 @@ bool StreamReader::Consume(Value_t& v) {
         }
         case JsonKind::String: {
             std::string_view s;
-            if (v.get_string().get(s)) return Decline();
-            return true;
+            return String(v, s);
         }
         case JsonKind::Number: {
             simdjson::ondemand::number n;
@@ -244,12 +283,13 @@ StreamDocument::StreamDocument(std::string_view text) {
     ws_->busy = true;
     const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
     if (ws_->capacity < needed) {
-        ws_->buffer = std::make_unique<char[]>(needed);
+        ws_->buffer = std::make_unique_for_overwrite<char[]>(needed);
         ws_->capacity = needed;
     }
     std::memcpy(ws_->buffer.get(), text.data(), text.size());
     std::memset(ws_->buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
     const simdjson::padded_string_view view(ws_->buffer.get(), text.size(), ws_->capacity);
+    end_ = ws_->buffer.get() + text.size();
     ok_ = !ws_->parser.iterate(view).get(doc_);
 }
 

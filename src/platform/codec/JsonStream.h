@@ -20,6 +20,8 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +51,46 @@ class StreamReader;
 // A record's declared fields, as the walk needs them: built once per type.
 struct StreamField {
     std::string_view name;
-    const char* cname;
-    std::size_t offset;
-    bool (*read)(StreamReader&, simdjson::ondemand::value&, void* field, const PathNode* path);
+    const char* cname = nullptr;
+    std::size_t offset = 0;
+    bool (*read)(StreamReader&, simdjson::ondemand::value&, void* field, const PathNode* path) = nullptr;
+    // The name holds no quote or backslash, so a key is this field's when its text starts with the
+    // name and a closing quote follows: compared in place, a word at a time, without finding the
+    // key's end first. `pattern` is the name and its closing quote in words of 8 bytes (the last
+    // one's bytes past the quote masked off).
+    bool plain = false;
+    std::uint8_t patternWords = 0;
+    std::uint64_t pattern[4] = {};
+    std::uint64_t lastMask = 0;
+    static constexpr std::size_t kMaxPattern = sizeof pattern;
+
+    void SetPattern() {
+        plain = name.find_first_of("\"\\") == std::string_view::npos && name.size() + 1 <= kMaxPattern;
+        if (!plain) return;
+        unsigned char bytes[kMaxPattern] = {};
+        std::memcpy(bytes, name.data(), name.size());
+        bytes[name.size()] = '"';
+        const std::size_t length = name.size() + 1;
+        patternWords = static_cast<std::uint8_t>((length + 7) / 8);
+        std::memcpy(pattern, bytes, sizeof pattern);
+        unsigned char mask[8] = {};
+        std::memset(mask, 0xff, length - (patternWords - 1) * std::size_t{8});
+        std::memcpy(&lastMask, mask, sizeof mask);
+    }
+    // `raw` is a key's text after its opening quote, with at least kMaxPattern bytes readable.
+    bool KeyIs(const char* raw) const {
+        const int last = patternWords - 1;
+        for (int w = 0; w < last; ++w) {
+            std::uint64_t x;
+            std::memcpy(&x, raw + 8 * w, 8);
+            if (x != pattern[w]) return false;
+        }
+        std::uint64_t x;
+        std::memcpy(&x, raw + 8 * last, 8);
+        return (x & lastMask) == pattern[last];
+    }
+    // The length of the list this field was last given (lists only), shared by every read.
+    mutable std::uint32_t listHint = 0;
 };
 
 struct StreamTable {
@@ -90,9 +129,14 @@ public:
     using Value_t = simdjson::ondemand::value;
 
     // `warnings` non-null makes the read tolerant, as for the document reader.
+    // `textEnd` is the end of the text the walk reads (keys are compared no further).
     StreamReader(bool write, std::vector<std::string>* warnings, std::size_t maxObjectKeys,
-                 TopLevelMembers* topLevel = nullptr)
-        : write_(write), warnings_(warnings), maxObjectKeys_(maxObjectKeys), topLevel_(topLevel) {}
+                 const char* textEnd, TopLevelMembers* topLevel = nullptr)
+        : write_(write),
+          warnings_(warnings),
+          maxObjectKeys_(maxObjectKeys),
+          textEnd_(textEnd),
+          topLevel_(topLevel) {}
 
     bool declined() const { return declined_; }
     // Some record's keys came in another order than its fields are declared in.
@@ -102,6 +146,15 @@ public:
     template <class T>
     bool Value(Value_t& v, T& out, const PathNode* path) {
         if (declined_) return false;
+        if constexpr (std::is_same_v<T, std::string>) {
+            // The common case first: a string without escapes, taken from the text as it stands.
+            std::string_view s;
+            if (PlainString(v, s)) {
+                if (write_) Assign(out, s);
+                return true;
+            }
+            if (declined_) return false;
+        }
         JsonKind kind = KindOf(v);
         if (declined_) return false;
         if constexpr (std::is_same_v<T, bool>) {
@@ -131,8 +184,8 @@ public:
         } else if constexpr (std::is_same_v<T, std::string>) {
             if (kind != JsonKind::String) return TypeError(v, path, "string", kind);
             std::string_view s;
-            if (v.get_string().get(s)) return Decline();
-            if (write_) out.assign(s.data(), s.size());
+            if (!String(v, s)) return false;
+            if (write_) Assign(out, s);
         } else if constexpr (IsOptional<T>::value) {
             if (kind == JsonKind::Null) {
                 if (!Null(v)) return false;
@@ -147,10 +200,15 @@ public:
             simdjson::ondemand::array array;
             if (!Enter() || v.get_array().get(array)) return Decline();
             T items;
+            // A list field starts at the length it had last time (lists of a field tend to be alike),
+            // so a list of records is seldom moved while it grows.
+            std::uint32_t* hint = std::exchange(listHint_, nullptr);
             std::size_t i = 0;
             for (auto element : array) {
                 Value_t e;
                 if (std::move(element).get(e)) return Decline();
+                if (i == 0 && hint && write_)
+                    items.reserve(std::atomic_ref<std::uint32_t>(*hint).load(std::memory_order_relaxed));
                 PathNode node{path, nullptr, i++};
                 // An element that does not fit stays at its type's default, so positions hold. It
                 // is read in place rather than moved in.
@@ -166,6 +224,14 @@ public:
                 Value(e, item, &node);
                 if (declined_) return false;
                 if (write_) items.push_back(std::move(item));
+            }
+            if (hint && write_ && i > 0) {
+                // Far fewer than hinted: give the rest back rather than keep it for as long as the
+                // records live.
+                if (items.capacity() > 2 * items.size() + 8) items.shrink_to_fit();
+                std::atomic_ref<std::uint32_t>(*hint).store(
+                    static_cast<std::uint32_t>(std::min<std::size_t>(i, kMaxListHint)),
+                    std::memory_order_relaxed);
             }
             if (write_) out = std::move(items);
             --nesting_;
@@ -192,11 +258,25 @@ private:
     // simdjson's on-demand walk keeps no bound on nesting itself; the walk keeps one well below
     // the parser's, and leaves deeper documents to the document reader.
     static constexpr int kMaxNesting = 512;
+    static constexpr std::size_t kMaxListHint = 4096;
     bool Enter() { return ++nesting_ <= kMaxNesting; }
 
     JsonKind KindOf(Value_t& v);
     bool Null(Value_t& v);
     bool Number(Value_t& v, double& out);
+    // A string value's text, unescaped; in place in the text when it holds no escape.
+    bool String(Value_t& v, std::string_view& out);
+    // True, with the text between the quotes, when the value is a string without escapes; false
+    // (and the value left alone) otherwise.
+    bool PlainString(Value_t& v, std::string_view& out);
+    static void Assign(std::string& out, std::string_view s) {
+        // A fresh string is built rather than assigned into, which takes the slower path that
+        // allows for the source overlapping the target.
+        if (out.empty())
+            out = std::string(s);
+        else
+            out.assign(s.data(), s.size());
+    }
     bool Fields(Value_t& v, const StreamTable& table, char* record, const PathNode* path);
     // Walks a value no field takes, checking it as the document reader's parse would.
     bool Consume(Value_t& v);
@@ -263,7 +343,9 @@ private:
     bool write_;
     std::vector<std::string>* warnings_;
     std::size_t maxObjectKeys_;
+    const char* textEnd_;
     TopLevelMembers* topLevel_;
+    std::uint32_t* listHint_ = nullptr;  // the hint of the list field about to be read
     bool declined_ = false;
     bool outOfOrder_ = false;
     int depth_ = 0;    // records, as the document reader counts them
@@ -291,8 +373,13 @@ struct StreamTableBuilder {
                 table.usable = false;
                 return;
             }
-            table.fields.push_back(
-                {std::string_view(name), name, static_cast<std::size_t>(at - begin), &ReadStreamField<F>});
+            StreamField f;
+            f.name = std::string_view(name);
+            f.cname = name;
+            f.offset = static_cast<std::size_t>(at - begin);
+            f.read = &ReadStreamField<F>;
+            f.SetPattern();
+            table.fields.push_back(f);
         }
     }
 };
@@ -338,11 +425,14 @@ public:
     // True when nothing but white space follows the value just walked.
     bool AtEnd();
     void Rewind() { doc_.rewind(); }
+    // The end of the text as the walk sees it (its padding follows).
+    const char* end() const { return end_; }
 
 private:
     std::unique_ptr<StreamWorkspace> own_;  // when the thread's workspace is in use already
     StreamWorkspace* ws_ = nullptr;
     simdjson::ondemand::document doc_;
+    const char* end_ = nullptr;
     bool ok_ = false;
 };
 
@@ -357,7 +447,7 @@ StreamOutcome StreamRead(StreamDocument& doc, T& out, bool write, std::vector<st
     if (!doc.Root(root, kind)) return StreamOutcome::Declined;
     if (topLevel) topLevel->document = kind;
     const std::size_t warningsBefore = warnings ? warnings->size() : 0;
-    StreamReader reader(write, warnings, maxObjectKeys, topLevel);
+    StreamReader reader(write, warnings, maxObjectKeys, doc.end(), topLevel);
     reader.Value(root, out, nullptr);
     // The document reader gives a tolerant read's warnings in the order fields are declared; the walk
     // gives them in the order of the text, which is the same when keys come in declared order.

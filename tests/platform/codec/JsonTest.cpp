@@ -743,6 +743,10 @@ TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
          false, true},
         {"escapes in keys and strings", R"({"\u007aeta":"\u00e9\ud83d\ude00\n\"\\\/\u0000x","flag":false})",
          false, true},
+        {"strings taken as they stand or unescaped",
+         "{\"zeta\":\"\" ,\"grid\":[[\"a b\" \n, "
+         "\"c\\\"\",\"d\\\\\"\t],[\"\\\\\\\"\"]],\"maybeModel\":{\"modelName\":\"\\u00e9t\\u00e9\"}}",
+         false, true},
         {"unknown keys of every kind",
          R"({"a":{"b":[1,-2.5e-3,"s",true,false,null,{}]},"c":[],"zeta":"kept","e":"\u0041"})", false, true},
         {"skipped field names are unknown keys", R"({"target":{"$ref":"x"},"changed":[1],"resource":null})",
@@ -796,6 +800,88 @@ TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
             EXPECT_EQ(walked->warnings, document.warnings);
         }
     }
+}
+
+// Field names of the lengths around the walk's 8-byte words and its longest in-place name, none
+// the start of another.
+struct NameLengths {
+    std::string a, n7, n8, n9, n15, n16, n31, n32, n40;
+    template <class V>
+    void Fields(V& v) {
+        v("a", a);
+        v("bbbbbbb", n7);
+        v("cccccccc", n8);
+        v("ddddddddd", n9);
+        v("eeeeeeeeeeeeeee", n15);
+        v("ffffffffffffffff", n16);
+        v("ggggggggggggggggggggggggggggggg", n31);
+        v("hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh", n32);
+        v("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", n40);
+    }
+};
+
+// Keys are matched to the next declared field in place, a word at a time: a key one letter short
+// or long, one naming the field through an escape, or one cut off by the end of the text, is still
+// told apart, whatever the name's length.
+TEST(JsonTest, WalkingReaderTellsKeysApartAtEveryNameLength) {
+    const std::vector<std::string> names = {std::string(1, 'a'),  std::string(7, 'b'),  std::string(8, 'c'),
+                                            std::string(9, 'd'),  std::string(15, 'e'), std::string(16, 'f'),
+                                            std::string(31, 'g'), std::string(32, 'h'), std::string(40, 'i')};
+    auto object = [&](auto&& keyOf) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) text += ",";
+            text += "\"" + keyOf(names[i]) + "\":\"v" + std::to_string(i) + "\"";
+        }
+        return text + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool walked;
+    };
+    const std::vector<Case> cases = {
+        {"every key as declared", object([](const std::string& n) { return n; }), true},
+        {"every key one letter short", object([](const std::string& n) { return n.substr(0, n.size() - 1); }),
+         true},
+        {"every key one letter long", object([](const std::string& n) { return n + "x"; }), true},
+        {"every key with its last letter changed",
+         object([](const std::string& n) { return n.substr(0, n.size() - 1) + "_"; }), true},
+        {"every key's first letter escaped", object([](const std::string& n) {
+             return "\\u006" + std::string(1, char('1' + (n[0] - 'a'))) + n.substr(1);
+         }),
+         true},
+        {"a key cut off by the end of the text", R"({"a":"x","bbbbbbb)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadBy document = ReadThroughDocument<NameLengths>(c.text, false);
+        const std::optional<ReadBy> walked = ReadByWalking<NameLengths>(c.text, false);
+        EXPECT_EQ(walked.has_value(), c.walked);
+        if (walked) {
+            ASSERT_TRUE(document.ok) << document.error;
+            EXPECT_EQ(walked->record, document.record);
+        }
+    }
+    // The keys as declared fill every field; the near misses fill none (the escaped ones fill all).
+    const std::optional<ReadBy> exact = ReadByWalking<NameLengths>(cases[0].text, false);
+    ASSERT_TRUE(exact);
+    auto read = JsonUtility::FromJson<NameLengths>(cases[0].text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->a, "v0");
+    EXPECT_EQ(read->n8, "v2");
+    EXPECT_EQ(read->n32, "v7");
+    EXPECT_EQ(read->n40, "v8");
+    for (std::size_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto near = JsonUtility::FromJson<NameLengths>(cases[i].text);
+        ASSERT_TRUE(near);
+        EXPECT_EQ(JsonUtility::ToJson(*near), JsonUtility::ToJson(NameLengths{}));
+    }
+    auto escaped = JsonUtility::FromJson<NameLengths>(cases[4].text);
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(escaped->n16, "v5");
+    EXPECT_EQ(escaped->n40, "v8");
 }
 
 struct Bits {
