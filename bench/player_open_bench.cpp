@@ -4,7 +4,7 @@
 // from disk, the bundle loaded, the module scene built and the module data merged into it — beside
 // only reading the same two files from disk, measured in the same run. Prints, asserts nothing.
 //
-//   player_open_bench [--rounds 7]
+//   player_open_bench [--rounds 15]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -224,6 +224,12 @@ std::string ReadAll(const fs::path& p) {
     return s.str();
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void Write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
@@ -231,7 +237,7 @@ void Write(const fs::path& p, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 7;
+    int rounds = 15;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
 
@@ -249,16 +255,17 @@ int main(int argc, char** argv) {
     RegisterPlayerComponents(registry);
 
     std::size_t sink = 0;
-    double readMs = 1e300, openMs = 1e300, loadMs = 1e300, buildMs = 1e300, parseMs = 1e300, mergeMs = 1e300;
+    std::vector<double> readMs, openMs, loadMs, buildMs, parseMs, mergeMs;
     auto ms = [](WallClock::time_point a, WallClock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    // Rounds alternate so other load on the machine falls on both alike; the best of each counts.
+    // Rounds alternate, a reading of the files right before each opening, so other load on the
+    // machine falls on both alike; the median of each counts.
     for (int r = 0; r < rounds; ++r) {
         {
             auto t0 = WallClock::now();
             std::string a = ReadAll(bundlePath), b = ReadAll(dataPath);
-            readMs = std::min(readMs, ms(t0, WallClock::now()));
+            readMs.push_back(ms(t0, WallClock::now()));
             sink += a.size() + b.size();
         }
         {
@@ -290,28 +297,29 @@ int main(int argc, char** argv) {
                              player->lastMergeError.c_str());
                 return 1;
             }
-            openMs = std::min(openMs, ms(t0, t4));
-            loadMs = std::min(loadMs, ms(t0, t1));
-            buildMs = std::min(buildMs, ms(t1, t2));
-            parseMs = std::min(parseMs, ms(t2, t3));
-            mergeMs = std::min(mergeMs, ms(t3, t4));
+            openMs.push_back(ms(t0, t4));
+            loadMs.push_back(ms(t0, t1));
+            buildMs.push_back(ms(t1, t2));
+            parseMs.push_back(ms(t2, t3));
+            mergeMs.push_back(ms(t3, t4));
             sink += player->procedureSource->procedureList.size();
             bundle.reset();
         }
     }
     PlayerPrefs::Close();
+    const double open = Median(openMs), read = Median(readMs);
     std::printf(
         "model: bundle %.2f MiB (%d sequence records, %d content objects), module data %.2f MiB "
         "(%d sequences x %d languages)\n",
         static_cast<double>(fs::file_size(bundlePath)) / (1 << 20), built.records, built.objects,
         static_cast<double>(fs::file_size(dataPath)) / (1 << 20), kFileSequences, kLanguages);
-    std::printf("  open (bundle load + module scene + module data + merge): %9.2f ms\n", openMs);
-    std::printf("    bundle load %.2f, module scene %.2f, module data parse %.2f, merge %.2f ms\n", loadMs,
-                buildMs, parseMs, mergeMs);
-    std::printf("  reading the same two files from disk:                    %9.2f ms\n", readMs);
-    std::printf("  ratio open / read: %.1fx  (best of %d rounds; sink %zu)\n", openMs / readMs, rounds, sink);
-    const double ratio = openMs / readMs;
-    std::printf("goal open vs reading files: %.2f ms vs %.2f ms = %.1fx (target <= 5x) %s\n", openMs, readMs,
+    std::printf("  open (bundle load + module scene + module data + merge): %9.2f ms\n", open);
+    std::printf("    bundle load %.2f, module scene %.2f, module data read and parse %.2f, merge %.2f ms\n",
+                Median(loadMs), Median(buildMs), Median(parseMs), Median(mergeMs));
+    std::printf("  reading the same two files from disk:                    %9.2f ms\n", read);
+    std::printf("  median of %d rounds; sink %zu\n", rounds, sink);
+    const double ratio = open / read;
+    std::printf("goal open vs reading files: %.2f ms vs %.2f ms = %.1fx (target <= 5x) %s\n", open, read,
                 ratio, ratio <= 5.0 ? "met" : "missed");
     std::error_code ec;
     fs::remove_all(dir, ec);

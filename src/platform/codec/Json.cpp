@@ -196,6 +196,18 @@ std::optional<JsonValue> JsonUtility::Parse(std::string_view text, std::string* 
         if (error) *error = NulByteError(text, nul);
         return std::nullopt;
     }
+    // Well-formed text is built by walking it; the rest, with every message about it, is the
+    // document reader's.
+    if (auto walked = json_detail::WalkDocument(text, maxObjectKeys)) return walked;
+    return json_detail::ParseByDocumentReader(text, error, maxObjectKeys);
+}
+
+std::optional<JsonValue> json_detail::ParseByDocumentReader(std::string_view text, std::string* error,
+                                                            std::size_t maxObjectKeys) {
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        if (error) *error = NulByteError(text, nul);
+        return std::nullopt;
+    }
     try {
         DocumentBuilder builder(maxObjectKeys);
         if (JsonValue::sax_parse(text.begin(), text.end(), &builder)) return std::move(builder.result());

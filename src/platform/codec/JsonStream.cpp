@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 namespace json_detail {
 
@@ -272,6 +273,187 @@ bool StreamReader::Consume(Value_t& v) {
 namespace {
 thread_local StreamWorkspace t_workspace;
 }  // namespace
+
+namespace {
+
+// Builds a document value by value. Objects stage their members in a list of their own (kept per
+// depth from object to object), so the document's object, whose keys are const, is made once at its
+// exact size rather than copied as it grows.
+class DocumentWalk {
+public:
+    explicit DocumentWalk(std::size_t maxObjectKeys) : maxObjectKeys_(maxObjectKeys) {}
+
+    bool Build(simdjson::ondemand::value& v, JsonValue& out, int nesting) {
+        if (nesting > kMaxNesting) return false;
+        simdjson::ondemand::json_type t;
+        if (v.type().get(t)) return false;
+        using simdjson::ondemand::json_type;
+        switch (t) {
+            case json_type::object:
+                return Object(v, out, nesting);
+            case json_type::array:
+                return Array(v, out, nesting);
+            case json_type::string: {
+                std::string_view s;
+                if (!String(v, s)) return false;
+                out = JsonValue(std::string(s));
+                return true;
+            }
+            case json_type::number:
+                return Number(v, out);
+            case json_type::boolean: {
+                bool b = false;
+                if (v.get_bool().get(b)) return false;
+                out = JsonValue(b);
+                return true;
+            }
+            case json_type::null: {
+                bool isNull = false;
+                if (v.is_null().get(isNull) || !isNull) return false;
+                out = JsonValue(nullptr);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kMaxNesting = 512;
+    static constexpr std::size_t kIndexFrom = 16;
+
+    struct Level {
+        std::vector<std::pair<std::string, JsonValue>> members;
+        std::vector<std::string_view> keys;  // as unescaped, pointing into the text or simdjson's buffer
+        std::unordered_set<std::string_view> index;
+    };
+
+    bool Object(simdjson::ondemand::value& v, JsonValue& out, int nesting) {
+        simdjson::ondemand::object object;
+        if (v.get_object().get(object)) return false;
+        if (levels_.size() <= static_cast<std::size_t>(nesting))
+            levels_.resize(static_cast<std::size_t>(nesting) + 1);
+        // By index: deeper objects may grow the list of levels.
+        const auto at = static_cast<std::size_t>(nesting);
+        levels_[at].members.clear();
+        levels_[at].keys.clear();
+        levels_[at].index.clear();
+        for (auto member : object) {
+            if (member.error()) return false;
+            auto&& field = std::move(member).value_unsafe();
+            Level& level = levels_[at];
+            if (level.keys.size() >= maxObjectKeys_) return false;
+            std::string_view key;
+            if (!KeyOf(field, key)) return false;
+            if (!Unique(level, key)) return false;  // the document reader keeps the last value
+            level.members.emplace_back(std::string(key), JsonValue());
+            JsonValue value;
+            if (!Build(field.value(), value, nesting + 1)) return false;
+            levels_[at].members.back().second = std::move(value);
+        }
+        Level& level = levels_[at];
+        JsonValue result(JsonValue::value_t::object);
+        auto& members = static_cast<JsonValue::object_t::Container&>(result.get_ref<JsonValue::object_t&>());
+        members.reserve(level.members.size());
+        for (auto& [k, value] : level.members) members.emplace_back(std::move(k), std::move(value));
+        level.members.clear();
+        out = std::move(result);
+        return true;
+    }
+
+    static bool Unique(Level& level, std::string_view key) {
+        if (level.keys.size() < kIndexFrom) {
+            for (std::string_view k : level.keys)
+                if (k == key) return false;
+            level.keys.push_back(key);
+            if (level.keys.size() == kIndexFrom) level.index.insert(level.keys.begin(), level.keys.end());
+            return true;
+        }
+        level.keys.push_back(key);
+        return level.index.insert(key).second;
+    }
+
+    bool Array(simdjson::ondemand::value& v, JsonValue& out, int nesting) {
+        simdjson::ondemand::array array;
+        if (v.get_array().get(array)) return false;
+        JsonValue result(JsonValue::value_t::array);
+        auto& items = result.get_ref<JsonValue::array_t&>();
+        for (auto element : array) {
+            simdjson::ondemand::value e;
+            if (std::move(element).get(e)) return false;
+            if (!Build(e, items.emplace_back(), nesting + 1)) return false;
+        }
+        out = std::move(result);
+        return true;
+    }
+
+    bool String(simdjson::ondemand::value& v, std::string_view& out) {
+        std::string_view token = v.raw_json_token();
+        if (token.size() >= 2 && token.front() == '"') {
+            while (token.size() > 2 && IsSpace(token.back())) token.remove_suffix(1);
+            if (token.back() == '"' && std::memchr(token.data() + 1, '\\', token.size() - 2) == nullptr) {
+                simdjson::ondemand::raw_json_string raw;
+                if (v.get_raw_json_string().get(raw)) return false;
+                out = token.substr(1, token.size() - 2);
+                return true;
+            }
+        }
+        return !v.get_string().get(out);
+    }
+
+    // As the document reader's lexer: an integer without a sign is unsigned, one with a sign signed
+    // ("-0" included), anything else a double converted from the text.
+    static bool Number(simdjson::ondemand::value& v, JsonValue& out) {
+        std::string_view token = v.raw_json_token();
+        while (!token.empty() && IsSpace(token.back())) token.remove_suffix(1);
+        simdjson::ondemand::number n;
+        if (token.empty() || v.get_number().get(n)) return false;
+        const bool integerText = token.find_first_of(".eE") == std::string_view::npos;
+        switch (n.get_number_type()) {
+            case simdjson::ondemand::number_type::floating_point_number: {
+                if (integerText) return false;
+                double d = 0;
+                const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+                if (ec != std::errc() || end != token.data() + token.size()) return false;
+                out = JsonValue(d);
+                return true;
+            }
+            case simdjson::ondemand::number_type::unsigned_integer:
+                if (!integerText) return false;
+                out = JsonValue(n.get_uint64());
+                return true;
+            case simdjson::ondemand::number_type::signed_integer: {
+                if (!integerText) return false;
+                const std::int64_t i = n.get_int64();
+                if (token.front() == '-')
+                    out = JsonValue(i);
+                else
+                    out = JsonValue(static_cast<std::uint64_t>(i));
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    std::size_t maxObjectKeys_;
+    std::vector<Level> levels_;
+};
+
+}  // namespace
+
+std::optional<JsonValue> WalkDocument(std::string_view text, std::size_t maxObjectKeys) {
+    StreamDocument doc(text);
+    if (!doc.ok()) return std::nullopt;
+    simdjson::ondemand::value root;
+    JsonKind kind = JsonKind::Absent;
+    if (!doc.Root(root, kind)) return std::nullopt;
+    DocumentWalk walk(maxObjectKeys);
+    JsonValue out;
+    if (!walk.Build(root, out, 0) || !doc.AtEnd()) return std::nullopt;
+    return out;
+}
 
 StreamDocument::StreamDocument(std::string_view text) {
     if (t_workspace.busy) {

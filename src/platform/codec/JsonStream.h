@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -435,6 +436,17 @@ private:
     const char* end_ = nullptr;
     bool ok_ = false;
 };
+
+// The document of `text`, built by walking it, exactly as the document reader builds it (members in
+// order, integers as unsigned unless negative, numbers converted from their text); none whenever
+// the walk is not sure to give the same document (malformed text, trailing bytes, a scalar
+// document, a repeated key, more than `maxObjectKeys` keys in an object, integers beyond 64 bits,
+// numbers out of range, nesting past the walk's bound): the document reader then says what it makes
+// of the text.
+std::optional<JsonValue> WalkDocument(std::string_view text, std::size_t maxObjectKeys);
+// The document reader alone (JsonUtility::Parse without the walk).
+std::optional<JsonValue> ParseByDocumentReader(std::string_view text, std::string* error,
+                                               std::size_t maxObjectKeys);
 
 // Walks `text` into `out`. Declined leaves the verdict to the document reader; with `write` false
 // the walk only checks and `out` is left alone.

@@ -244,6 +244,15 @@ struct IdTarget {
     int component = -1;  // -1: the object itself
 };
 
+// The member `key` of an object, or null; without the length of the key worked out for every
+// member it is compared with, as a lookup by a C string does.
+const JsonValue* Member(const JsonValue& o, std::string_view key) {
+    if (!o.is_object()) return nullptr;
+    for (const auto& [k, v] : o.get_ref<const JsonValue::object_t&>())
+        if (k == key) return &v;
+    return nullptr;
+}
+
 class Parser {
 public:
     Parser(const ComponentRegistry& registry) : registry_(registry) {}
@@ -270,8 +279,8 @@ private:
     }
 
     bool Id(const JsonValue& o, const std::string& where, IdTarget target) {
-        auto it = o.find("id");
-        if (it == o.end()) return true;
+        const JsonValue* it = Member(o, "id");
+        if (!it) return true;
         if (!it->is_string() || it->get_ref<const std::string&>().empty())
             return Fail(where + ".id", "expected a non-empty string");
         const std::string& id = it->get_ref<const std::string&>();
@@ -284,12 +293,12 @@ private:
         if (!o.is_object()) return Fail(where, std::string("expected object, found ") + o.type_name());
         ObjectSpec spec;
         spec.parent = parent;
-        if (auto it = o.find("name"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "name")) {
             if (!it->is_string())
                 return Fail(where + ".name", std::string("expected string, found ") + it->type_name());
             spec.name = it->get<std::string>();
         }
-        if (auto it = o.find("active"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "active")) {
             if (!it->is_boolean())
                 return Fail(where + ".active", std::string("expected boolean, found ") + it->type_name());
             spec.active = it->get<bool>();
@@ -297,13 +306,13 @@ private:
         spec.path = parent < 0 ? spec.name : objects[static_cast<std::size_t>(parent)].path + "/" + spec.name;
         const std::string label = where + " '" + spec.path + "'";
 
-        if (auto it = o.find("transform"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "transform")) {
             if (!it->is_object())
                 return Fail(label + ".transform", std::string("expected object, found ") + it->type_name());
             SceneReadContext ctx(nullptr);
-            if (auto p = it->find("position"); p != it->end())
+            if (const JsonValue* p = Member(*it, "position"))
                 SceneFieldReader::Read(ctx, *p, spec.position, label + ".transform.position");
-            if (auto r = it->find("rotation"); r != it->end()) {
+            if (const JsonValue* r = Member(*it, "rotation")) {
                 // An object form with x, y, z only is Euler angles too.
                 if (r->is_object() && !r->contains("w")) {
                     Vector3 euler;
@@ -313,7 +322,7 @@ private:
                     SceneFieldReader::Read(ctx, *r, spec.rotation, label + ".transform.rotation");
                 }
             }
-            if (auto s = it->find("scale"); s != it->end())
+            if (const JsonValue* s = Member(*it, "scale"))
                 SceneFieldReader::Read(ctx, *s, spec.scale, label + ".transform.scale");
             if (ctx.failed) return Fail("", ctx.error);
         }
@@ -321,7 +330,7 @@ private:
         const int index = static_cast<int>(objects.size());
         if (!Id(o, label, {index, -1})) return false;
 
-        if (auto it = o.find("rectTransform"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "rectTransform")) {
             if (!it->is_object())
                 return Fail(label + ".rectTransform",
                             std::string("expected object, found ") + it->type_name());
@@ -329,19 +338,18 @@ private:
             if (!type)
                 return Fail(label + ".rectTransform",
                             "the RectTransform component type is not registered (the UI layer registers it)");
-            spec.components.push_back({type, &*it, std::nullopt, spec.path + ": RectTransform"});
+            spec.components.push_back({type, it, std::nullopt, spec.path + ": RectTransform"});
         }
 
-        if (auto it = o.find("components"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "components")) {
             if (!it->is_array())
                 return Fail(label + ".components", std::string("expected array, found ") + it->type_name());
             for (std::size_t i = 0; i < it->size(); ++i) {
                 const JsonValue& c = (*it)[i];
                 const std::string cw = label + ".components[" + std::to_string(i) + "]";
                 if (!c.is_object()) return Fail(cw, std::string("expected object, found ") + c.type_name());
-                auto t = c.find("type");
-                if (t == c.end() || !t->is_string())
-                    return Fail(cw, "a component needs \"type\": a type name");
+                const JsonValue* t = Member(c, "type");
+                if (!t || !t->is_string()) return Fail(cw, "a component needs \"type\": a type name");
                 const std::string& typeName = t->get_ref<const std::string&>();
                 const auto* type = registry_.Find(typeName);
                 if (!type) {
@@ -351,12 +359,12 @@ private:
                     return Fail(cw, "unknown component type '" + typeName + "'");
                 }
                 ComponentSpec cs{type, nullptr, std::nullopt, spec.path + ": " + typeName};
-                if (auto f = c.find("fields"); f != c.end()) {
+                if (const JsonValue* f = Member(c, "fields")) {
                     if (!f->is_object())
                         return Fail(cw + ".fields", std::string("expected object, found ") + f->type_name());
-                    cs.fields = &*f;
+                    cs.fields = f;
                 }
-                if (auto e = c.find("enabled"); e != c.end()) {
+                if (const JsonValue* e = Member(c, "enabled")) {
                     if (!e->is_boolean())
                         return Fail(cw + ".enabled",
                                     std::string("expected boolean, found ") + e->type_name());
@@ -369,7 +377,7 @@ private:
 
         objects.push_back(std::move(spec));
 
-        if (auto it = o.find("children"); it != o.end()) {
+        if (const JsonValue* it = Member(o, "children")) {
             if (!it->is_array())
                 return Fail(label + ".children", std::string("expected array, found ") + it->type_name());
             for (std::size_t i = 0; i < it->size(); ++i)

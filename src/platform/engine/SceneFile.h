@@ -229,9 +229,33 @@ public:
     template <class F>
     void operator()(const char* name, F& field) {
         if (ctx_.failed) return;
-        auto it = object_.find(name);
-        if (it == object_.end()) return;
-        Read(ctx_, *it, field, where_ + "." + name);
+        const JsonValue* value = Find(name);
+        if (!value) return;
+        // The field's place is written after the object's and taken off again, rather than a new
+        // string made for every field.
+        const std::size_t base = where_.size();
+        where_ += '.';
+        where_ += name;
+        Read(ctx_, *value, field, where_);
+        where_.resize(base);
+    }
+
+    // The member named `name`, or null. Files mostly list members in the order types declare their
+    // fields, so the search starts after the member found last.
+    const JsonValue* Find(std::string_view name) {
+        if (!object_.is_object()) return nullptr;
+        const auto& members =
+            static_cast<const JsonValue::object_t::Container&>(object_.get_ref<const JsonValue::object_t&>());
+        const std::size_t n = members.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            std::size_t i = cursor_ + k;
+            if (i >= n) i -= n;
+            if (members[i].first == name) {
+                cursor_ = i + 1;
+                return &members[i].second;
+            }
+        }
+        return nullptr;
     }
 
     template <class F>
@@ -269,8 +293,15 @@ private:
             if (!j.is_array()) return ctx.Fail(where, std::string("expected array, found ") + j.type_name());
             out.clear();
             out.resize(j.size());
-            for (std::size_t i = 0; i < j.size() && !ctx.failed; ++i)
-                Read(ctx, j[i], out[i], where + "[" + std::to_string(i) + "]");
+            std::string at = where;  // each element's place, written over the last one's
+            const std::size_t base = at.size();
+            for (std::size_t i = 0; i < j.size() && !ctx.failed; ++i) {
+                at.resize(base);
+                at += '[';
+                at += std::to_string(i);
+                at += ']';
+                Read(ctx, j[i], out[i], at);
+            }
         } else if constexpr (json_detail::HasMemberFields<F>) {
             if (!j.is_object())
                 return ctx.Fail(where, std::string("expected object, found ") + j.type_name());
@@ -323,4 +354,5 @@ private:
     SceneReadContext& ctx_;
     const JsonValue& object_;
     std::string where_;
+    std::size_t cursor_ = 0;
 };

@@ -802,6 +802,87 @@ TEST(JsonTest, WalkingReaderAgreesWithTheDocumentReader) {
     }
 }
 
+// Documents are built by walking the text when it is plain JSON; the walk gives exactly the
+// document the document reader gives (values, their kinds, member order), and leaves it whatever it
+// is not sure of.
+TEST(JsonTest, WalkedDocumentsAreTheDocumentReadersDocuments) {
+    using namespace std::string_literals;
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i)
+        manyKeys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "[";
+    for (int i = 0; i < 600; ++i) deep += "]";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool walked;
+    };
+    const std::vector<Case> cases = {
+        {"every kind of value",
+         R"({"s":"text","e":"","n":null,"t":true,"f":false,"a":[1,-2,3.5,"x",[],{}],"o":{"z":1,"a":2}})",
+         true},
+        {"integers: unsigned unless signed, -0 signed, the 64-bit limits",
+         R"([0,-0,7,-7,18446744073709551615,-9223372036854775808,9223372036854775807])", true},
+        {"fractions and exponents from their text",
+         R"([0.1,1e-300,-2.5E+3,1.7976931348623157e308,0.1234567890123456789012,5e-324])", true},
+        {"escapes", R"({"\u00e9":"\ud83d\ude00\n\"\\\/\u0000x","k\"ey":"\t"})", true},
+        {"white space everywhere", " \n{ \"a\" :\t[ 1 , \"b\" ] ,\"c\" : \"d\" }\r\n ", true},
+        {"members keep their order", R"({"b":1,"a":2,"c":{"z":[],"y":null}})", true},
+        {"many keys in one object", manyKeys + "}", true},
+        {"a repeated key", R"({"a":1,"b":2,"a":3})", false},
+        {"a repeated key among many", manyKeys + ",\"k3\":\"again\"}", false},
+        {"an integer past 64 bits", "[18446744073709551616]", false},
+        {"a negative integer past 64 bits", "[-9223372036854775809]", false},
+        {"a number out of range", "[1e400]", false},
+        {"nesting past the walk's bound", deep, false},
+        {"a scalar document", "\"just text\"", false},
+        {"trailing bytes", R"({"a":1} x)", false},
+        {"malformed", R"({"a":[1,2})", false},
+        {"a lone surrogate", R"(["\ud800"])", false},
+        {"a NUL after the value", "{\"a\":1}\0"s, false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string documentError, apiError;
+        const auto document =
+            json_detail::ParseByDocumentReader(c.text, &documentError, JsonUtility::kMaxObjectKeys);
+        const auto walked = json_detail::WalkDocument(c.text, JsonUtility::kMaxObjectKeys);
+        const auto api = JsonUtility::Parse(c.text, &apiError);
+        EXPECT_EQ(walked.has_value(), c.walked);
+        ASSERT_EQ(api.has_value(), document.has_value());
+        EXPECT_EQ(apiError, documentError);
+        if (!document) continue;
+        EXPECT_EQ(api->dump(), document->dump());
+        if (!walked) continue;
+        EXPECT_EQ(*walked, *document);
+        EXPECT_EQ(walked->dump(), document->dump());
+        // Kinds too: an unsigned integer stays unsigned, a signed one signed.
+        std::vector<std::pair<const JsonValue*, const JsonValue*>> pending = {{&*walked, &*document}};
+        while (!pending.empty()) {
+            auto [w, d] = pending.back();
+            pending.pop_back();
+            ASSERT_EQ(w->type(), d->type()) << d->dump();
+            ASSERT_EQ(w->size(), d->size());
+            if (w->is_object()) {
+                auto wi = w->begin();
+                for (auto di = d->begin(); di != d->end(); ++di, ++wi) {
+                    ASSERT_EQ(wi.key(), di.key());
+                    pending.emplace_back(&wi.value(), &di.value());
+                }
+            } else if (w->is_array()) {
+                for (std::size_t i = 0; i < w->size(); ++i) pending.emplace_back(&(*w)[i], &(*d)[i]);
+            }
+        }
+    }
+    // Past the key bound the walk leaves the object to the document reader, which says where it is.
+    std::string error;
+    EXPECT_FALSE(json_detail::WalkDocument(manyKeys + "}", 39));
+    EXPECT_FALSE(JsonUtility::Parse(manyKeys + "}", &error, 39));
+    EXPECT_NE(error.find("more than 39 keys"), std::string::npos) << error;
+}
+
 // Field names of the lengths around the walk's 8-byte words and its longest in-place name, none
 // the start of another.
 struct NameLengths {
