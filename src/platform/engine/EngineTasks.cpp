@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Debug.h"
+#include "engine/TaskPool.h"
 
 // Tasks: starting, stopping and resuming them in their phases.
 
@@ -15,7 +16,8 @@ TaskHandle Engine::Start(Behaviour* owner, Task task) {
                         "' is inactive");
         return {};
     }
-    auto s = std::make_shared<TaskState>();
+    // States sit beside each other in the task pool, as frames do.
+    auto s = std::allocate_shared<TaskState>(task_pool::Allocator<TaskState>{});
     s->engine = this;
     s->owner = owner;
     s->ownerLife = owner->Life();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/Debug.h"
+#include "engine/TaskPool.h"
 
 // Task plumbing: frame counting, child runs, awaitables, handles.
 
@@ -11,13 +12,14 @@ std::atomic<long> g_liveFrames{0};
 }  // namespace
 
 void* TaskPromiseBase::operator new(std::size_t n) {
+    void* frame = task_pool::Allocate(n);
     ++g_liveFrames;
-    return ::operator new(n);
+    return frame;
 }
 
 void TaskPromiseBase::operator delete(void* p, std::size_t n) noexcept {
     --g_liveFrames;
-    ::operator delete(p, n);
+    task_pool::Deallocate(p, n);
 }
 
 long Task::LiveFrames() {

@@ -95,7 +95,8 @@ struct TaskPromiseBase {
     std::suspend_always initial_suspend() noexcept { return {}; }
     void unhandled_exception() { exception = std::current_exception(); }
 
-    // Live coroutine frames are counted so tests can prove stopped tasks free everything.
+    // Frames come from the task pool (engine/TaskPool.h). Live coroutine frames are counted so
+    // tests can prove stopped tasks free everything.
     static void* operator new(std::size_t n);
     static void operator delete(void* p, std::size_t n) noexcept;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "EngineProbe.h"
 #include "core/Debug.h"
+#include "engine/TaskPool.h"
 
 namespace {
 
@@ -475,6 +478,94 @@ TEST_F(Tasks, TaskOfCarriesMoveOnlyValues) {
     engine.Step();
     EXPECT_EQ(log, (std::vector<std::string>{"got it"}));
     EXPECT_EQ(Held::live, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames and task states come from the task pool: blocks of one size class are handed out again as
+// soon as they are given back (the last one given back first), whole blocks are usable, blocks of
+// every size stay apart, and sizes past the largest class still work.
+TEST(TaskPool, HandsBackWhatWasGivenBackAndKeepsBlocksApart) {
+    const std::vector<std::size_t> sizes = {
+        0, 1, 63, 64, 65, 200, 1000, task_pool::kMaxPooledBytes, task_pool::kMaxPooledBytes + 1, 100000};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const task_pool::Stats before = task_pool::CurrentStats();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i) {
+            void* b = task_pool::Allocate(size);
+            ASSERT_NE(b, nullptr);
+            std::memset(b, i & 0xff, size);
+            blocks.push_back(b);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+            for (std::size_t k = 0; k < size; ++k)
+                ASSERT_EQ(bytes[k], i & 0xff) << "block " << i << " was overwritten by another";
+        }
+        const bool pooled = size <= task_pool::kMaxPooledBytes;
+        EXPECT_EQ(task_pool::CurrentStats().blocksInUse, before.blocksInUse + (pooled ? blocks.size() : 0));
+        void* last = blocks.back();
+        task_pool::Deallocate(last, size);
+        void* again = task_pool::Allocate(size);
+        if (pooled) {
+            EXPECT_EQ(again, last);
+        }
+        blocks.back() = again;
+        for (void* b : blocks) task_pool::Deallocate(b, size);
+        EXPECT_EQ(task_pool::CurrentStats().blocksInUse, before.blocksInUse);
+    }
+}
+
+Task WaitForever(int* resumes) {
+    while (true) {
+        co_await NextFrame{};
+        ++*resumes;
+    }
+}
+
+// A frame bigger than any pooled block.
+Task BigFrame(int* sum) {
+    unsigned char scratch[3 * task_pool::kMaxPooledBytes];
+    for (std::size_t i = 0; i < sizeof scratch; ++i) scratch[i] = static_cast<unsigned char>(i);
+    co_await NextFrame{};
+    for (unsigned char c : scratch) *sum += c;
+}
+
+TEST_F(Tasks, StoppedTasksLeaveTheirMemoryToTheNextOnes) {
+    int resumes = 0;
+    auto startMany = [&] {
+        std::vector<TaskHandle> handles;
+        for (int i = 0; i < 2000; ++i) handles.push_back(owner->StartCoroutine(WaitForever(&resumes)));
+        return handles;
+    };
+    const task_pool::Stats before = task_pool::CurrentStats();
+    std::vector<TaskHandle> first = startMany();
+    engine.Step();
+    EXPECT_EQ(resumes, 2000);
+    const task_pool::Stats running = task_pool::CurrentStats();
+    EXPECT_GE(running.blocksInUse, before.blocksInUse + 2 * 2000) << "a frame and a state per task";
+    owner->StopAllCoroutines();
+    for (const TaskHandle& h : first) EXPECT_FALSE(h.running());
+    // A handle keeps its task's state block (as a weak reference keeps what make_shared made).
+    first.clear();
+    EXPECT_EQ(task_pool::CurrentStats().blocksInUse, before.blocksInUse);
+    std::vector<TaskHandle> second = startMany();
+    EXPECT_EQ(task_pool::CurrentStats().slabs, running.slabs) << "the second tasks took new memory";
+    engine.Step();
+    EXPECT_EQ(resumes, 4000);
+    owner->StopAllCoroutines();
+
+    int sum = 0;
+    TaskHandle big = owner->StartCoroutine(BigFrame(&sum));
+    engine.Step();
+    EXPECT_FALSE(big.running());
+    int expected = 0;
+    for (std::size_t i = 0; i < 3 * task_pool::kMaxPooledBytes; ++i)
+        expected += static_cast<unsigned char>(i);
+    EXPECT_EQ(sum, expected);
 }
 
 }  // namespace
