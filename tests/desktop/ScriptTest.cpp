@@ -49,6 +49,12 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
         {"accel 0 0", "wrong number of arguments"},
         {"orientation sideways", "portrait or landscape"},
         {"wait shown a soon", "time-out must be a number"},
+        {"key Hyper+Q", "line 1: unknown key \"Hyper+Q\""},
+        {"key Shift+", "unknown key"},
+        {"key", "wrong number of arguments"},
+        {"resize 0 600", "resize needs a width and a height"},
+        {"resize 800 tall", "resize needs a width and a height"},
+        {"tab to a many", "the most presses must be a whole number"},
         // A two-word action quoted into one word names no action (its arguments would start past
         // the end of the line).
         {"\"expect shown\"\n", "line 1: unknown action"},

@@ -78,6 +78,10 @@ key Enter
 wait shown C/HomeScreenPanel 5
 # the preferences menu opens and closes
 tab to C/HomeScreenPanel/Header/GearBut
+key Shift+Tab
+expect focus C/HomeScreenPanel/Header/MenuBut
+key Tab
+expect focus C/HomeScreenPanel/Header/GearBut
 key Enter
 seconds 0.5
 tab to C/MenuBarPanel/Header/BackBut
@@ -150,6 +154,80 @@ TEST(KeyboardWalk, EveryPanelByKeysAloneAndBackByEscape) {
         EXPECT_TRUE(std::string(shot) == "terms-landscape.png" ? c.landscape() : c.portrait());
         EXPECT_GT(c.accent, 0) << "the focus ring shows";
     }
+}
+
+// The player by keys: from the procedure list to the step screen with Tab, Enter and Space (the
+// download itself clicked through), Right and Left there stepping as the Next and Back buttons do,
+// and Escape backing out of the panels before it.
+constexpr const char* kPlayer = R"(# the procedure list
+wait shown @P/ProcedurePanel 120
+tab to @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_2
+key Enter
+expect shown @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_2/highLightObj
+tab to @P/ProcedurePanel/Body/ProceedBut
+key Enter
+wait shown @P/PartConfirmationPanel 5
+# back by Escape and on again
+key Escape
+wait shown @P/ProcedurePanel 5
+tab to @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_2
+key Enter
+tab to @P/ProcedurePanel/Body/ProceedBut
+key Enter
+wait shown @P/PartConfirmationPanel 5
+tab to @P/PartConfirmationPanel/Body/ProceedBut
+key Enter
+wait shown @P/ToolsyouWillNeedPanel 5
+tab to @P/ToolsyouWillNeedPanel/Body/ProceedBut
+key Enter
+wait shown @P/PositionSelectionPanel 5
+tab to @P/PositionSelectionPanel/Body/ProceedBut
+key Enter
+wait shown @P/SafetyPrecausionPanel 5
+tab to @P/SafetyPrecausionPanel/Body/CheckList/Check_0
+key Space
+tab to @P/SafetyPrecausionPanel/Body/CheckList/Check_1
+key Space
+tab to @P/SafetyPrecausionPanel/Body/CheckList/Check_2
+key Space
+tab to @P/SafetyPrecausionPanel/Body/ProceedBut
+screenshot safety-focus.png
+key Enter
+wait shown @N/Foot 5
+seconds 0.5
+tab to @N/Foot/RightArrowBut
+key Enter
+wait shown @L/SequenceContentPanel 5
+# the step screen: Right and Left are Next and Back
+expect text @S/StepCard/CurrentStepNameTxt "DISCONNECT THE POWER"
+key Right
+expect text @S/StepCard/CurrentStepNameTxt "PRESS THE RELEASE LATCH"
+key Right
+key Left
+expect text @S/StepCard/CurrentStepNameTxt "PRESS THE RELEASE LATCH"
+key Left
+expect text @S/StepCard/CurrentStepNameTxt "DISCONNECT THE POWER"
+screenshot step.png
+quit
+)";
+
+TEST(KeyboardWalk, ThePlayerByKeysWithLeftAndRightStepping) {
+    testsupport::ServiceFixture service;
+    ASSERT_TRUE(service.ok()) << service.error();
+    testsupport::TempDir work;
+    WriteFile(work / "settings.json", e2e::SettingsFor(service));
+    std::string script = std::string(e2e::kDownloadCs220) + kPlayer;
+    script = e2e::Expand(script, "@S/", "@L/SequenceContentPanel/ProcedureContent/");
+    script = e2e::Expand(script, "@N/", "@L/NavigationPanel/");
+    script = e2e::Expand(script, "@P/", "BundleUIScene/Canvas/");
+    script = e2e::Expand(script, "@L/", "BundleUIScene/LandscapeCanvas/");
+    script = e2e::Expand(script, "C/", "MainScene/Canvas/");
+    WriteFile(work / "player.script", script);
+    std::string out;
+    const int rc = testsupport::Run(e2e::HeadlessArgv(work.path(), work / "player.script"), &out);
+    e2e::KeepScreenshots(work.path());
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_GT(e2e::CountColours(work / "shots" / "safety-focus.png").accent, 0) << "the focus ring shows";
 }
 
 }  // namespace
