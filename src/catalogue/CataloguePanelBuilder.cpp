@@ -97,12 +97,16 @@ GameObject* ProductTileTemplate(GameObject* templates) {
 
     GameObject* buttonObj = UiKit::Child(tile, "productBut");
     UiKit::RectOf(buttonObj)->Stretch();
+    // A black veil over the tile that shows only in the hover (6%) and pressed (15%) states.
     auto* hit = buttonObj->AddComponent<Image>();
-    hit->color = Color::clear();
+    hit->color = Color::black();
     hit->cornerRadius = UiKit::kCornerRadius;
     auto* button = buttonObj->AddComponent<Button>();
     button->targetGraphic = hit;
-    button->colors.pressedColor = Color{0, 0, 0, 0.15f};
+    button->colors.normalColor = Color{1, 1, 1, 0};
+    button->colors.highlightedColor = Color{1, 1, 1, 0.06f};
+    button->colors.pressedColor = Color{1, 1, 1, 0.15f};
+    button->colors.disabledColor = Color{1, 1, 1, 0};
     cb->productBut = button;
     return tile;
 }
