@@ -11,6 +11,7 @@
 #include "player/steps/ControlFlowUI.h"
 #include "player/steps/RunState.h"
 #include "support/TestSupport.h"
+#include "ui/EventSystem.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ TEST_F(RunResume, ARunLeftAtANestedStepWithAnOptionChosenContinuesThereAfterTheA
     EXPECT_EQ(RunState::Find("AB 12")->nestedStep, 3);
 
     EXPECT_TRUE(testsupport::ReadFile(saved) == savedBytes) << "the saved-products file is untouched";
+}
+
+TEST_F(RunResume, EscapeOnTheOfferContinuesAndNeverForgetsTheRun) {
+    OpenModel();
+    WalkToTheThirdNestedStep();
+    const auto kept = RunState::Find("AB 12");
+    ASSERT_TRUE(kept);
+    Reopen();
+    ASSERT_TRUE(OfferShown());
+    EXPECT_TRUE(driver->events().KeyDown(UIKey::Escape));
+    driver->Frames(1);
+    EXPECT_FALSE(OfferShown());
+    EXPECT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::SequenceContentPanel));
+    EXPECT_EQ(ui->nestedContentIndex, 2);
+    EXPECT_EQ(RunState::Find("AB 12"), kept) << "Escape is not Start Over";
 }
 
 TEST_F(RunResume, AFinishedRunOrStartingOverLeavesNothingToContinue) {

@@ -33,6 +33,8 @@
 #include "ui/LayoutElement.h"
 #include "ui/RectTransform.h"
 #include "ui/Shadow.h"
+#include "ui/ShortcutKey.h"
+#include "ui/ShortcutKey.h"
 #include "ui/Text.h"
 #include "ui/Toggle.h"
 #include "ui/VerticalLayoutGroup.h"
@@ -172,6 +174,8 @@ ProcedurePanelUI* BuildProcedureList(GameObject* panel) {
     offer.secondButton->gameObject()->name = "StartOverBut";
     OnClick(offer.firstButton, ref, &ProcedurePanelUI::ContinueRunBut);
     OnClick(offer.secondButton, ref, &ProcedurePanelUI::StartOverBut);
+    // Escape keeps the run (Continue): starting over forgets it, so it takes a deliberate press.
+    if (auto* key = offer.secondButton->GetComponent<ShortcutKey>()) DestroyImmediate(key);
     offer.root->SetActive(false);
     ui->continueRunPopUp = offer.root;
     ui->continueRunTxt = offer.message;
