@@ -26,7 +26,7 @@ Vector2 Canvas::screenSize() const {
 float Canvas::scaleFactor() const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize)
         return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
-    if (float dpiScale = Screen::uiScale(); dpiScale > 0 && Screen::hasSize()) return dpiScale;
+    if (float dpiScale = Screen::uiScale(); dpiScale > 0) return dpiScale;
     Vector2 screen = screenSize();
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
         return 1.0f;
