@@ -7,6 +7,7 @@
 #include "content/AssertBundleManager.h"
 #include "content/CatalogueSelection.h"
 #include "content/DownloadProgressBarPanelUI.h"
+#include "content/InstalledVersion.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
 #include "content/PackageDigests.h"
@@ -59,6 +60,7 @@ AssertBundleDownloadManager::RemoteNames AssertBundleDownloadManager::GetRemoteN
 
 void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
                                                        const Download_Ref& downloadRef) {
+    installed_.reset();
     download_Ref = downloadRef;
     StopDownload();
     // Extraction and bundle loading act on the store's current reference: make sure it is this one.
@@ -77,6 +79,37 @@ void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
         LoadImage(base + owner.ModelPositionImageName + ".png", done, downloadRef.positionPath));
 }
 
+Download_Ref AssertBundleDownloadManager::StagingRef(const Download_Ref& installed) {
+    Download_Ref staging = installed;
+    std::string dir = installed.directory;
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    staging.directory = dir.empty() ? std::string() : dir + ".update/";
+    return staging;
+}
+
+void AssertBundleDownloadManager::UpdateProductModel(const ModelType& entry, const Download_Ref& installed) {
+    DownloadProductModel(entry, StagingRef(installed));
+    installed_ = installed;
+}
+
+Result<void> AssertBundleDownloadManager::SwapIn(const std::filesystem::path& staging,
+                                                 const std::filesystem::path& installed) {
+    namespace fs = std::filesystem;
+    const fs::path old = installed.string() + ".old";
+    std::error_code ec;
+    fs::remove_all(old, ec);
+    fs::rename(installed, old, ec);
+    if (ec) return Fail("cannot set the installed package aside: " + ec.message());
+    fs::rename(staging, installed, ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(old, installed, back);
+        return Fail("cannot put the new package in place: " + ec.message());
+    }
+    fs::remove_all(old, ec);
+    return Result<void>::Ok();
+}
+
 void AssertBundleDownloadManager::StopDownload() {
     if (!downloadProuctCoroutine.running() && !imageDownload.running()) return;
     StopAllCoroutines();
@@ -89,8 +122,11 @@ void AssertBundleDownloadManager::RetryBut() {
     if (auto dir = AssertBundleManager::ModelDirectory(download_Ref); dir && FileSystem::Exists(*dir))
         if (!AssertBundleManager::DeletePackage(download_Ref, &error))
             Debug::LogError("Download: cannot remove " + dir->string() + ": " + error);
-    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current())
-        panels->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
+    // An update came from the saved procedures, where the installed package still is.
+    const MainPanelEnum back =
+        installed_ ? MainPanelEnum::OfflineModelPanel : MainPanelEnum::ModelSelectionPanel;
+    installed_.reset();
+    if (MainPanelSwitcher* panels = MainPanelSwitcher::Current()) panels->SwitchPanels(back);
 }
 
 std::optional<ProductVersion> AssertBundleDownloadManager::ParseProductVersion(std::string_view text,
@@ -310,7 +346,33 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
         Debug::LogError("Download: the digests of " + download_Ref.productModelName +
                         " are not kept; it will open unchecked: " + recorded.ErrorText());
 
-    RecordSavedProduct();
+    if (auto kept = InstalledVersion::Of(key, *version).Write(*dir); !kept)
+        Debug::LogError("Download: " + download_Ref.productModelName + ": " + kept.ErrorText() +
+                        "; it will not be marked when an update comes");
+    if (installed_) {
+        // Verified: the new package takes the installed one's place, with the installed one's
+        // record of its saved product.
+        const Download_Ref installed = *installed_;
+        auto target = AssertBundleManager::ModelDirectory(installed);
+        if (!target) {
+            DownloadFailed("the installed package has no model directory");
+            co_return;
+        }
+        std::error_code copied;
+        std::filesystem::copy_file(*target / OfflineManager::kPackageRecordName,
+                                   *dir / OfflineManager::kPackageRecordName,
+                                   std::filesystem::copy_options::overwrite_existing, copied);
+        if (auto swapped = SwapIn(*dir, *target); !swapped) {
+            DownloadFailed(swapped.ErrorText());
+            co_return;
+        }
+        installed_.reset();
+        download_Ref = installed;
+        store->download_Ref = installed;
+        Debug::Log("Download: " + download_Ref.productModelName + " is updated");
+    } else {
+        RecordSavedProduct();
+    }
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->LoadingScreen();
     if (onProductDownloaded) onProductDownloaded();
     Debug::Log("Download: " + download_Ref.productModelName + " is complete; opening it");
@@ -359,6 +421,24 @@ Result<void> AssertBundleDownloadManager::CheckDownloaded(const std::filesystem:
 }
 
 void AssertBundleDownloadManager::DownloadDamaged(const std::string& reason) {
+    if (installed_) {
+        // Only the update goes; the installed package and its saved product stay.
+        Debug::LogError("Download: the update of " + download_Ref.productModelName + " is damaged (" +
+                        reason + "); the installed package stays");
+        std::string error;
+        if (!AssertBundleManager::DeletePackage(download_Ref, &error))
+            Debug::LogError("Download: cannot remove the damaged update: " + error);
+        NotificationUIManager::RaiseProblem("AssertBundleDownloadManager", "Damaged Download",
+                                            "The update arrived damaged and was not installed; the version "
+                                            "you have stays. Please try the update again.",
+                                            "Ok", [] {});
+        if (DownloadProgressBarPanelUI* panel = Progress()) panel->Hide();
+        StopDownload();
+        installed_.reset();
+        if (MainPanelSwitcher* panels = MainPanelSwitcher::Current())
+            panels->SwitchPanels(MainPanelEnum::OfflineModelPanel);
+        return;
+    }
     AssertBundleManager::PackageDamaged(download_Ref, "downloaded", reason);
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->Hide();
     StopDownload();

@@ -61,6 +61,16 @@ public:
     // reference), stopping any download that runs; fetches the position picture when it is not on
     // disk yet.
     void DownloadProductModel(const ModelType& entry, const Download_Ref& downloadRef);
+    // Updates the installed package `installed` of `entry` in place: the new version downloads into
+    // a folder beside it (StagingRef) while the installed one stays as it is and can still be
+    // opened; only once every file has arrived and been verified does the new package take the
+    // installed one's place, then it opens. A failed or cancelled update leaves the installed
+    // package as it was.
+    void UpdateProductModel(const ModelType& entry, const Download_Ref& installed);
+    // The reference an update of `installed` downloads into: its directory with ".update" added to
+    // its last folder name.
+    static Download_Ref StagingRef(const Download_Ref& installed);
+    bool IsUpdating() const { return installed_.has_value(); }
     // Stops the download and the position-picture download, with every step they run.
     void StopDownload();
     // Removes the model directory of download_Ref, then shows the model selection panel.
@@ -105,6 +115,10 @@ private:
     void BundleDidNotOpen();
     // The progress panel's bar and time left for file progress `p`.
     void ShowProgress(float p);
+    // An update's verified package takes the installed one's place.
+    Result<void> SwapIn(const std::filesystem::path& staging, const std::filesystem::path& installed);
+    // The installed package an update replaces; none for a first download.
+    std::optional<Download_Ref> installed_;
 
     // What the time left is worked out from: the bytes of the files before the current one and of
     // the current one, and of the whole download (each -1 when the version file does not say).

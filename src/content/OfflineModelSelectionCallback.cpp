@@ -1,7 +1,10 @@
 #include "content/OfflineModelSelectionCallback.h"
 
 #include "content/AppHost.h"
+#include "content/AssertBundleDownloadManager.h"
 #include "content/AssertBundleManager.h"
+#include "content/CatalogueSelection.h"
+#include "content/InstalledVersion.h"
 #include "content/OfflineManager.h"
 #include "content/OfflineModelPanelUI.h"
 #include "content/PackageSpace.h"
@@ -18,6 +21,9 @@ void OfflineModelSelectionCallback::LoadData(const OfflineProductData& record) {
     }
     if (AssertBundleManager* store = AssertBundleManager::Instance())
         download_Ref = store->GetModelDownloadRef_Offline(record);
+    if (GameObject* mark = updateButObj.get()) mark->SetActive(false);
+    StopCoroutine(updateCheck_);
+    if (gameObject()->activeInHierarchy()) updateCheck_ = StartCoroutine(CheckForUpdate());
     if (!download_Ref.imagePath.empty() && FileSystem::FileExists(download_Ref.imagePath)) {
         AppHost* app = AppHost::Current();
         Image* picture = modelImg.get();
@@ -25,6 +31,34 @@ void OfflineModelSelectionCallback::LoadData(const OfflineProductData& record) {
             if (auto sprite = app->LoadImage_FromLocal(download_Ref.imagePath)) picture->sprite = sprite;
         }
     }
+}
+
+Task OfflineModelSelectionCallback::CheckForUpdate() {
+    auto dir = AssertBundleManager::ModelDirectory(download_Ref);
+    auto installed = dir ? InstalledVersion::Read(*dir) : std::nullopt;
+    AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance();
+    if (!installed || !downloads) co_return;
+    std::optional<ProductVersion> remote;
+    co_await downloads->GetProductversion(
+        installed->key, [&remote](std::optional<ProductVersion> v) { remote = std::move(v); });
+    if (GameObject* mark = updateButObj.get()) mark->SetActive(remote && installed->OlderThan(*remote));
+}
+
+void OfflineModelSelectionCallback::UpdateBut() {
+    CatalogueSelection* catalogue = CatalogueSelection::Current();
+    AssertBundleDownloadManager* downloads = AssertBundleDownloadManager::Instance();
+    if (!downloads) return;
+    // The catalogue's selection names the remote files, as for the first download.
+    if (!catalogue || !catalogue->SetOffline_ProductData(offlineProductData) ||
+        !catalogue->currentModelType) {
+        NotificationUIManager::RaiseProblem("OfflineModelSelectionCallback", "Update",
+                                            "The catalogue does not list this model now, so it cannot be "
+                                            "updated. The version you have stays.",
+                                            "Ok", [] {});
+        return;
+    }
+    if (GameObject* mark = updateButObj.get()) mark->SetActive(false);
+    downloads->UpdateProductModel(*catalogue->currentModelType, download_Ref);
 }
 
 void OfflineModelSelectionCallback::UpdateSelection(bool selected) {

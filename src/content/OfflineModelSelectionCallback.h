@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Task.h"
 #include "formats/Download_Ref.h"
 #include "formats/OfflineProductData.h"
 #include "ui/Image.h"
@@ -22,6 +23,8 @@ public:
     Ref<GameObject> highLightObj;
     Ref<Text> modelNumberTxt;
     Ref<GameObject> deleteButObj;
+    // "Update available": shown when the service has a newer version of the package on disk.
+    Ref<GameObject> updateButObj;
     // The saved reference rebuilt for this device's data directory.
     Download_Ref download_Ref;
     Color highlightColor = Color::FromHex(0x0B6E79);
@@ -40,6 +43,9 @@ public:
     // Deletes the model directory and forgets the saved product, when the directory is there.
     void DeleteOkBut();
     void DeleteCancelBut() {}
+    // Updates the package in place (AssertBundleDownloadManager::UpdateProductModel); the package
+    // on disk stays until the new one is complete and verified.
+    void UpdateBut();
 
     template <class V>
     void Fields(V& v) {
@@ -49,9 +55,16 @@ public:
         v("highLightObj", highLightObj);
         v("modelNumberTxt", modelNumberTxt);
         v("deleteButObj", deleteButObj);
+        v("updateButObj", updateButObj);
         v("download_Ref", download_Ref);
         v("highlightColor", highlightColor);
         v("backgroundImg", backgroundImg);
         v("panelRef", panelRef);
     }
+
+private:
+    // Asks the service for the model's version file and shows the update mark when it is newer
+    // than the package's recorded version; a package without a record is never marked.
+    Task CheckForUpdate();
+    TaskHandle updateCheck_;
 };

@@ -89,6 +89,32 @@ GameObject* BuildTile(GameObject* list, const Ref<OfflineModelPanelUI>& panelRef
     delTxt->raycastTarget = false;
     callback->deleteButObj = del;
 
+    // The mark of a newer version on the service, under the name; a tap updates in place.
+    GameObject* update = UiKit::Child(tile, "UpdateBut");
+    RectTransform* updateRt = UiKit::RectOf(update);
+    updateRt->anchorMin = updateRt->anchorMax = updateRt->pivot = {0, 0};
+    updateRt->sizeDelta = {300, 60};
+    updateRt->anchoredPosition = {kPictureSide + 50, 18};
+    auto* updateImg = update->AddComponent<Image>();
+    updateImg->color = UiKit::kAccent;
+    updateImg->cornerRadius = 30;
+    auto* updateBut = update->AddComponent<Button>();
+    updateBut->targetGraphic = updateImg;
+    updateBut->onClick.AddListener([tileRef] {
+        if (OfflineModelSelectionCallback* t = tileRef.get()) t->UpdateBut();
+    });
+    GameObject* updateLabel = UiKit::Child(update, "Label");
+    UiKit::RectOf(updateLabel)->Stretch();
+    auto* updateTxt = updateLabel->AddComponent<Text>();
+    updateTxt->text = "Update available";  // in no language file
+    updateTxt->fontSize = UiKit::kCaptionSize;
+    updateTxt->fontStyle = FontStyle::Bold;
+    updateTxt->color = UiKit::kText;
+    updateTxt->alignment = TextAnchor::MiddleCenter;
+    updateTxt->raycastTarget = false;
+    update->SetActive(false);
+    callback->updateButObj = update;
+
     GameObject* highlight = UiKit::Child(tile, "HighLight");
     UiKit::RectOf(highlight)->Stretch();
     auto* ring = highlight->AddComponent<Image>();

@@ -22,8 +22,11 @@
 #include "content/ContentTestSupport.h"
 #include "content/DownloadPopUpPanelUI.h"
 #include "content/DownloadProgressBarPanelUI.h"
+#include "content/InstalledVersion.h"
 #include "content/MD5Encryption.h"
 #include "content/OfflineManager.h"
+#include "content/OfflineModelPanelUI.h"
+#include "content/OfflineModelSelectionCallback.h"
 #include "content/PackageDigests.h"
 #include "content/PackageSpace.h"
 #include "content/TimeLeft.h"
@@ -937,4 +940,111 @@ TEST(DownloadTexts, TheTimeLeftComesFromThePaceSinceTheStartNotFromBytesHeldBefo
             EXPECT_DOUBLE_EQ(*left, *c.left);
         }
     }
+}
+
+namespace {
+
+// The saved-procedures tile of the first saved product.
+OfflineModelSelectionCallback& SavedTile() {
+    OfflineModelPanelUI& panel = *UIManager_Main::Instance->offlineModelPanelUIRef;
+    return *panel.modelObjList.at(0)->GetComponent<OfflineModelSelectionCallback>();
+}
+
+}  // namespace
+
+TEST(UpdateMarks, ANewerNumberForAnyFileOfThePackageIsAnUpdate) {
+    struct Case {
+        const char* what;
+        int json, database, bundle;  // on the service
+        bool update;
+    } cases[] = {
+        {"the same numbers", 2, 3, 4, false}, {"newer module data", 3, 3, 4, true},
+        {"a newer archive", 2, 4, 4, true},   {"a newer bundle", 2, 3, 5, true},
+        {"all older", 1, 2, 3, false},        {"one older, one newer", 1, 3, 5, true},
+    };
+    const InstalledVersion installed{"CS220", 2, 3, 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProductVersion remote;
+        remote.jsonVersion = c.json;
+        remote.databaseVersion = c.database;
+        remote.androidBundleVersion = c.bundle;
+        EXPECT_EQ(installed.OlderThan(remote), c.update);
+    }
+}
+
+// Saved Procedures mark a package whose version on the service is newer; a tap updates it in
+// place: the installed package stays, whole and openable, until the new one has arrived and been
+// verified; a damaged update leaves it as it was.
+TEST_F(SlowDownload, AnUpdateMarkedInSavedProceduresReplacesThePackageOnlyOnceTheNewOneIsVerified) {
+    const Download_Ref ref = ChooseCS220();
+    const PackageFiles v1 = MakePackage("CS220", 2u << 20), v2 = MakePackage("CS220", (2u << 20) + 999);
+    Publish("CS220", v1, 1);
+    Start(ref);
+    ASSERT_TRUE(run->RunUntil([&] { return Opened(); }, 20000)) << service->Log();
+    ReturnFromPlayer();
+    const fs::path dir = *AssertBundleManager::ModelDirectory(ref);
+    const fs::path bundle = dir / ref.File(Download_Ref::kBundle);
+    auto recorded = InstalledVersion::Read(dir);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->key, "CS220");
+    EXPECT_EQ(recorded->androidBundleVersion, 1);
+
+    // The mark, from the package's record and the service's version file.
+    struct MarkCase {
+        const char* what;
+        std::function<void()> arrange;
+        bool marked;
+    } marks[] = {
+        {"the service has the same version", [] {}, false},
+        {"the service has a newer version", [&] { Publish("CS220", v2, 2); }, true},
+        {"the package records no version",
+         [&] { fs::rename(dir / InstalledVersion::kFileName, dir / "aside.json"); }, false},
+    };
+    for (const auto& c : marks) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::OfflineModelPanel);
+        run->Frames(5);
+        const bool marked = run->RunUntil([] { return SavedTile().updateButObj->activeSelf(); }, 300);
+        EXPECT_EQ(marked, c.marked);
+        MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::ModelSelectionPanel);
+    }
+    fs::rename(dir / "aside.json", dir / InstalledVersion::kFileName);
+
+    // The update: the installed package stays whole while the new one arrives.
+    MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::OfflineModelPanel);
+    ASSERT_TRUE(run->RunUntil([] { return SavedTile().updateButObj->activeSelf(); }, 300));
+    const int opened = procedureScenes;
+    ASSERT_TRUE(run->driver().Click(SavedTile().updateButObj->Path()).ok);
+    const fs::path staging =
+        *AssertBundleManager::ModelDirectory(AssertBundleDownloadManager::StagingRef(ref));
+    ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2" && fs::exists(staging); }))
+        << service->Log();
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+    EXPECT_TRUE(PackageDigests::VerifyStored(dir)) << "the installed package is whole and opens";
+    ExpectFileIs(bundle, v1.bundle);
+    ASSERT_TRUE(run->RunUntil([&] { return procedureScenes > opened; }, 20000)) << service->Log();
+    ExpectFileIs(bundle, v2.bundle);
+    EXPECT_EQ(InstalledVersion::Read(dir)->androidBundleVersion, 2);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(dir.string() + ".old"));
+    EXPECT_EQ(SavedCount(ref.productModelName), 1u);
+    EXPECT_TRUE(fs::exists(dir / OfflineManager::kPackageRecordName)) << "the package keeps its saved record";
+    ReturnFromPlayer();
+
+    // A damaged update goes; the installed package and its saved product stay.
+    PackageFiles v3 = MakePackage("CS220", (2u << 20) + 5000);
+    Publish("CS220", v3, 3);
+    service->AddContentFile("A-CS220_3.corvex", v3.bundle.substr(0, v3.bundle.size() - 1) + "X");
+    MainPanelSwitcher::Current()->SwitchPanels(MainPanelEnum::OfflineModelPanel);
+    ASSERT_TRUE(run->RunUntil([] { return SavedTile().updateButObj->activeSelf(); }, 300));
+    ASSERT_TRUE(run->driver().Click(SavedTile().updateButObj->Path()).ok);
+    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }, 20000)) << service->Log();
+    EXPECT_EQ(Popup().header, "Damaged Download");
+    ExpectFileIs(bundle, v2.bundle);
+    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(SavedCount(ref.productModelName), 1u);
+    EXPECT_TRUE(PanelShown(MainPanelEnum::OfflineModelPanel));
 }
