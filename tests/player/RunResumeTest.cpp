@@ -75,7 +75,7 @@ TEST_F(RunResume, ARunLeftAtANestedStepWithAnOptionChosenContinuesThereAfterTheA
     testsupport::WriteFile(saved, savedBytes);
     WalkToTheThirdNestedStep();
 
-    const RunStateRecord expected{"AB 12", 0, true, {{NameOf(kBattery), 1}}, 2, 1, 2};
+    const RunStateRecord expected{"AB 12", "", 0, true, {{NameOf(kBattery), 1}}, 2, 1, 2};
     EXPECT_EQ(RunState::Find("AB 12"), expected);
     EXPECT_EQ(RunState::File().parent_path(), saved.parent_path()) << "kept beside the saved products";
 
@@ -152,10 +152,14 @@ TEST_F(RunResume, AKeptRunThatNoLongerFitsTheModelStartsAtTheProcedureList) {
         bool offered;
         int step;  // where the step screen shows, -1: not shown
     } cases[] = {
-        {"a procedure the model no longer has", {"AB 12", 7, true, {}, 0, 0, 0}, false, -1},
-        {"a sequence past the flow's end", {"AB 12", 0, true, {}, 5, 0, 0}, true, -1},
-        {"a step past the sequence's end", {"AB 12", 0, true, {}, 1, 9, 0}, true, 0},
-        {"another model's run", {"CD 34", 0, true, {}, 1, 1, 0}, false, -1},
+        {"a procedure the model no longer has", {"AB 12", "", 7, true, {}, 0, 0, 0}, false, -1},
+        {"a sequence past the flow's end", {"AB 12", "", 0, true, {}, 5, 0, 0}, true, -1},
+        {"a step past the sequence's end", {"AB 12", "", 0, true, {}, 1, 9, 0}, true, 0},
+        {"another model's run", {"CD 34", "", 0, true, {}, 1, 1, 0}, false, -1},
+        {"a run on an earlier download of the model",
+         {"AB 12", "212-1700000000.5", 0, true, {}, 1, 1, 0},
+         false,
+         -1},
         {"a file that is not one", {}, false, -1},
     };
     for (const auto& c : cases) {

@@ -392,6 +392,7 @@ void ControlFlowUI::RememberRun() {
     RunStateRecord run;
     run.model = RunState::CurrentModel();
     if (run.model.empty()) return;  // no package to belong to (a scene opened on its own)
+    run.package = RunState::CurrentPackage();
     run.procedure = static_cast<int>(player->currentProcedureData - source->procedureList.data());
     run.isRemoval = player->isRemovalEnabled;
     for (const auto& [sequence, option] : player->procedureOptionsChooseList)

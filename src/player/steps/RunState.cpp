@@ -1,5 +1,7 @@
 #include "player/steps/RunState.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "codec/Json.h"
@@ -32,6 +34,18 @@ std::string RunState::CurrentModel() {
     return {};
 }
 
+std::string RunState::CurrentPackage() {
+    AssertBundleManager* store = AssertBundleManager::Instance();
+    if (!store) return {};
+    auto dir = AssertBundleManager::ModelDirectory(store->download_Ref);
+    const std::string& bundle = store->download_Ref.File(Download_Ref::kBundle);
+    if (!dir || !FileSystem::IsPlainName(bundle)) return {};
+    struct stat st {};
+    if (::stat((*dir / bundle).c_str(), &st) != 0) return {};
+    return std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
 std::vector<RunStateRecord> RunState::ReadAll() {
     auto bytes = FileSystem::ReadAllBytes(File());
     if (!bytes) return {};
@@ -55,8 +69,9 @@ Result<void> RunState::WriteAll(const std::vector<RunStateRecord>& runs) {
 
 std::optional<RunStateRecord> RunState::Find(const std::string& model) {
     if (model.empty()) return std::nullopt;
+    const std::string package = CurrentPackage();
     for (RunStateRecord& run : ReadAll())
-        if (run.model == model) return std::move(run);
+        if (run.model == model && run.package == package) return std::move(run);
     return std::nullopt;
 }
 

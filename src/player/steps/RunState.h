@@ -14,8 +14,8 @@
 // Kept in a file of its own beside the saved-products file (kFileName, JSON), replaced atomically
 // at every step shown, so a stop at any moment leaves the last step or the one before it. The
 // saved-products file, which another program reads, is never touched. A run that reaches the end
-// of its flow is forgotten. A file that cannot be read counts as no runs, and the next write
-// replaces it.
+// of its flow is forgotten, and so is, in effect, one made on an earlier download of the model. A
+// file that cannot be read counts as no runs, and the next write replaces it.
 struct RunOption {
     std::string sequence;  // the entry's name
     int option = 0;
@@ -29,6 +29,7 @@ struct RunOption {
 
 struct RunStateRecord {
     std::string model;      // the package's model name
+    std::string package;    // which download of it (CurrentPackage): a new one starts afresh
     int procedure = -1;     // index among the model's procedures
     bool isRemoval = true;  // the flow: removal or installation
     std::vector<RunOption> options;
@@ -38,6 +39,7 @@ struct RunStateRecord {
     template <class V>
     void Fields(V& v) {
         v("model", model);
+        v("package", package);
         v("procedure", procedure);
         v("isRemoval", isRemoval);
         v("options", options);
@@ -59,8 +61,12 @@ public:
     // The model of the package open now: the package store's current model, else the module
     // data's model name; empty when neither is known.
     static std::string CurrentModel();
+    // The download of the package open now, told by its content bundle's size and modification
+    // time: a model deleted and downloaded again, or updated, is a new package whose steps may
+    // differ. Empty when the package store knows no package.
+    static std::string CurrentPackage();
 
-    // The run kept for `model`, if any.
+    // The run kept for `model`, if any, when it was made on the package open now.
     static std::optional<RunStateRecord> Find(const std::string& model);
     // Keeps `record` as its model's run, replacing an earlier one.
     static Result<void> Remember(const RunStateRecord& record);
