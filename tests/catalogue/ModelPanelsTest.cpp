@@ -220,8 +220,9 @@ TEST_F(ModelPanels, ARestoredSavedProductShowsItsOwnStoredPicture) {
     EXPECT_EQ(catalogue.currentModelSpr, nullptr) << "the placeholder, not the other model's picture";
 }
 
-// Service-tag entry, then the download confirmation: "Yes" starts the model's download (its
-// version file is the first thing asked for), "Cancel" only closes it.
+// Service-tag entry, then the download confirmation: "Yes" starts the model's download (the
+// exchange for its files' signed addresses is what only a download asks for: the pop-up itself
+// reads the version file to tell the size), "Cancel" only closes it.
 TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
     StartHome();
     ToModels(2);
@@ -239,9 +240,10 @@ TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
     EXPECT_FALSE(popUp->activeSelf());
     const std::size_t cancelled = service->Log().size();
     run->Frames(10);
-    // The model's picture may still be on its way after the cancel: only the version file, the
-    // first request of a download, tells that a download started.
-    EXPECT_EQ(service->Log().find("BundleVersion/", cancelled), std::string::npos) << service->Log();
+    // The model's picture and the pop-up's size may still be on their way after the cancel: only
+    // the exchange for signed addresses tells that a download started.
+    EXPECT_EQ(service->Log().find("/token/content/contentid", cancelled), std::string::npos)
+        << service->Log();
 
     Click(tag + "/Body/LookUPBut");
     ASSERT_TRUE(popUp->activeInHierarchy());
@@ -251,10 +253,10 @@ TEST_F(ModelPanels, TheDownloadConfirmationStartsOrCancelsTheDownload) {
     ASSERT_TRUE(JsonManager::Instance()->currentModelType);
     EXPECT_EQ(JsonManager::Instance()->currentModelType->ModelName, "CS 220");
     EXPECT_TRUE(run->RunUntil([&] {
-        const std::size_t at = service->Log().find("BundleVersion/", before);
-        return at != std::string::npos && service->Log().find("CS220", at) != std::string::npos;
-    }))
-        << service->Log();
+        const std::size_t at = service->Log().find("BundleVersion/CS220", before);
+        return at != std::string::npos &&
+               service->Log().find("/token/content/contentid", at) != std::string::npos;
+    })) << service->Log();
 }
 
 TEST_F(ModelPanels, BackButtonsReturnToTheChoiceBefore) {
