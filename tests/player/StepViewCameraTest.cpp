@@ -19,11 +19,11 @@
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
 #include "player/flow/StepViewCamera.h"
-#include "player/steps/ViewControlPanelUI.h"
 #include "player/panels/PanelManager.h"
 #include "player/scene/BundleUISceneBuilder.h"
 #include "player/scene/PlayerComponents.h"
 #include "player/steps/ControlFlowUI.h"
+#include "player/steps/ViewControlPanelUI.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/AppClassState.h"
@@ -342,4 +342,59 @@ TEST_F(StepViewControls, TheOnScreenControlsTurnZoomMoveAndFrameAgain) {
     player->TargetLost();
     Frames(1);
     EXPECT_TRUE(driver.Shown(panel + "ResetViewBut"));
+}
+
+// The step card, the caution and the view controls each have their own place on a wide screen and
+// on a tall one: none covers another, and all are on screen.
+TEST_F(StepViewControls, TheCardTheCautionAndTheControlsNeverCoverEachOther) {
+    ControlFlowUI::Instance->CaustionPanelUpdate(true, "The heat sink may be hot.");
+    GameObject* content = ControlFlowUI::Instance->procedureContent.get();
+    ASSERT_NE(content, nullptr);
+    for (bool tall : {false, true}) {
+        SCOPED_TRACE(tall ? "tall" : "wide");
+        if (tall)
+            Screen::SetSize(1080, 1920);
+        else
+            Screen::SetSize(1920, 1080);
+        Frames(2);
+        const Rect screen{0, 0, Screen::size().x, Screen::size().y};
+        std::vector<std::pair<std::string, Rect>> boxes;
+        for (const char* name :
+             {"StepCard", "CaustionPanel", "ViewControlsPanel", "Content_FrwdBut", "StepsRow"}) {
+            GameObject* obj = content->Find(name);
+            ASSERT_NE(obj, nullptr) << name;
+            ASSERT_TRUE(obj->activeInHierarchy()) << name;
+            boxes.emplace_back(name, obj->GetComponent<RectTransform>()->screenRect());
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(Inside(boxes[i].second, screen, 0.5f)) << boxes[i].first << " is off screen";
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Rect& a = boxes[i].second;
+                const Rect& b = boxes[j].second;
+                EXPECT_FALSE(a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() &&
+                             b.yMin() < a.yMax())
+                    << boxes[i].first << " covers " << boxes[j].first;
+            }
+        }
+    }
+}
+
+// A step with a tag keeps room above its part for it: the part is framed below the top of the
+// free area, where without a tag it reaches it.
+TEST_F(StepViewControls, RoomIsKeptAboveAPartForItsTag) {
+    const Rect area = view->FramedArea();
+    const float plainTop = Seen().yMax();
+    GameObject* tag = GameObject::Create("Tag", player->currentObject.get());
+    auto quad = std::make_shared<Mesh>();
+    quad->vertices = {{-0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}, {0.5f, 0, 0}};
+    quad->triangles = {0, 1, 2, 0, 2, 3};
+    quad->RecalculateBounds();
+    tag->AddComponent<MeshFilter>()->mesh = quad;
+    tag->AddComponent<MeshRenderer>()->SetSharedMaterial(std::make_shared<Material>("Fixlane/Billboard"));
+    ASSERT_TRUE(view->ResetView());
+    view->Settle();
+    EXPECT_TRUE(Inside(Seen(), view->FramedArea()));
+    EXPECT_LE(Seen().yMax(), area.yMax() - area.height * view->markerRoom * 0.9f) << "no room for the tag";
+    EXPECT_LT(Seen().yMax(), plainTop);
+    EXPECT_GE(Seen().width * Seen().height, area.width * area.height / 10) << "the part stays large";
 }

@@ -739,13 +739,13 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
         for (std::size_t i = view.outlines[k].begin; i < view.outlines[k].end; ++i)
             view.items[i].slot = static_cast<int>(std::min<std::size_t>(k + 1, 255));
 
-    DrawMasks(view.items);
+    DrawMasks(view.items, true);
     if (anyDimmed) {
         // The dimmed rest, then the focus surfaces over it with only the masks' depth.
         DrawOpaque(view.items, true);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawMasks(view.items);
+        DrawMasks(view.items, false);
     }
     DrawOpaque(view.items, false);
     MarkGhosts(view.items);
@@ -990,7 +990,7 @@ void SceneView3D::CollectBillboard(MeshRenderer& r, const std::shared_ptr<Mesh>&
 
 // Masks first: depth only. This pass also sets up what the surface passes share: depth testing,
 // back-face culling and the stencil that opaque surfaces mark with their outline's slot.
-void SceneView3D::DrawMasks(const std::vector<Item>& items) {
+void SceneView3D::DrawMasks(const std::vector<Item>& items, bool all) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -1008,7 +1008,7 @@ void SceneView3D::DrawMasks(const std::vector<Item>& items) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_ALWAYS, 0, 0xFF);
     for (const Item& it : items)
-        if (it.pass == Pass::Mask) DrawItem(it, flatProgram_, false);
+        if (it.pass == Pass::Mask && (all || !it.dimmed)) DrawItem(it, flatProgram_, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

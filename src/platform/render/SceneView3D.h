@@ -48,10 +48,10 @@ struct Matrix4x4;
 //
 // A camera with focus objects (Camera::focusObjects) draws every other opaque surface first, lit
 // and then taken towards a pale grey by its `dimming`, then clears depth and draws the focus
-// objects' surfaces (and the masks again) over it, so a part inside the machine is seen whole and in
-// its own colours among the dimmed rest, ringed and haloed in the accent colour (unless it has an
-// outline of its own). Markers,
-// outlines and glows go with the focus surfaces.
+// objects' surfaces (and their own masks again; the rest's masks no longer hide them) over it, so a part
+// inside the machine is seen whole and in its own colours among the dimmed rest, ringed and haloed in the
+// accent colour (unless it has an outline of its own). Markers, outlines and glows go with the focus
+// surfaces.
 //
 // Texts outside any canvas (a Text whose object has no Canvas above it) stand in the view as
 // labels: one line, centred on the object, facing the camera, an em as tall as the font size times
@@ -169,7 +169,8 @@ private:
                  bool dimmed);
     void CollectBillboard(MeshRenderer& renderer, const std::shared_ptr<Mesh>& mesh, const Matrix4x4& model,
                           const Camera& camera, std::vector<Facing>& out);
-    void DrawMasks(const std::vector<Item>& items);
+    // The masks: all of them, or only those of the camera's focus objects.
+    void DrawMasks(const std::vector<Item>& items, bool all);
     // The opaque surfaces, dimmed ones only or the others.
     void DrawOpaque(const std::vector<Item>& items, bool dimmed);
     void MarkGhosts(const std::vector<Item>& items);

@@ -274,8 +274,25 @@ std::optional<Vector3> StepViewCamera::Pivot() const {
     return pivot_;
 }
 
+bool StepViewCamera::HasMarkers() {
+    // Tags, flags and the shared tag: camera-facing pictures under what the step shows.
+    ControlFlowManager* player = ControlFlowManager::Instance.get();
+    if (!player) return false;
+    GameObject* extra = player->currentContent ? player->currentContent->extraContent.get() : nullptr;
+    for (GameObject* holder : {player->currentObject.get(), extra, player->tagContentObj.get()}) {
+        if (!holder || !holder->activeInHierarchy()) continue;
+        for (MeshRenderer* r : holder->GetComponentsInChildren<MeshRenderer>()) {
+            if (!r->isActiveAndEnabled() || r->sharedMaterials.empty() || !r->sharedMaterials.front())
+                continue;
+            if (r->sharedMaterials.front()->shaderName.find("Billboard") != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
 bool StepViewCamera::Reframe(Camera& camera, bool resetDirection) {
     std::optional<Bounds> bounds = ActiveBounds();
+    const bool markers = HasMarkers();
     const std::vector<Rect> areas = FreeAreas();
     if (!bounds || areas.empty()) return false;
     Quaternion rotation = camera.transform().rotation();
@@ -294,8 +311,19 @@ bool StepViewCamera::Reframe(Camera& camera, bool resetDirection) {
     const Vector3 keptPosition = camera.transform().localPosition;
     const Quaternion keptRotation = camera.transform().localRotation;
     for (const Rect& free : areas) {
+        // Markers stand above their parts: the parts keep below the top of the area, unless that
+        // leaves a thin part too small to see (under a tenth of the area).
         Vector3 at = FramingPosition(camera, rotation, *bounds, free, aspect, margin);
         Rect seen = ProjectFrom(camera, at, rotation, *bounds, aspect);
+        if (markers) {
+            const Rect room{free.x, free.y, free.width, free.height * (1 - markerRoom)};
+            const Vector3 lower = FramingPosition(camera, rotation, *bounds, room, aspect, margin);
+            const Rect below = ProjectFrom(camera, lower, rotation, *bounds, aspect);
+            if (below.width * below.height >= free.width * free.height * 0.11f) {
+                at = lower;
+                seen = below;
+            }
+        }
         float size = seen.width * seen.height;
         if (size <= best) continue;
         best = size;

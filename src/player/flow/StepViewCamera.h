@@ -54,6 +54,9 @@ public:
     float moveTime = 0.35f;
     // Room left around the parts, as a fraction of the free area on each side.
     float margin = 0.08f;
+    // Room kept free at the top of the area, as a fraction of its height, for the tags and flags
+    // that stand above their parts.
+    float markerRoom = 0.14f;
     // The view direction a reset turns to, relative to the scene's own camera direction: a little
     // from above and to the side, so flat parts are never seen edge-on.
     float pitchDegrees = 30, yawDegrees = -35;
@@ -97,6 +100,8 @@ protected:
 
 private:
     bool Reframe(Camera& camera, bool resetDirection);
+    // Whether the step shows tags or flags (they stand above their parts).
+    static bool HasMarkers();
     void RestoreScenePose(Camera& camera);
     Ref<GameObject> framedObject_;
     std::vector<Rect> framedFree_;

@@ -37,6 +37,7 @@ constexpr float kTopBarHeight = 150;
 constexpr float kStepButtonSize = 112;
 constexpr float kNavButtonWidth = 320;
 constexpr float kCardWidth = 820;
+constexpr float kCardHeight = 560;
 constexpr float kMarkerRoom = 120;  // below the step buttons, for the nested-step markers
 // The view controls: two rows of square touch areas as tall as the app's buttons, above the forward
 // and skip controls at the right and below the caution, so a tall free area stays beside the card
@@ -103,8 +104,18 @@ StepsButData MakeStepButton(SequenceSteps kind, GameObject* row) {
 
 // The turn, zoom, move and reset controls of the camera-less view, in `content` (so the view frames
 // the parts beside them). `views` shows them only while they apply.
-void BuildViewControls(GameObject* content) {
+void BuildViewControls(GameObject* content, GameObject* caution) {
     auto* views = content->AddComponent<ViewControlPanelUI>();
+    // The caution: one column with the controls at the right of a wide screen, under the step card
+    // on a tall one.
+    views->cautionRect = UiKit::RectOf(caution);
+    views->wideAnchor = {1, 1};
+    views->wideOffsetMin = {-UiKit::kMargin - kViewControlsWidth, -UiKit::kMargin - kCautionHeight};
+    views->wideOffsetMax = {-UiKit::kMargin, -UiKit::kMargin};
+    views->tallAnchor = {0, 1};
+    const float below = -UiKit::kMargin - kCardHeight - 24;
+    views->tallOffsetMin = {UiKit::kMargin, below - kCautionHeight};
+    views->tallOffsetMax = {UiKit::kMargin + kCardWidth, below};
     GameObject* panel = UiKit::Child(content, "ViewControlsPanel");
     Place(panel, {1, 0}, {1, 0}, {-UiKit::kMargin - kViewControlsWidth, kViewControlsBottom},
           {-UiKit::kMargin, kViewControlsBottom + kViewControlsHeight});
@@ -192,7 +203,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
 
     // The step card: sequence, step title, instruction and the precaution text of Cause steps.
     GameObject* card = Card(content, "StepCard", Color{1, 1, 1, 0.94f});
-    Place(card, {0, 1}, {0, 1}, {UiKit::kMargin, -UiKit::kMargin - 560},
+    Place(card, {0, 1}, {0, 1}, {UiKit::kMargin, -UiKit::kMargin - kCardHeight},
           {UiKit::kMargin + kCardWidth, -UiKit::kMargin});
     auto* column = card->AddComponent<VerticalLayoutGroup>();
     column->padding = RectOffset{40, 40, 32, 32};
@@ -278,7 +289,7 @@ void BuildSequenceContentPanel(GameObject* panel, ControlFlowUI* ui) {
     ui->content_FrwdButObj = forward->gameObject();
     ui->optionalSeqButObj = skip->gameObject();
     skip->gameObject()->SetActive(false);
-    BuildViewControls(content);
+    BuildViewControls(content, caution);
 
     // The sequence end card with the sequence controls: start the previous sequence, or the one
     // the run's position names. No move of the run shows it; it is hidden when a sequence starts.

@@ -45,10 +45,24 @@ void ViewControlPanelUI::ResetViewBut() {
 
 void ViewControlPanelUI::OnEnable() {
     ShowControls();
+    PlaceCaution();
 }
 
 void ViewControlPanelUI::Update() {
     ShowControls();
+    PlaceCaution();
+}
+
+void ViewControlPanelUI::PlaceCaution() {
+    RectTransform* caution = cautionRect.get();
+    auto* area = GetComponent<RectTransform>();
+    if (!caution || !area) return;
+    const Rect r = area->rect();
+    const bool tall = r.height > r.width;
+    const Vector2 anchor = tall ? tallAnchor : wideAnchor;
+    const Vector2 lo = tall ? tallOffsetMin : wideOffsetMin, hi = tall ? tallOffsetMax : wideOffsetMax;
+    if (caution->anchorMin == anchor && caution->offsetMin() == lo && caution->offsetMax() == hi) return;
+    caution->SetAnchorsAndOffsets(anchor, anchor, lo, hi);
 }
 
 void ViewControlPanelUI::ShowControls() {

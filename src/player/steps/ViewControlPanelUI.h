@@ -3,6 +3,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "ui/Image.h"
+#include "ui/RectTransform.h"
 
 // The step view's on-screen controls, for a touch screen or a user without a mouse: four arrows that
 // turn the view around the framed parts (or, with the move switch on, shift it), zoom in and out, and
@@ -14,6 +15,11 @@ class ViewControlPanelUI : public Behaviour {
 public:
     // The panel of controls, shown and hidden by this component (it sits on an object that stays).
     Ref<GameObject> controlsPanelObj;
+    // The caution card and where it goes: above the controls on a wide screen, under the step card
+    // on a tall one (where the two cards would share the top).
+    Ref<RectTransform> cautionRect;
+    Vector2 wideOffsetMin, wideOffsetMax, tallOffsetMin, tallOffsetMax;
+    Vector2 wideAnchor{1, 1}, tallAnchor{0, 1};
     // The move switch's picture: the accent colour while the arrows move the view.
     Ref<Image> moveModeImg;
     Color moveOffColor, moveOnColor;
@@ -42,5 +48,6 @@ protected:
 private:
     void Arrow(int right, int up);
     void ShowControls();
+    void PlaceCaution();
     bool moveMode_ = false;
 };

@@ -164,6 +164,14 @@ TEST_F(SceneView3DTest, FocusObjectsStandOutOverTheDimmedRest) {
     child->AddComponent<MeshRenderer>()->SetSharedMaterial(mat);
     const Texture2D withChild = Shot();
     EXPECT_TRUE(Red(PixelAt(withChild, 270, 480 - 150))) << "the focus object's child is dimmed";
+    // A mask of the rest (the housing's shape as a depth mask) no longer hides the part; a mask of
+    // the part's own still does.
+    MeshRenderer* mask = s.Add("HousingMask", Quad(0.3f), {0, 0, 4.5f}, Color::white(), "Custom/DepthMask");
+    EXPECT_TRUE(Red(PixelAt(Shot(), 270, 480))) << "a mask of the dimmed rest hides the part";
+    mask->gameObject()->SetParent(part->gameObject());
+    mask->transform().localPosition = {0, 0, -0.5f};
+    EXPECT_FALSE(Red(PixelAt(Shot(), 270, 480))) << "the part's own mask does not hide it";
+    DestroyImmediate(mask->gameObject());
     cam->focusObjects.clear();
     const Texture2D again = Shot();
     EXPECT_GT(housingAt(again).b, 150);
