@@ -721,7 +721,7 @@ void SceneView3D::DrawCamera(const Camera& cam, GlFrame& frame) {
     tanHalfFov_ = std::tan(cam.fieldOfView * 3.14159265f / 360.0f);
     orthoSize_ = cam.orthographicSize;
     viewportHeight_ = static_cast<float>(std::max(1, view.vp[3]));
-    focusGlow_ = !focus.empty();
+    focusRing_ = !focus.empty();
     auto inFocus = [&focus](const MeshRenderer& r) {
         for (const GameObject* g = r.gameObject(); g; g = g->parent())
             if (focus.count(g)) return true;
@@ -924,8 +924,9 @@ void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& v
         outlineWidth = std::max(outlineWidth, static_cast<int>(std::lround(o->outlineWidth)));
         outlineColor = o->outlineColor;
     }
-    // A part the picture is about is ringed in the accent colour among the dimmed rest.
-    if (focusGlow_ && !dimmed && outlineWidth == 0) {
+    // A part the picture is about is ringed in the accent colour among the dimmed rest (a ring,
+    // not a halo: a halo's blur over a whole view costs a software rasteriser a frame's time).
+    if (focusRing_ && !dimmed && outlineWidth == 0) {
         outlineWidth = 3;
         outlineColor = kAccent;
     }
@@ -934,11 +935,6 @@ void SceneView3D::Collect(MeshRenderer& r, const Camera& cam, const Matrix4x4& v
     if (glow) {
         glowColor.a = glowStrength;
         view.glows.push_back({first, view.items.size(), glowColor, 0});
-    } else if (focusGlow_ && !dimmed) {
-        // ... and glows in it.
-        Color focusGlow = kAccent;
-        focusGlow.a = 1;
-        view.glows.push_back({first, view.items.size(), focusGlow, 0});
     }
 }
 

@@ -201,7 +201,7 @@ private:
     unsigned boundDepth_ = 0;
     float viewProj_[16];
     float dimming_ = 0;
-    bool focusGlow_ = false;
+    bool focusRing_ = false;
     Vector3 eye_, viewDir_, toLight_, camRight_, camUp_;
     bool ortho_ = false;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;

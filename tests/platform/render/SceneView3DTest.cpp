@@ -146,14 +146,11 @@ TEST_F(SceneView3DTest, FocusObjectsStandOutOverTheDimmedRest) {
     EXPECT_LT(pale.b - pale.r, 100) << "still in its own blue";
     EXPECT_TRUE(Red(coveredAt(focused))) << "the part is not seen through the housing";
     EXPECT_TRUE(Red(openAt(focused)));
-    // The ring and the halo: the accent just outside the part's right edge, fading further out.
+    // The ring: the accent just outside the part's right edge, and nothing further out.
     int edge = 300;
     while (edge < 540 && Red(PixelAt(focused, edge, 480))) ++edge;
-    auto ring = [](Rgba p) { return p.r > 200 && p.g > 130 && p.b < 60; };  // the accent, lit by the halo
-    EXPECT_TRUE(ring(PixelAt(focused, edge + 1, 480))) << "no accent ring beside the part";
-    const Rgba halo = PixelAt(focused, edge + 4, 480);
-    EXPECT_GT(halo.r, 30) << "no accent halo beside the part";
-    EXPECT_GT(halo.r, halo.b + 25);
+    EXPECT_TRUE(Accent(PixelAt(focused, edge + 1, 480))) << "no accent ring beside the part";
+    EXPECT_TRUE(Black(PixelAt(focused, edge + 8, 480)));
 
     // A child of a focus object is in focus too; an emptied list dims nothing.
     GameObject* child = GameObject::Create("Clip", part->gameObject());
