@@ -1,11 +1,14 @@
 #include "app/PanelManager_Main.h"
 
+#include <algorithm>
+
 #include "app/AppManager.h"
 #include "app/UIManager_Main.h"
 #include "device/Device.h"
 #include "engine/Time.h"
 #include "kit/ConstantVariable.h"
 #include "kit/FullScreenVideoPlayer.h"
+#include "kit/UiKit.h"
 #include "storage/PlayerPrefs.h"
 #include "support/HamburgerMenuPanelUI.h"
 #include "support/MenuBarPanel.h"
@@ -139,7 +142,9 @@ void PanelManager_Main::SetHamburgerRightEdge(float x) {
 
 Task PanelManager_Main::AnimationTransition(bool isOpen, std::function<void(bool)> completion) {
     const float width = PortraitCanvasWidth();
-    const float openEdge = -325.0f;
+    // The open box is as wide as its entries on any screen, so on a landscape one the panel
+    // stays in view (and the dimmed rest closes the menu) instead of the box covering it.
+    const float openEdge = std::min(0.0f, UiKit::kMenuWidth - width);
     const float start = isOpen ? -width : openEdge;
     const float end = isOpen ? openEdge : -width;
     const float duration = hamburgerTransitionTime;

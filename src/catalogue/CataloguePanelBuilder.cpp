@@ -77,6 +77,8 @@ GameObject* ProductTileTemplate(GameObject* templates) {
     // A size that keeps two-word names such as "Dovetan Workstation" on one line.
     cb->productNameTxt = UiKit::Label(name, "", UiKit::kCaptionSize + 4, Color::white(), FontStyle::Bold,
                                       TextAnchor::MiddleCenter);
+    // A longer name shrinks, then ends in "…", inside the band.
+    cb->productNameTxt->fitToBox = true;
 
     GameObject* marker = UiKit::Child(tile, "commingSoonTxtObj");
     RectTransform* markerRt = UiKit::RectOf(marker);
@@ -139,6 +141,7 @@ GameObject* ChoiceTileTemplate(GameObject* templates, std::string_view name) {
     UiKit::RectOf(caption)->SetAnchorsAndOffsets({0, 0}, {1, 0.3f}, {16, 8}, {-16, 0});
     cb->productFactorTxt = UiKit::Label(caption, "", UiKit::kBodySize, Color::black(), FontStyle::Bold,
                                         TextAnchor::MiddleCenter);
+    cb->productFactorTxt->fitToBox = true;
 
     auto* button = tile->AddComponent<Button>();
     button->targetGraphic = frame;
@@ -187,6 +190,10 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     auto* detailsLe = details->AddComponent<LayoutElement>();
     detailsLe->flexibleHeight = 1;
     detailsLe->flexibleWidth = 1;
+    // Side by side, the details and the tiles share the width equally, whatever the length of
+    // the details' texts (their unwrapped width would otherwise take the tiles' room).
+    detailsLe->minWidth = 0;
+    detailsLe->preferredWidth = 0;
     auto* column = details->AddComponent<VerticalLayoutGroup>();
     column->spacing = UiKit::kGap;
     column->childAlignment = TextAnchor::UpperCenter;
@@ -293,11 +300,14 @@ ModelTileParts ModelTileShape(GameObject* templates, std::string_view name, bool
                                                  {1, withExtraLine ? 0.36f : 0.24f}, {16, 0}, {-16, 0});
     p.name = UiKit::Label(nameObj, "", UiKit::kBodySize, Color::black(), FontStyle::Bold,
                           TextAnchor::MiddleCenter);
+    // Names of any length stay in their band: smaller, then cut with "…".
+    p.name->fitToBox = true;
     if (withExtraLine) {
         GameObject* extra = UiKit::Child(p.tile, "additionalTxt");
         UiKit::RectOf(extra)->SetAnchorsAndOffsets({0, 0.04f}, {1, 0.22f}, {16, 0}, {-16, 0});
         p.extra = UiKit::Label(extra, "", UiKit::kCaptionSize, UiKit::kTextSecondary, FontStyle::Normal,
                                TextAnchor::UpperCenter);
+        p.extra->fitToBox = true;
 
         // The language marker: a band across the top of the tile.
         p.marker = UiKit::Child(p.tile, "languageNotavailableObj");

@@ -1,5 +1,10 @@
 #include "desktop/LayoutTour.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "desktop/FrontEnd.h"
 #include "device/Device.h"
 #include "localisation/LanguageManager.h"
 
@@ -187,7 +192,7 @@ Result<void> ToResult(const DriverResult& r) {
 }  // namespace
 
 LayoutTour::LayoutTour(FrontEnd& frontEnd, ScriptRunner::Options options)
-    : frontEnd_(frontEnd), runner_(frontEnd, [&] {
+    : frontEnd_(frontEnd), screenshotDir_(options.screenshotDir), runner_(frontEnd, [&] {
           options.fitsCheck = [this](const std::string& path) { return Check(path); };
           return options;
       }()) {}
@@ -200,6 +205,21 @@ DriverResult LayoutTour::Check(const std::string& path) {
     if (!view.empty()) view += ", ";
     view += Screen::orientation() == ScreenOrientation::Portrait ? "portrait" : "landscape";
     for (auto& p : problems) findings_.push_back({view, std::move(p)});
+    return Photograph(path, view);
+}
+
+DriverResult LayoutTour::Photograph(const std::string& path, const std::string& view) {
+    if (screenshotDir_.empty()) return DriverResult::Ok();
+    // "007-ProductPanel-Deutsch-landscape.png": in the order seen, named by panel and view.
+    std::string name = path.substr(path.rfind('/') + 1) + "-" + view;
+    for (char& c : name)
+        if (c == ' ' || c == ',' || c == '/') c = '-';
+    name.erase(std::unique(name.begin(), name.end(), [](char a, char b) { return a == '-' && b == '-'; }),
+               name.end());
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d-", checks_);
+    auto written = frontEnd_.Screenshot((std::filesystem::path(screenshotDir_) / (number + name + ".png")).string());
+    if (!written) return DriverResult::Fail(written.ErrorText());
     return DriverResult::Ok();
 }
 

@@ -19,6 +19,9 @@ class FrontEnd;
 // portrait and in landscape and the procedure's panels in the orientation each is shown in (the
 // first language downloads the model, the others open it from the saved procedures).
 //
+// With a screenshot folder every checked view is also photographed there, for a person to look
+// at what was checked.
+//
 // A step other than a check that fails (a panel that never came) ends the walk with its message:
 // the check is then incomplete, which is a failure too.
 class LayoutTour {
@@ -43,10 +46,13 @@ public:
 
 private:
     DriverResult Check(const std::string& path);
+    // With a screenshot folder, every checked view is photographed into it.
+    DriverResult Photograph(const std::string& path, const std::string& view);
     // Runs a part of the built-in walk, its shorthands expanded.
     Result<void> RunPart(const std::string& name, const std::string& text);
 
     FrontEnd& frontEnd_;
+    std::string screenshotDir_;
     ScriptRunner runner_;
     std::string language_;
     std::vector<Finding> findings_;

@@ -60,6 +60,8 @@ public:
     // tagline) of the panel behind it instead of leaving its top and bottom peeking out.
     static constexpr float kPopupMinHeight = 560;
     static constexpr float kReferenceWidth = 1080;
+    // The slide-in menu's box when open, in portrait and landscape alike.
+    static constexpr float kMenuWidth = 755;
     static constexpr float kReferenceHeight = 1920;
 
     // A full-screen panel in the background colour, filling `parent`.

@@ -22,6 +22,7 @@
 #include "support/RateUsPanelUI.h"
 #include "support/UnderLineTextButton.h"
 #include "ui/Button.h"
+#include "ui/ContentSizeFitter.h"
 #include "ui/Image.h"
 #include "ui/InputField.h"
 #include "ui/LayoutElement.h"
@@ -463,10 +464,18 @@ HamburgerMenuPanelUI* BuildHamburgerMenu(GameObject* content, MainPanelSwitcher*
     auto* holder = content->AddComponent<LanguageTextHolder>();
     ui->langHolderRef = holder;
 
+    // The entries scroll when the screen is not tall enough for them all (a landscape one):
+    // the content is its own viewport, and the column is as tall as its entries.
+    auto* scroll = content->AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    scroll->vertical = true;
+    content->AddComponent<Image>()->color = Color::clear();  // catches drags between entries
     GameObject* column = UiKit::Child(content, "Entries");
     RectTransform* columnRt = UiKit::RectOf(column);
-    // The box is 755 wide when open; the entries keep to its left part.
-    columnRt->SetAnchorsAndOffsets({0, 0}, {0, 1}, {0, 0}, {755, 0});
+    columnRt->pivot = {0, 1};
+    columnRt->SetAnchorsAndOffsets({0, 1}, {0, 1}, {0, 0}, {UiKit::kMenuWidth, 0});
+    column->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    scroll->content = columnRt;
     auto* layout = column->AddComponent<VerticalLayoutGroup>();
     layout->padding = RectOffset{UiKit::kMargin, UiKit::kMargin, UiKit::kMargin, UiKit::kMargin};
     layout->spacing = 8;

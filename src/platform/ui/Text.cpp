@@ -85,3 +85,8 @@ float Text::GetPreferredHeight() const {
     float wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? width : 0;
     return Cached(heightCache_, wrap, {width, 0}, false).height;
 }
+
+float Text::GetMinHeight() const {
+    if (fitToBox || verticalOverflow == VerticalWrapMode::Truncate) return 0;
+    return GetPreferredHeight();
+}

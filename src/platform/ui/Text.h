@@ -52,7 +52,10 @@ public:
     // The width of the longest line unwrapped.
     float GetPreferredWidth() const override;
     float GetFlexibleWidth() const override { return -1; }
-    float GetMinHeight() const override { return 0; }
+    // A layout never squeezes a text below the height of its lines, so lines never spill over
+    // what follows it (pictures and flexible space give way instead). A text that fits itself to
+    // its box, or drops the lines that do not fit, asks for nothing.
+    float GetMinHeight() const override;
     // The height of the text wrapped to the current rect width.
     float GetPreferredHeight() const override;
     float GetFlexibleHeight() const override { return -1; }

@@ -169,6 +169,8 @@ GameObject* BuildCardTemplate(GameObject* parent, NaviagtionPanelUI* panel) {
     UiKit::RectOf(name)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {16, 16}, {-16, -88});
     cb->sequenceNameTxt =
         UiKit::Label(name, "", UiKit::kBodySize, UiKit::kPrimary, FontStyle::Bold, TextAnchor::MiddleCenter);
+    // "FUENTE DE ALIMENTACIÓN" on a narrow card: smaller, or cut with "…", never broken inside a word.
+    cb->sequenceNameTxt->fitToBox = true;
     card->SetActive(false);
     return card;
 }

@@ -124,6 +124,8 @@ GameObject* ProcedureCardTemplate(GameObject* templates) {
     txt->color = Color::black();
     txt->alignment = TextAnchor::MiddleCenter;
     txt->raycastTarget = false;
+    // A long name shrinks and then ends in "…" inside the caption band, never breaking a word.
+    txt->fitToBox = true;
     cb->ProcedureTxt = txt;
 
     // The selection frame: an accent outline over the tile.
