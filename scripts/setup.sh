@@ -37,10 +37,12 @@ run=(
 )
 # The tests: GoogleTest, loopback HTTP servers, certificates, the window under Xvfb, the loopback
 # SMTP server, the .NET peer of the saved-products file, the .deb packages (dpkg-shlibdeps), the
-# PostgreSQL server that service replicas share (initdb and pg_ctl in a temporary folder).
+# PostgreSQL server that service replicas share (initdb and pg_ctl in a temporary folder), and a
+# Chinese/Japanese/Korean and an Arabic face the app falls back to beside its own DejaVu.
 test=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   openssl xvfb xauth mono-devel dpkg-dev postgresql
+  fonts-wqy-microhei fonts-kacst
 )
 # The benchmarks: Google Benchmark, nginx and wrk side by side with the service, curl as a client.
 bench=(

@@ -204,6 +204,9 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
 
     b.productName = UiKit::TitleText(details, "productNameTxt", "");
     b.productName->alignment = TextAnchor::UpperCenter;
+    // Names and notes of any length keep to a few lines: smaller, then cut with "…".
+    b.productName->fitToBox = true;
+    b.productName->maxLines = 2;
 
     GameObject* header = UiKit::Child(details, "productHeaderImg");
     auto* headerLe = header->AddComponent<LayoutElement>();
@@ -220,6 +223,10 @@ ChoiceBody BuildChoiceBody(GameObject* panel, std::string_view choiceNameField) 
     b.description = UiKit::BodyText(details, "descriptionTxt", "");
     b.description->color = UiKit::kTextSecondary;
     b.description->alignment = TextAnchor::UpperCenter;
+    for (Text* t : {b.choiceName, b.description}) {
+        t->fitToBox = true;
+        t->maxLines = 2;
+    }
 
     // The row of tiles: a horizontal scroll view whose content is as wide as its tiles.
     GameObject* row = UiKit::Child(split, "TileScroll");
@@ -405,6 +412,8 @@ Panel* BuildTypePanel(GameObject* panel) {
     GameObject* body = UiKit::Body(panel);
     Text* series = UiKit::TitleText(body, "seriesTxt", "");
     series->alignment = TextAnchor::UpperCenter;
+    series->fitToBox = true;
+    series->maxLines = 2;
     ui->seriesTxt = series;
     ui->modelTileContent = UiKit::ScrollGrid(body, "TypeScroll", kTypeCell);
     ui->modelTileTemplate = TypeTileTemplate(Templates(panel));
@@ -497,6 +506,8 @@ ModelSelectionPanelUI* BuildModelSelectionPanel(GameObject* panel) {
     GameObject* body = UiKit::Body(panel);
     Text* series = UiKit::TitleText(body, "seriesTxt", "");
     series->alignment = TextAnchor::UpperCenter;
+    series->fitToBox = true;
+    series->maxLines = 2;
     ui->seriesTxt = series;
     ui->modelTileContent = UiKit::ScrollGrid(body, "ModelScroll", kModelCell);
     ui->modelTileTemplate = ModelTileTemplate(Templates(panel));

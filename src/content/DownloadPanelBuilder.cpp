@@ -115,6 +115,11 @@ DownloadPopUpPanelUI* BuildDownloadPopUp(GameObject* parent) {
     // The size comes from the version file, in no language file: not bound.
     Text* size = UiKit::BodyText(popup.card, "sizeTxt", "");
     size->alignment = TextAnchor::UpperCenter;
+    // A series or model name of any length keeps the card's buttons on it.
+    for (Text* t : {popup.message, model}) {
+        t->fitToBox = true;
+        t->maxLines = 3;
+    }
     if (GameObject* row = popup.card->Find("Buttons")) row->transform().SetAsLastSibling();
 
     popup.firstButton->gameObject()->name = "YesBut";

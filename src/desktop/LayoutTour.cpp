@@ -72,7 +72,8 @@ seconds 1
 expect fits C/HamburgerMenuPanel
 click M/Home_But
 wait hidden M/Home_But 5
-# the catalogue: the products, a product's form factors, a factor's models, the service tag
+# the catalogue: the products, a product's form factors, a factor's models and a model's types,
+# the service tag, and a product's categories
 click C/HomeScreenPanel/Body/ChooseSystem_But
 wait shown C/ProductPanel 5
 expect fits C/ProductPanel
@@ -81,24 +82,91 @@ wait shown C/ProductFactorPanel 5
 expect fits C/ProductFactorPanel
 click C/ProductFactorPanel/Body/Split/TileScroll/Viewport/Content/FactorTile_1
 expect fits C/ProductFactorPanel
+click C/ProductFactorPanel/Body/Split/TileScroll/Viewport/Content/FactorTile_0
 click C/ProductFactorPanel/Body/ProceedBut
 wait shown C/ModelSelectionPanel 5
-click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_0
+click C/ModelSelectionPanel/Body/ModelScroll/Viewport/Content/ModelTile_1
 expect fits C/ModelSelectionPanel
 click C/ModelSelectionPanel/Body/ProceedBut
+wait shown C/ModelTypeSelectionPanel 5
+expect fits C/ModelTypeSelectionPanel
+click C/ModelTypeSelectionPanel/Body/TypeScroll/Viewport/Content/TypeTile_0
+expect fits C/ModelTypeSelectionPanel
+click C/ModelTypeSelectionPanel/Body/ProceedBut
 wait shown C/ServiceTagPanel 5
 expect fits C/ServiceTagPanel
 click C/ServiceTagPanel/Header/MenuBut
+wait shown M/ChooseSystem_But 5
+seconds 1
+click M/ChooseSystem_But
+wait shown C/ProductPanel 5
+click C/ProductPanel/Body/ProductScroll/Viewport/Content/ProductTile_1/productBut
+wait shown C/ProductCategoryPanel 5
+expect fits C/ProductCategoryPanel
+click C/ProductCategoryPanel/Body/Split/TileScroll/Viewport/Content/CategoryTile_1
+expect fits C/ProductCategoryPanel
+click C/ProductCategoryPanel/Header/MenuBut
+wait shown M/SavedProcedure_But 5
+seconds 1
+# the saved procedures
+click M/SavedProcedure_But
+wait shown C/OfflineModelPanel 5
+expect fits C/OfflineModelPanel
+# the help page: from home, then each section as the menu opens it, and the assistance form
+click C/OfflineModelPanel/Header/MenuBut
 wait shown M/Home_But 5
 seconds 1
 click M/Home_But
 wait shown C/HomeScreenPanel 5
 seconds 1
-# the saved procedures
-click C/HomeScreenPanel/Body/SavedProcedure_But
-wait shown C/OfflineModelPanel 5
-expect fits C/OfflineModelPanel
-click C/OfflineModelPanel/Header/MenuBut
+click C/HomeScreenPanel/Body/FAQ_But
+wait shown C/FAQPanel 5
+seconds 0.5
+expect fits C/FAQPanel
+click C/FAQPanel/Body/FAQScroll/Viewport/Content/Bar_3/Head
+seconds 0.5
+expect fits C/FAQPanel
+click C/FAQPanel/Header/MenuBut
+wait shown M/NeedAssistance_But 5
+seconds 1
+click M/NeedAssistance_But
+wait shown C/FAQPanel/Body/FAQScroll/Viewport/Content/Bar_1/Content 5
+seconds 0.5
+expect fits C/FAQPanel
+click C/FAQPanel/Body/FAQScroll/Viewport/Content/Bar_1/Content/AssistantBut
+wait shown C/FAQAssistantPanel 5
+expect fits C/FAQAssistantPanel
+click C/FAQAssistantPanel/Header/BackBut
+wait shown C/FAQPanel 5
+click C/FAQPanel/Header/MenuBut
+wait shown M/HowToVideos_But 5
+seconds 1
+click M/HowToVideos_But
+wait shown C/FAQPanel/Body/FAQScroll/Viewport/Content/Bar_2/Content 5
+seconds 0.5
+expect fits C/FAQPanel
+click C/FAQPanel/Header/MenuBut
+wait shown M/FeedBack_But 5
+seconds 1
+click M/FeedBack_But
+wait shown C/FAQPanel/Body/FAQScroll/Viewport/Content/Bar_0/Content 5
+seconds 0.5
+expect fits C/FAQPanel
+# the preferences, as the menu's About opens them
+click C/FAQPanel/Header/MenuBut
+wait shown M/AboutFixlane_But 5
+seconds 1
+click M/AboutFixlane_But
+wait shown C/MenuBarPanel 5
+seconds 0.5
+expect fits C/MenuBarPanel
+click C/MenuBarPanel/Body/PreferencesScroll/Viewport/Content/Bar_0/Head
+click C/MenuBarPanel/Body/PreferencesScroll/Viewport/Content/Bar_2/Head
+seconds 0.5
+expect fits C/MenuBarPanel
+click C/MenuBarPanel/Header/BackBut
+wait hidden C/MenuBarPanel 5
+click C/FAQPanel/Header/MenuBut
 wait shown M/Home_But 5
 seconds 1
 click M/Home_But
@@ -218,7 +286,8 @@ DriverResult LayoutTour::Photograph(const std::string& path, const std::string& 
                name.end());
     char number[16];
     std::snprintf(number, sizeof number, "%03d-", checks_);
-    auto written = frontEnd_.Screenshot((std::filesystem::path(screenshotDir_) / (number + name + ".png")).string());
+    auto written =
+        frontEnd_.Screenshot((std::filesystem::path(screenshotDir_) / (number + name + ".png")).string());
     if (!written) return DriverResult::Fail(written.ErrorText());
     return DriverResult::Ok();
 }

@@ -4,6 +4,7 @@
 #include "kit/MainPanelSwitcher.h"
 #include "support/GearDropDown.h"
 #include "support/NestedPanel.h"
+#include "ui/ScrollRect.h"
 #include "ui/Text.h"
 
 namespace {
@@ -25,6 +26,7 @@ void FAQPanelUI::LoadBar(FAQBAREnum bar) {
     if (LanguageTextHolder* holder = langHolderRef.get()) holder->LoadData(LanguageEnum::FAQPanel);
     FitItemsToText();
     LoadMenuBar();
+    revealPending_ = position < static_cast<int>(barList.size()) ? position : -1;
 }
 
 void FAQPanelUI::ClickDropDown(int index) {
@@ -60,6 +62,18 @@ bool FAQPanelUI::FitItemsToText() {
 
 void FAQPanelUI::WidthsKnown() {
     if (FitItemsToText()) LoadMenuBar();
+    RevealExpanded();
+}
+
+void FAQPanelUI::RevealExpanded() {
+    if (revealPending_ < 0) return;
+    RectTransform* bar = barList[static_cast<std::size_t>(revealPending_)].get();
+    RectTransform* content = scrollContent.get();
+    ScrollRect* scroll = content ? content->GetComponentInParent<ScrollRect>() : nullptr;
+    revealPending_ = -1;
+    // The page is as tall as its sections now, so an earlier scroll position past its new end
+    // (a blank view) is corrected too.
+    if (bar && scroll) scroll->ScrollToReveal(*bar);
 }
 
 void FAQPanelUI::LoadMenuBar() {

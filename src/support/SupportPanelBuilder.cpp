@@ -364,7 +364,13 @@ FAQAssistantPanelUI* BuildFAQAssistantPanel(GameObject* panel) {
     Ref<FAQAssistantPanelUI> ref(ui);
     UiKit::HeaderBar header = UiKit::Header(panel, "Need Assistance", "BackBut");
     OnClick(header.back, ref, &FAQAssistantPanelUI::BackBut);
-    GameObject* body = UiKit::Body(panel);
+    // The form scrolls under the header where the screen is not tall enough for it (landscape).
+    UiKit::ScrollList form = UiKit::MakeScrollList(panel, "Body");
+    UiKit::RectOf(form.scroll->gameObject())
+        ->SetAnchorsAndOffsets({0, 0}, {1, 1}, {0, 0}, {0, -UiKit::kHeaderHeight});
+    GameObject* body = form.content;
+    if (auto* column = body->GetComponent<VerticalLayoutGroup>())
+        column->padding = RectOffset{UiKit::kMargin, UiKit::kMargin, UiKit::kMargin, UiKit::kMargin};
     UiKit::BodyText(body, "IntroTxt",
                     "Describe what you need help with. Our technicians reply to the e-mail address you "
                     "give.");

@@ -24,9 +24,9 @@ class RateUsPanelUI;
 // Texts bind to the FAQPanel block.
 FAQPanelUI* BuildFAQPanel(GameObject* panel);
 
-// The assistance form inside `panel` (main panel FAQAssistantPanel): "BackBut", fields
-// "Body/nameInputField", "Body/emailInputField", "Body/contentInputField" (multi-line), their
-// ready-state underlines, and "Body/submitBut".
+// The assistance form inside `panel` (main panel FAQAssistantPanel): "BackBut", and in the scrolled
+// column "Body/Viewport/Content" the fields "nameInputField", "emailInputField" and
+// "contentInputField" (multi-line), their ready-state underlines, and "submitBut".
 FAQAssistantPanelUI* BuildFAQAssistantPanel(GameObject* panel);
 
 // The preferences menu inside the menu bar object: a header with "BackBut", sections "Bar_0"

@@ -32,7 +32,7 @@ TEST(SupportHeadless, MenuLanguageHelpAndAnAssistanceRequestThatArrivesAsAnEmail
                   service.salt() + R"("})");
     const std::string c = "MainScene/Canvas/";
     const std::string menu = c + "HamburgerMenuPanel/HamburgerBox/HamburgerContent/Entries/";
-    const std::string form = c + "FAQAssistantPanel/Body/";
+    const std::string form = c + "FAQAssistantPanel/Body/Viewport/Content/";
     const std::string popup = c + "NotificationUIManager/NotificationPopup/Card/Buttons/";
     const std::string script = "wait shown " + c +
                                "WelcomePanel 30\n"

@@ -75,7 +75,7 @@ protected:
         for (auto [field, text] : {std::pair{"nameInputField", name},
                                    {"emailInputField", email},
                                    {"contentInputField", message}}) {
-            auto typed = driver->Type(kForm + "/Body/" + field, text, true);
+            auto typed = driver->Type(kForm + "/Body/Viewport/Content/" + field, text, true);
             ASSERT_TRUE(typed) << typed.message;
         }
     }
@@ -116,7 +116,7 @@ TEST_F(AssistanceTest, SubmitIsPossibleOnlyWithAMessageAndAnEmailAddress) {
         EXPECT_EQ(form().emailInputField->text(), "");
         Fill(c.name, c.email, c.message);
         EXPECT_EQ(SubmitReady(), c.ready);
-        EXPECT_EQ(bool(driver->Click(kForm + "/Body/submitBut")), c.ready);
+        EXPECT_EQ(bool(driver->Click(kForm + "/Body/Viewport/Content/submitBut")), c.ready);
         if (c.ready) {
             ASSERT_TRUE(driver->Click(kPopup + "/Card/Buttons/SecondButton"));
         }
@@ -128,7 +128,7 @@ TEST_F(AssistanceTest, TheConfirmedRequestArrivesWithTheSubjectAndTheBodyExactly
     relay->Start();
     OpenForm();
     Fill("José Müller", "jose@example.com", "Der Lüfter macht Geräusche — ¿qué hago?");
-    ASSERT_TRUE(driver->Click(kForm + "/Body/submitBut"));
+    ASSERT_TRUE(driver->Click(kForm + "/Body/Viewport/Content/submitBut"));
     EXPECT_EQ(TextAt(kPopup + "/Card/Header"), "Confirm Submission");
     EXPECT_EQ(TextAt(kPopup + "/Card/Message"),
               "Please confirm to submit the feedback for technical assistance.");
@@ -142,7 +142,7 @@ TEST_F(AssistanceTest, TheConfirmedRequestArrivesWithTheSubjectAndTheBodyExactly
     EXPECT_EQ(relay->requests(), 0);
     EXPECT_EQ(form().nameInputField->text(), "José Müller");
 
-    ASSERT_TRUE(driver->Click(kForm + "/Body/submitBut"));
+    ASSERT_TRUE(driver->Click(kForm + "/Body/Viewport/Content/submitBut"));
     ASSERT_TRUE(driver->Click(kPopup + "/Card/Buttons/FirstButton"));
     ASSERT_TRUE(RunUntil([&] { return smtp.Messages().size() == 1; })) << smtp.Log();
     auto m = smtp.Messages()[0];
@@ -334,7 +334,7 @@ TEST_F(AssistanceTest, TheContentServiceItselfRelaysTheRequestToTheMailbox) {
     Settings::Set(SupportSettings::kAssistanceRequestUrl, relaying.BaseUrl() + "support/assistance");
     OpenForm();
     Fill("Ana", "ana@example.com", "The fan rattles after the swap.");
-    ASSERT_TRUE(driver->Click(kForm + "/Body/submitBut"));
+    ASSERT_TRUE(driver->Click(kForm + "/Body/Viewport/Content/submitBut"));
     ASSERT_TRUE(driver->Click(kPopup + "/Card/Buttons/FirstButton"));
     ASSERT_TRUE(RunUntil([&] { return smtp.Messages().size() == 1; })) << relaying.Log();
     EXPECT_EQ(smtp.Messages()[0]["body"],

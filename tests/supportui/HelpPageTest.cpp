@@ -20,6 +20,7 @@
 #include "support/HamburgerMenuPanelUI.h"
 #include "support/MenuBarPanel.h"
 #include "support/NestedPanel.h"
+#include "ui/ScrollRect.h"
 #include "ui/Text.h"
 #include "ui/UILayout.h"
 
@@ -100,6 +101,37 @@ TEST_F(HelpPageTest, TheSwitcherAloneOpensTheFirstSectionAndTheHomeButtonToo) {
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"FAQPanel"});
     EXPECT_EQ(Expanded(page()), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(TextAt(kFaq + "/Header/Title"), "Help & FAQ");
+}
+
+TEST_F(HelpPageTest, ASectionOpenedFromTheMenuIsOnScreenWhereverThePageWasLeftScrolled) {
+    Start();
+    struct Case {
+        const char* entry;
+        const char* bar;
+    } cases[] = {
+        {"FAQ_But", "Bar_3"}, {"NeedAssistance_But", "Bar_1"}, {"HowToVideos_But", "Bar_2"},
+        {"FAQ_But", "Bar_3"}, {"FeedBack_But", "Bar_0"},
+    };
+    ScrollRect* scroll = driver->Find(kFaq + "/Body/FAQScroll")->GetComponent<ScrollRect>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        OpenMenu();
+        ASSERT_TRUE(driver->Click(kMenuEntries + c.entry));
+        ASSERT_TRUE(RunUntil([&] { return driver->IsShown(kFaq); }, 100));
+        Seconds(0.5);
+        UILayout::Compute();
+        const Rect view = scroll->viewRect()->screenRect();
+        const Rect head =
+            driver->Find(kFaqBars + c.bar + "/Head")->GetComponent<RectTransform>()->screenRect();
+        EXPECT_GE(head.yMin(), view.yMin() - 0.5f);
+        EXPECT_LE(head.yMax(), view.yMax() + 0.5f);
+        // Left at the far end of the page for the next opening, the way a reader leaves it.
+        scroll->SetVerticalNormalizedPosition(0);
+        OpenMenu();
+        ASSERT_TRUE(driver->Click(kMenuEntries + std::string("Home_But")));
+        ASSERT_TRUE(
+            RunUntil([&] { return driver->IsShown(PanelPath(MainPanelEnum::HomeScreenPanel)); }, 100));
+    }
 }
 
 TEST_F(HelpPageTest, SectionsStackThirtyApartAndTheirHeightsFollowTheirItems) {

@@ -1,5 +1,7 @@
 #include "ui/Text.h"
 
+#include <algorithm>
+
 #include "ui/RectTransform.h"
 #include "ui/RichText.h"
 #include "ui/TextFit.h"
@@ -83,10 +85,15 @@ float Text::GetPreferredHeight() const {
     RectTransform* rt = rectTransform();
     float width = rt ? rt->rect().width : 0;
     float wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? width : 0;
-    return Cached(heightCache_, wrap, {width, 0}, false).height;
+    float height = Cached(heightCache_, wrap, {width, 0}, false).height;
+    if (maxLines > 0)
+        height = std::min(height, static_cast<float>(maxLines) * lineSpacing *
+                                      TextMeasurer::Current().LineHeight(fontSize, fontStyle));
+    return height;
 }
 
 float Text::GetMinHeight() const {
-    if (fitToBox || verticalOverflow == VerticalWrapMode::Truncate) return 0;
+    // A box the text fits itself to, sized by someone else, or one that drops lines: no opinion.
+    if (verticalOverflow == VerticalWrapMode::Truncate || (fitToBox && maxLines <= 0)) return 0;
     return GetPreferredHeight();
 }

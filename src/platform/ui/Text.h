@@ -38,6 +38,9 @@ public:
     // then cut with an ellipsis (see TextFit); it never overflows its rect nor breaks a word.
     bool fitToBox = false;
     float minFontScale = 0.6f;
+    // In a layout: at most this many lines tall (0: as tall as the text). With fitToBox the text
+    // then shrinks and ends in "…" within them, so a name of any length keeps its room.
+    int maxLines = 0;
 
     // The styled runs of the text (one run unless rich text tags change the style).
     std::vector<TextRun> Runs() const;
@@ -52,9 +55,10 @@ public:
     // The width of the longest line unwrapped.
     float GetPreferredWidth() const override;
     float GetFlexibleWidth() const override { return -1; }
-    // A layout never squeezes a text below the height of its lines, so lines never spill over
-    // what follows it (pictures and flexible space give way instead). A text that fits itself to
-    // its box, or drops the lines that do not fit, asks for nothing.
+    // A layout never squeezes a text below the height of its lines (at most maxLines of them), so
+    // lines never spill over what follows it: pictures and flexible space give way instead. A
+    // text that fits itself to a box sized by someone else (fitToBox without maxLines), or drops
+    // the lines that do not fit, asks for nothing.
     float GetMinHeight() const override;
     // The height of the text wrapped to the current rect width.
     float GetPreferredHeight() const override;
@@ -74,6 +78,7 @@ public:
         v("supportRichText", supportRichText);
         v("fitToBox", fitToBox);
         v("minFontScale", minFontScale);
+        v("maxLines", maxLines);
     }
 
 private:

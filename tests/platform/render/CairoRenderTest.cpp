@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "render/FontSystem.h"
@@ -205,6 +208,48 @@ TEST(CairoFonts, TheHostsFontConfigurationIsNotUsed) {
         }
     EXPECT_GT(inked, 100);
     EXPECT_GT(grey, inked / 4) << "text drawn without grey-scale anti-aliasing";
+}
+
+// Scripts the shipped faces lack fall back to the system's installed faces (the test setup
+// installs a CJK and an Arabic face): Pango finds a glyph for every character, and what is drawn
+// differs from the boxes drawn for characters no face has.
+TEST(CairoFonts, ChineseJapaneseKoreanArabicAndHebrewAreDrawnWithGlyphsNotBoxes) {
+    auto fonts = std::make_shared<FontSystem>();
+    ASSERT_TRUE(fonts->ok()) << fonts->error();
+    auto draw = [&](const std::string& text) {
+        CairoPainter painter(fonts);
+        painter.EnsureSize(400, 60);
+        painter.Begin({{0, 0, 400, 60}});
+        painter.DrawText(text, 32, FontStyle::Normal, Color::black(), 4, 44);
+        painter.End();
+        std::vector<unsigned char> alpha;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 400; ++x) alpha.push_back(painter.data()[y * painter.stride() + x * 4 + 3]);
+        return alpha;
+    };
+    struct Case {
+        const char* script;
+        std::string text;
+        std::string boxes;  // as many characters that no face has
+    } cases[] = {
+        {"Chinese", "\u9009\u62e9\u4ea7\u54c1", "\uE000\uE001\uE002\uE003"},
+        {"Japanese", "\u88fd\u54c1\u3092\u9078\u629e", "\uE000\uE001\uE002\uE003\uE004"},
+        {"Korean", "\uc81c\ud488 \uc120\ud0dd", "\uE000\uE001 \uE002\uE003"},
+        {"Arabic", "\u0627\u062e\u062a\u0631 \u0627\u0644\u0645\u0646\u062a\u062c",
+         "\uE000\uE001\uE002\uE003 \uE004\uE005\uE006\uE007\uE008\uE009"},
+        {"Hebrew", "\u05d1\u05d7\u05e8 \u05de\u05d5\u05e6\u05e8",
+         "\uE000\uE001\uE002 \uE003\uE004\uE005\uE006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        PangoLayout* layout = fonts->Layout(c.text, 32, FontStyle::Normal);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << "a character has no glyph in any face";
+        auto glyphs = draw(c.text), boxes = draw(c.boxes);
+        const long inked = std::count_if(glyphs.begin(), glyphs.end(), [](unsigned char a) { return a > 0; });
+        EXPECT_GT(inked, 100);
+        EXPECT_NE(glyphs, boxes);
+    }
 }
 
 }  // namespace

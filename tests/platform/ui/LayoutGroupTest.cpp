@@ -162,6 +162,49 @@ TEST_F(LayoutGroupTest, WrappedTextHeightFollowsTheWidthGivenByTheGroup) {
     EXPECT_NEAR(rt->rect().height, 2 * 23.4f, 0.01f);
 }
 
+// Too little room in a column: a picture gives way, a text keeps the height of its lines, and a
+// name that fits itself to at most two lines takes no more than them, shrinking and ending in "…".
+TEST_F(LayoutGroupTest, TextsKeepTheirLinesWhenAColumnIsShortAndFittedNamesKeepToTheirLines) {
+    panel->sizeDelta = {220, 200};
+    auto* group = panel->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->childForceExpandHeight = false;
+    auto label = [&](const std::string& name, const std::string& value) {
+        GameObject* go = GameObject::Create(name, panel->gameObject());
+        go->AddComponent<RectTransform>();
+        auto* t = go->AddComponent<Text>();
+        t->fontSize = 20;  // 11 units per character, 23.4 per line
+        t->text = value;
+        return t;
+    };
+    std::string longName;
+    while (longName.size() < 320) longName += "Ardrel Desktop ";
+    Text* name = label("Name", longName);
+    name->fitToBox = true;
+    name->maxLines = 2;
+    Text* body = label("Body", "aaaa bbbb cccc dddd eeee ffff");
+    auto* picture = Child("Picture", 100, 300);
+    picture->GetComponent<LayoutElement>()->minHeight = 20;
+    UILayout::Compute();
+    struct Case {
+        const char* what;
+        float height;
+        float expected;
+    } cases[] = {
+        {"the fitted name: two lines", name->rectTransform()->rect().height, 2 * 23.4f},
+        {"the text: its two lines", body->rectTransform()->rect().height, 2 * 23.4f},
+        {"the picture: what is left", InPanel(picture).height, 200 - 4 * 23.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.height, c.expected, 0.01f);
+    }
+    const TextLayoutResult& fitted = name->GetLayout();
+    EXPECT_LE(fitted.height, 2 * 23.4f + 0.01f);
+    ASSERT_FALSE(fitted.runs.empty());
+    EXPECT_EQ(fitted.runs.back().text.substr(fitted.runs.back().text.size() - 3), "\u2026");
+    EXPECT_EQ(fitted.brokenWords, 0);
+}
+
 TEST_F(LayoutGroupTest, GridFillsRowsFromTheTopLeft) {
     auto* grid = panel->gameObject()->AddComponent<GridLayoutGroup>();
     grid->cellSize = {100, 50};
