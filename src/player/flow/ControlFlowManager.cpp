@@ -36,6 +36,7 @@ SequenceNames ControlFlowManager::GetSequenceEnumType(int sequenceID, bool isIns
 bool ControlFlowManager::SetDataSource() {
     lastMergeError.clear();
     originalSequences.clear();  // they belong to the records of the scene before
+    variantNames.clear();
     auto procedures = FindObjectsOfType<ProcedureDataSource>(true);
     auto sequences = FindObjectsOfType<SequenceDataSource>(true);
     if (procedures.size() != 1 || sequences.size() != 1) {
@@ -248,6 +249,10 @@ SequenceData* ControlFlowManager::Assign_SequenceData(SequenceNames name) {
     // first, so choosing it (the first variant is usually the sequence itself) brings it back.
     SequenceData& shown = *currentSequenceData;
     originalSequences.try_emplace(&shown, shown);
+    if (variant == &shown)
+        variantNames.erase(&shown);
+    else
+        variantNames[&shown] = variant->sequenceNameVal;
     if (auto own = originalSequences.find(variant); own != originalSequences.end()) variant = &own->second;
     if (variant == &shown) return currentSequenceData;
     shown.tagVal = variant->tagVal;
@@ -259,6 +264,11 @@ SequenceData* ControlFlowManager::Assign_SequenceData(SequenceNames name) {
     shown.contentList = variant->contentList;
     shown.isoptional = variant->isoptional;
     return currentSequenceData;
+}
+
+const std::string& ControlFlowManager::SequenceNameOnShow(const SequenceData& sequence) const {
+    auto playing = variantNames.find(&sequence);
+    return playing != variantNames.end() ? playing->second : sequence.sequenceNameVal;
 }
 
 ProcedureUIData* ControlFlowManager::GetCurrentProcedureUI() {
@@ -382,6 +392,7 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         static_cast<std::size_t>(contentIndex) >= currentContentList->size())
         return;
     currentContent = &(*currentContentList)[static_cast<std::size_t>(contentIndex)];
+    const Content& step = *currentContent;
     StepDisplay* ui = StepDisplay::Current();
     if (ui)
         if (GameObject* skip = ui->optionalSeqButObj.get())
@@ -430,7 +441,9 @@ void ControlFlowManager::EnableContent(int contentIndex, int nestedContentIndex)
         outline->SetActive(currentContent->isOuterLineAvailable);
     if (ui) {
         ui->SetStepName(contentIndex);
-        ui->CaustionPanelUpdate(currentContent->isCaustionAvailable, currentContent->caustionTxt);
+        // A nested step without a caution of its own shows the caution of the step it belongs to.
+        const Content& caution = currentContent->isCaustionAvailable ? *currentContent : step;
+        ui->CaustionPanelUpdate(caution.isCaustionAvailable, caution.caustionTxt);
     }
     if (GameObject* o = currentContent->contentObj.get()) o->SetActive(true);
     if (GameObject* o = currentContent->extraContent.get()) o->SetActive(true);

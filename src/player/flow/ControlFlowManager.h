@@ -153,6 +153,10 @@ public:
     // outline, depth mask, steps and optional flag are copied into currentSequenceData, which is
     // returned (none when no sequence is on show; unchanged when `name` has no record).
     SequenceData* Assign_SequenceData(SequenceNames name);
+    // The name the step screen shows over `sequence`'s steps: the name of the variant playing in
+    // its place, or its own. The record keeps its own name, because choices and events are keyed
+    // by it.
+    const std::string& SequenceNameOnShow(const SequenceData& sequence) const;
     ProcedureUIData* GetCurrentProcedureUI();
 
     template <class V>
@@ -180,6 +184,8 @@ private:
     std::set<SequenceNames> loggedMissing;
     // Each record's own content from before a variant first played in its place.
     std::map<const SequenceData*, SequenceData> originalSequences;
+    // The name of the variant each record plays in place of its own content, while it plays one.
+    std::map<const SequenceData*, std::string> variantNames;
     bool videoTaskHeld = false;  // sequenceVideoCoroutine started and not yet stopped
     // Model-target behaviours whose found / lost notifications reach TargetFound / TargetLost.
     void BindTargetNotifications();

@@ -294,7 +294,7 @@ void ControlFlowUI::EnableContentButtons() {
     EnsureStepButtons(sequence);
     for (std::size_t p = 0; p < sequence.contentList.size(); ++p)
         ContentButtonActiveStatus(sequence.contentList[p].stepsInfo, static_cast<int>(p));
-    SetText(currentSequenceTxt, sequence.sequenceNameVal);
+    SetText(currentSequenceTxt, player->SequenceNameOnShow(sequence));
     if (GameObject* row = contentButParent.get())
         if (auto* layout = row->GetComponent<HorizontalLayoutGroup>())
             layout->spacing = sequence.contentList.size() > 5 ? 30.0f : 70.0f;
