@@ -292,6 +292,8 @@ click @L/ComponetSelectionPanel/Body/Options/OptionBox_1
 click @L/ComponetSelectionPanel/Body/RightBut
 wait shown @L/SequenceContentPanel 5
 expect text @S/StepCard/CurrentStepNameTxt "REMOVE THE ADAPTER SCREWS"
+# the adapter's steps under the adapter's name, not the drive's
+expect text @S/StepCard/CurrentSequenceTxt "2.5-inch Drive Adapter"
 expect shown @S/StepsRow/StepBut_Screw/HighLight
 screenshot 02-adapter-removal.png
 click @S/Content_FrwdBut
@@ -308,6 +310,7 @@ screenshot 03-options-again.png
 click @L/ComponetSelectionPanel/Body/RightBut
 wait shown @L/SequenceContentPanel 5
 expect text @S/StepCard/CurrentStepNameTxt "FASTEN THE ADAPTER SCREWS"
+expect text @S/StepCard/CurrentSequenceTxt "2.5-inch Drive Adapter"
 screenshot 04-adapter-installation.png
 click @S/Content_FrwdBut
 wait shown @L/DiagnosticPanel 5
@@ -323,6 +326,81 @@ expect shown @L/ProcedureEndPanel/Body/ButGroup/RateBut
         const e2e::Colours c = Shot(file);
         EXPECT_TRUE(c.landscape()) << c.width << " x " << c.height;
         EXPECT_GT(c.primary, 10000) << "the panel's header in the primary colour";
+    }
+}
+
+// The processor heat sink with the memory chosen on the option panel: the heat sink's nuts are
+// nested steps under one step whose caution stays on show over each of them, and the memory
+// modules the option adds follow the heat sink.
+TEST_F(ProcedureWalk, TheProcessorHeatSinkWithTheMemoryChosenKeepsItsCautionOverEveryNut) {
+    std::string out;
+    const int rc = RunScript(std::string(e2e::kDownloadCs220) +
+                                 R"(wait shown @P/ProcedurePanel 120
+expect text @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_5/ProcedureTxt "Processor Heat Sink"
+click @P/ProcedurePanel/Body/ProcedureScroll/Viewport/Content/ProcedureCard_5
+click @P/ProcedurePanel/Body/ProceedBut
+wait shown @P/PartConfirmationPanel 5
+click @P/PartConfirmationPanel/Body/ProceedBut
+wait shown @P/ToolsyouWillNeedPanel 5
+click @P/ToolsyouWillNeedPanel/Body/ProceedBut
+wait shown @P/PositionSelectionPanel 5
+click @P/PositionSelectionPanel/Body/ProceedBut
+wait shown @P/SafetyPrecausionPanel 5
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_0 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_1 on
+toggle @P/SafetyPrecausionPanel/Body/CheckList/Check_2 on
+click @P/SafetyPrecausionPanel/Body/ProceedBut
+wait shown @N/Foot 5
+seconds 0.5
+expect text @N/Strip/Viewport/NavigationContent/SequenceCard_2/SequenceNameTxt "PROCESSOR HEAT SINK"
+# the system cover, then the air shroud
+click @N/Foot/RightArrowBut
+wait shown @L/SequenceContentPanel 5
+click @S/Content_FrwdBut
+click @S/Content_FrwdBut
+click @S/Content_FrwdBut
+wait shown @N/Foot 5
+seconds 0.5
+click @N/Foot/RightArrowBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentSequenceTxt "Air Shroud"
+click @S/Content_FrwdBut
+wait shown @N/Foot 5
+seconds 0.5
+# the heat sink asks what comes out with it
+click @N/Foot/RightArrowBut
+wait shown @L/ComponetSelectionPanel 5
+expect text @L/ComponetSelectionPanel/Body/Options/OptionBox_0/SequnceName "Heat sink only"
+expect text @L/ComponetSelectionPanel/Body/Options/OptionBox_1/SequnceName "Heat sink and memory"
+click @L/ComponetSelectionPanel/Body/Options/OptionBox_1
+click @L/ComponetSelectionPanel/Body/RightBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "NUT 4"
+expect shown @S/CaustionPanel
+expect text @S/CaustionPanel/CaustionTxt "The heat sink can be hot. Let it cool for a few minutes before you touch it."
+screenshot 01-first-nut.png
+click @S/Content_FrwdBut
+click @S/Content_FrwdBut
+click @S/Content_FrwdBut
+expect text @S/StepCard/CurrentStepNameTxt "NUT 1"
+expect shown @S/CaustionPanel
+screenshot 02-last-nut.png
+click @S/Content_FrwdBut
+expect text @S/StepCard/CurrentStepNameTxt "LIFT THE HEAT SINK"
+expect hidden @S/CaustionPanel
+click @S/Content_FrwdBut
+wait shown @N/Foot 5
+seconds 0.5
+expect text @N/Strip/Viewport/NavigationContent/SequenceCard_3/SequenceNameTxt "MEMORY MODULES"
+click @N/Foot/RightArrowBut
+wait shown @L/SequenceContentPanel 5
+expect text @S/StepCard/CurrentStepNameTxt "OPEN THE EJECTORS"
+)",
+                             &out);
+    ASSERT_EQ(rc, 0) << out;
+    for (const char* file : {"01-first-nut.png", "02-last-nut.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(Shot(file).landscape());
     }
 }
 

@@ -67,10 +67,25 @@ TEST(SourceCheckTest, EachProblemIsReportedWithItsFileAndPath) {
          "kinds.desktop.procedures[0].sequences[1].options[0]'s as well: only the first can be chosen"},
         {"an option that does nothing",
          [](auto& j) {
+             j["kinds"]["desktop"]["sequences"][1].erase("variants");
              j["kinds"]["desktop"]["procedures"][0]["sequences"][1]["options"][0]["sequences"] =
                  ordered_json::array();
          },
          "options[0].sequences names no sequence: choosing the option does nothing"},
+        {"options on a sequence without variants",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][1].erase("variants"); },
+         "kinds.desktop.procedures[0].sequences[1].options[1] can never be chosen: sequence 3 offers 0 "
+         "variants"},
+        {"more options than variants",
+         [](auto& j) { j["kinds"]["desktop"]["sequences"][1]["variants"].erase(1); },
+         "kinds.desktop.procedures[0].sequences[1].options[1] can never be chosen: sequence 3 offers 1 "
+         "variant,"},
+        {"variants that all play other sequences",
+         [](auto& j) {
+             for (auto& v : j["kinds"]["desktop"]["sequences"][1]["variants"]) v["sequenceId"] = 14;
+         },
+         "kinds.desktop.sequences[1].variants name other sequences only: the sequence's own steps can "
+         "never be shown"},
         {"a sequence no procedure reaches",
          [](auto& j) {
              auto copy = j["kinds"]["desktop"]["sequences"][0];

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ar/ArDataSetFile.h"
+#include "codec/Crypto.h"
 #include "codec/Json.h"
 #include "codec/Zip.h"
-#include "codec/Crypto.h"
 #include "engine/ImageConversion.h"
 #include "engine/Material.h"
 #include "formats/ModelSourceData.h"
@@ -59,6 +59,15 @@ SequenceStepsData Step(const Json& s, const std::string& at, int language, int d
             Step(nested[i], at + ".nested[" + std::to_string(i) + "]", language, depth + 1));
     step.isNestedStep = !step.nestedStepList.empty();
     return step;
+}
+
+// Whether sequence `id` of the kind offers variants: then the option panel asks for it, and an
+// option may add no sequences (the variant alone is the choice).
+bool HasVariants(const Json& kind, int id) {
+    for (const Json& s : Array(kind, "sequences", ""))
+        if (s.is_object() && s.value("sequenceId", -1) == id)
+            return s.contains("variants") && s["variants"].is_array() && !s["variants"].empty();
+    return false;
 }
 
 LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int language,
@@ -149,7 +158,8 @@ LanguageSelectionData LanguageBlock(const Json& kind, const std::string& at, int
                     opt.optionId = Plain(option, "optionId", oat);
                     opt.optionName = Localised(option, "name", oat, language);
                     const Json& follow = Array(option, "sequences", oat, true);
-                    if (follow.empty()) throw SourceFault(oat + ".sequences must name at least one sequence");
+                    if (follow.empty() && !HasVariants(kind, value.sequenceId))
+                        throw SourceFault(oat + ".sequences must name at least one sequence");
                     for (const Json& f : follow) {
                         if (!f.is_number_integer() || !ids.count(f.get<int>()))
                             throw SourceFault(oat + ".sequences must list sequence ids of the kind");
@@ -719,10 +729,10 @@ bool PackagePacker::Pack(PackContext& ctx, PackError* error) {
                 !ctx.output.AddBytes(
                     "content/" + m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip",
                     std::move(archive), origin, error) ||
-                !ctx.output.AddBytes(
-                    "content/A-" + m.key + "_" + std::to_string(version["androidBundleVersion"].get<int>()) +
-                        ".corvex",
-                    std::move(bundle), origin, error))
+                !ctx.output.AddBytes("content/A-" + m.key + "_" +
+                                         std::to_string(version["androidBundleVersion"].get<int>()) +
+                                         ".corvex",
+                                     std::move(bundle), origin, error))
                 return false;
 
             // The clips of the model's sequences and steps, in its folder on the clip host. Models
@@ -869,6 +879,7 @@ private:
                     if (!variants[v].is_object() || !variants[v].contains("sequenceId")) continue;
                     Known(variants[v]["sequenceId"], vat + ".sequenceId");
                 }
+                OwnSteps(s, sat);
             });
             for (const char* key : {"removeClip", "installClip"})
                 Guard([&] {
@@ -902,9 +913,20 @@ private:
 
     void Entry(const Json& entry, const std::string& eat) {
         const Json id = entry.is_object() ? entry.value("sequenceId", Json()) : entry;
-        if (Known(id, eat)) reached_.insert(id.get<int>());
+        const bool known = Known(id, eat);
+        if (known) reached_.insert(id.get<int>());
         if (!entry.is_object()) return;
         const Json& options = Array(entry, "options", eat);
+        // The option panel asks for a sequence's variants, and the variant chosen picks the option
+        // of the same position: an option past the last variant can never be chosen.
+        const std::size_t variants = known ? VariantCount(id.get<int>()) : 0;
+        if (known && options.size() > 1 && options.size() > variants) {
+            const std::string first =
+                eat + ".options[" + std::to_string(std::max<std::size_t>(variants, 1)) + "]";
+            Add(first + " can never be chosen: sequence " + id.dump() + " offers " +
+                std::to_string(variants) + " variant" + (variants == 1 ? "" : "s") +
+                ", and the option panel picks an option by its variant");
+        }
         std::map<std::string, std::string> optionIds;
         std::map<std::vector<int>, std::string> choices;
         for (std::size_t o = 0; o < options.size(); ++o) {
@@ -916,7 +938,8 @@ private:
                     Add(oat + ".optionId \"" + optionId + "\" is " + it->second +
                         "'s as well: only the first can be chosen");
                 const Json& follow = Array(options[o], "sequences", oat);
-                if (follow.empty())
+                // With variants the choice still picks what plays in the sequence's place.
+                if (follow.empty() && variants == 0)
                     Add(oat + ".sequences names no sequence: choosing the option does nothing");
                 std::vector<int> chosen;
                 for (std::size_t f = 0; f < follow.size(); ++f)
@@ -929,6 +952,29 @@ private:
                         Add(oat + " plays the same sequences as " + it->second);
             });
         }
+    }
+
+    std::size_t VariantCount(int id) const {
+        auto it = ids_.find(id);
+        if (it == ids_.end()) return 0;
+        const Json& s = Array(kind_, "sequences", at_, true)[it->second];
+        return s.is_object() && s.contains("variants") && s["variants"].is_array() ? s["variants"].size() : 0;
+    }
+
+    // A variant plays in place of its sequence: a sequence with steps of its own must be one of
+    // its variants, or those steps can never be shown.
+    void OwnSteps(const Json& s, const std::string& sat) {
+        if (!s.contains("variants") || !s["variants"].is_array() || s["variants"].empty()) return;
+        const int id = s.value("sequenceId", -1);
+        for (const Json& v : s["variants"])
+            if (v.is_object() && v.value("sequenceId", -1) == id) return;
+        const bool steps = (s.contains("remove") && s["remove"].is_array() && !s["remove"].empty()) ||
+                           (s.contains("install") && s["install"].is_array() && !s["install"].empty());
+        if (steps)
+            Add(sat +
+                ".variants name other sequences only: the sequence's own steps can never be shown "
+                "(list sequence " +
+                std::to_string(id) + " among its variants)");
     }
 
     // Variants of a reached sequence are reached too.
