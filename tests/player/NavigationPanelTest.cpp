@@ -251,13 +251,25 @@ TEST_F(NavigationPanel, TheProcedureMenuLeadsToTheProcedureList) {
     EXPECT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::ProcedurePanel));
 }
 
-TEST_F(NavigationPanel, AnEmptyFlowShowsNoCardsAndOpensNothing) {
+// A procedure with nothing to play says so and offers only Back, to the procedure list; a flow
+// with sequences never shows the message.
+TEST_F(NavigationPanel, AnEmptyFlowSaysTheProcedureHasNoStepsAndOffersOnlyBack) {
     Open({});
     ShowNavigation();
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(Shown(Card(i)));
-    EXPECT_EQ(TextAt(kNav + "/Foot/RightArrowBut/SequenceNextBut/NextSequenceTxt"), "Procedure End");
-    ASSERT_TRUE(Click(kNav + "/Foot/RightArrowBut"));
-    EXPECT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::NavigationPanel));
+    EXPECT_TRUE(Shown(kNav + "/Strip/NoStepsTxt"));
+    EXPECT_EQ(TextAt(kNav + "/Strip/NoStepsTxt"), "This procedure has no steps.");
+    EXPECT_FALSE(Shown(kNav + "/Foot/RightArrowBut")) << "nothing to open";
+    EXPECT_FALSE(Shown(kNav + "/Foot/ProcedureTypeChangeBut")) << "no other flow either";
+    ASSERT_TRUE(Click(kNav + "/Foot/LeftArrowBut"));
+    EXPECT_EQ(panels->currentPanelIndex, static_cast<int>(PanelNameEnum::ProcedurePanel));
+    TearDown();
+
+    Open({1});
+    ShowNavigation();
+    EXPECT_FALSE(Shown(kNav + "/Strip/NoStepsTxt"));
+    EXPECT_TRUE(Shown(kNav + "/Foot/RightArrowBut"));
+    EXPECT_TRUE(Shown(kNav + "/Foot/ProcedureTypeChangeBut"));
 }
 
 }  // namespace

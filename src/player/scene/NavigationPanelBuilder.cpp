@@ -224,6 +224,13 @@ void BuildStrip(GameObject* panel, NaviagtionPanelUI* ui) {
     content->AddComponent<ContentSizeFitter>()->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
     ui->navigationContent = content;
 
+    GameObject* none = UiKit::Child(strip, "NoStepsTxt");
+    UiKit::RectOf(none)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {inset, 0}, {-inset, 0});
+    UiKit::Label(none, "This procedure has no steps.", UiKit::kTitleSize, UiKit::kText, FontStyle::Bold,
+                 TextAnchor::MiddleCenter);
+    none->SetActive(false);
+    ui->noStepsObj = none;
+
     // The template lies outside the strip, hidden; the scene's cards are copies of it.
     GameObject* templ = BuildCardTemplate(panel, ui);
     ui->navigationPrefab = templ;
@@ -334,10 +341,12 @@ NaviagtionPanelUI* BuildNavigation(GameObject* panel) {
     iconImg->raycastTarget = false;
     ui->procedureTypeImg = iconImg;
     ui->procedureTypeChangeTxt = flowCaption;
+    ui->procedureTypeChangeButObj = flow->gameObject();
 
     FootControl open = BuildFootControl(foot, "RightArrowBut", "SequenceNextBut", true);
     OnClick(open.button, self, [](NaviagtionPanelUI& p) { p.RightArrowBut(); });
     ui->sequenceNextButObj = open.nameObj;
+    ui->sequenceOpenButObj = open.button->gameObject();
     ui->nextSequenceTxt = open.name;
 
     ui->langHolderRef =

@@ -109,6 +109,10 @@ void NaviagtionPanelUI::LoadPreview() {
 
     UpdateNaviagationHighLight();
     Check_ArrowActiveState();
+    const bool empty = count == 0;
+    Show(noStepsObj, empty);
+    Show(sequenceOpenButObj, !empty);
+    Show(procedureTypeChangeButObj, !empty);
 
     ControlFlowManager* player = ControlFlowManager::Instance.get();
     const bool removal = player ? player->isRemovalEnabled : true;
@@ -197,6 +201,10 @@ Task NaviagtionPanelUI::NavigationMovement(bool isFroward) {
 }
 
 void NaviagtionPanelUI::LeftArrowBut() {
+    if (SequenceCount() == 0) {
+        SwitchTo(PanelNameEnum::ProcedurePanel);
+        return;
+    }
     if (currentSequenceSelectionIndex <= 0) {
         SwitchTo(PanelNameEnum::SafetyPrecausionPanel);
         return;

@@ -47,6 +47,10 @@ public:
     Ref<GameObject> sequencePrevButObj, sequenceNextButObj;
     Ref<Text> currentSequenceTxt;  // name of the sequence before the selection
     Ref<Text> nextSequenceTxt;     // name of the selected sequence
+    // Shown instead of the strip when the flow has no sequence to play: the procedure has no steps,
+    // so the open control and the flow switch are hidden and Back returns to the procedure list.
+    Ref<GameObject> noStepsObj;
+    Ref<GameObject> sequenceOpenButObj, procedureTypeChangeButObj;
     Color highLightColor = Color::white();
     Color normalColor = Color::white();
     Ref<LanguageTextHolder> langHolderRef;
@@ -88,6 +92,9 @@ public:
         v("sequenceNextButObj", sequenceNextButObj);
         v("currentSequenceTxt", currentSequenceTxt);
         v("nextSequenceTxt", nextSequenceTxt);
+        v("noStepsObj", noStepsObj);
+        v("sequenceOpenButObj", sequenceOpenButObj);
+        v("procedureTypeChangeButObj", procedureTypeChangeButObj);
         v("highLightColor", highLightColor);
         v("normalColor", normalColor);
         v("langHolderRef", langHolderRef);
