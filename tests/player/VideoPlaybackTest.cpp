@@ -335,6 +335,32 @@ TEST_F(ProcedureSceneVideo, PlayPauseSwapsTheButtonsAndTheTimeReadsMinutesAndSec
     EXPECT_LT(sequenceVideo->time(), 0.5);
 }
 
+// The read-out and the knob follow the same clip: a frame after a seek (even one whose clock has
+// not moved), the read-out's time is the time under the knob.
+TEST_F(ProcedureSceneVideo, TheReadOutAgreesWithTheKnobAFrameAfterEachSeek) {
+    const std::string controls = std::string(kSequenceCard) + "/Controls";
+    ShowSequenceClip(ThousandFrameClip().string());  // 10 s at 100 frames a second
+    ASSERT_TRUE(Pump([&] { return sequenceVideo->frameCount() == 1000; }));
+    VideoProgressBar* seek = Component<VideoProgressBar>(controls + "/SeekBar");
+    ASSERT_NE(seek, nullptr);
+    struct Case {
+        float at;
+        const char* text;
+    } cases[] = {{0.55f, "00:05 / 00:10"},
+                 {0.25f, "00:02 / 00:10"},
+                 {0.95f, "00:09 / 00:10"},
+                 {0.0f, "00:00 / 00:10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        seek->SkipToPercent(c.at);
+        Frames(1, 0);
+        EXPECT_EQ(Text(controls + "/DurationTxt"), c.text);
+        EXPECT_EQ(VideoProgressBarUI::GetMinuteValue(10.0 * seek->progress->fillAmount).substr(0, 5),
+                  std::string(c.text).substr(0, 5))
+            << "the knob stands at fill " << seek->progress->fillAmount;
+    }
+}
+
 TEST_F(ProcedureSceneVideo, TheReadOutRunsOnlyWhileItsStripIsShown) {
     VideoProgressBarUI* strip = Component<VideoProgressBarUI>(std::string(kSequenceCard) + "/Controls");
     ASSERT_NE(strip, nullptr);

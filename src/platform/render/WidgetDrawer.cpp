@@ -154,7 +154,8 @@ void WidgetDrawer::DrawRawImage(const UIDrawItem& item, const RawImage& image, C
         return;
     }
     const Rect& u = image.uvRect;
-    out.DrawTexture(image.texture, {u.x, 1 - u.yMax(), u.width, u.height}, px, item.color);
+    out.DrawTexture(image.texture, {u.x, 1 - u.yMax(), u.width, u.height},
+                    ToPixels(item, image.GetDrawingRect(item.localRect)), item.color);
 }
 
 void WidgetDrawer::DrawText(const UIDrawItem& item, const Text& text, CommandList& out) const {

@@ -128,6 +128,7 @@ ClipSurface AddClipSurface(GameObject* obj, Behaviour* player, std::shared_ptr<T
     parts.picture = picture->AddComponent<RawImage>();
     parts.picture->texture = std::move(texture);
     parts.picture->raycastTarget = false;
+    parts.picture->preserveAspect = true;  // a clip of another shape is letterboxed, never stretched
 
     GameObject* status = UiKit::Child(obj, "Status");
     UiKit::RectOf(status)->SetAnchorsAndOffsets({0, 0}, {1, 1}, {UiKit::kMargin, kControlsHeight},

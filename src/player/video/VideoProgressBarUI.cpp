@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 ClipTransport* VideoProgressBarUI::Transport() const {
     return dynamic_cast<ClipTransport*>(player.get());
@@ -35,9 +37,11 @@ Task VideoProgressBarUI::ReadOut() {
         ClipTransport* clip = Transport();
         const double time = clip ? clip->time() : 0.0;
         const double length = clip ? clip->length() : 0.0;
-        if (Text* text = durationTxt.get())
-            text->text = GetMinuteValue(time) + " / " + GetMinuteValue(length);
-        co_await Seconds{1};
+        if (Text* text = durationTxt.get()) {
+            std::string shown = GetMinuteValue(time) + " / " + GetMinuteValue(length);
+            if (text->text != shown) text->text = std::move(shown);
+        }
+        co_await NextFrame{};
     }
 }
 

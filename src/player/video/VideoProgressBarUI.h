@@ -13,7 +13,9 @@
 //
 // Rules:
 //  - While the strip is shown one read-out task runs (progressCoroutine): it writes the read-out at
-//    once and then once a second. Showing the strip again restarts it; hiding it stops it.
+//    once and then whenever it changes, checked every frame, so it agrees with the seek knob that
+//    follows the clip every frame (a read-out written once a second lags the clip by up to a
+//    second and misses seeks). Showing the strip again restarts it; hiding it stops it.
 //  - playBut shows exactly when the clip is not playing and pauseBut exactly when it is. Besides the
 //    task's start and every press, the buttons follow the clip each frame, so a clip that starts
 //    after the strip is shown, reaches its end or fails never leaves the wrong button up.

@@ -54,6 +54,44 @@ bool Blue(Rgba p) {
     return p.b > 180 && p.r < 80;
 }
 
+// A picture of another shape than its rectangle keeps its shape when asked to: centred, as large
+// as fits, the rest of the rectangle left to what lies under it.
+TEST_F(VideoSurfaceTest, APictureKeepingItsAspectIsLetterboxedInsteadOfStretched) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool keep;
+        int x0, y0, x1, y1;  // the pixels it covers (the box is pixels 50..250 both ways)
+    } cases[] = {
+        {"wide, kept", 64, 32, true, 50, 100, 250, 200},
+        {"tall, kept", 16, 64, true, 125, 50, 175, 250},
+        {"wide, stretched", 64, 32, false, 50, 50, 250, 250},
+        {"square, kept", 32, 32, true, 50, 50, 250, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawImage* raw = Surface();
+        raw->preserveAspect = c.keep;
+        auto tex = std::make_shared<Texture2D>(c.w, c.h);
+        auto& px = tex->mutablePixels();
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            px[i] = 255;
+            px[i + 1] = px[i + 2] = 0;
+            px[i + 3] = 255;
+        }
+        tex->Apply();
+        raw->texture = tex;
+        engine.Step(0);
+        const Texture2D shot = Shot();
+        const int area = (c.x1 - c.x0) * (c.y1 - c.y0);
+        // A pixel of slack along each edge for the filtering of the picture's border.
+        EXPECT_GT(Count(shot, c.x0 + 1, c.y0 + 1, c.x1 - 1, c.y1 - 1, IsRed),
+                  (c.x1 - c.x0 - 2) * (c.y1 - c.y0 - 2) * 95 / 100);
+        EXPECT_LT(CountOutside(shot, c.x0 - 1, c.y0 - 1, c.x1 + 1, c.y1 + 1, IsRed), area / 100);
+        DestroyImmediate(raw->gameObject());
+    }
+}
+
 TEST_F(VideoSurfaceTest, ARawImageShowsAMediaPlayersFrames) {
     auto clip = RedThenBlue(dir);
     RawImage* raw = Surface();
