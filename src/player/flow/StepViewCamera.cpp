@@ -306,11 +306,16 @@ bool StepViewCamera::Reframe(Camera& camera, bool resetDirection) {
     const Rect whole = screen ? screen->screenRect() : Rect{0, 0, 1, 1};
     const float aspect = camera.AspectFor(whole.width, whole.height);
     aspect_ = aspect;
-    // Of the free areas, the one the parts are seen largest in (a tall part in a tall gap).
+    // Of the free areas, the one the parts are seen largest in (a tall part in a tall gap); a gap
+    // under a tenth of the screen (beside a caution, say) only when there is no larger one.
+    constexpr float kRoomy = 0.1f;
+    const bool anyRoomy =
+        std::any_of(areas.begin(), areas.end(), [](const Rect& a) { return a.width * a.height >= kRoomy; });
     float best = -1;
     const Vector3 keptPosition = camera.transform().localPosition;
     const Quaternion keptRotation = camera.transform().localRotation;
     for (const Rect& free : areas) {
+        if (anyRoomy && free.width * free.height < kRoomy) continue;
         // Markers stand above their parts: the parts keep below the top of the area, unless that
         // leaves a thin part too small to see (under a tenth of the area).
         Vector3 at = FramingPosition(camera, rotation, *bounds, free, aspect, margin);
