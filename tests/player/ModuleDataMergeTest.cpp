@@ -255,6 +255,40 @@ TEST_F(Merge, ProceduresGetProvisionalFlowsAndCardCaptions) {
     EXPECT_FLOAT_EQ(player->procedureSource->tiltAngle, 30);
 }
 
+// One step's texts are bounded, cut at a character boundary with a log line; texts within the
+// bound are kept whole.
+TEST_F(Merge, AStepsTextsAreBoundedAndCutBetweenCharacters) {
+    LoadModule(ModuleScene({Sequence(SequenceNames::RemoveBattery)}));
+    std::string huge = "x";  // one byte first, so the bound falls inside a two-byte character
+    while (huge.size() < (10u << 20)) huge += "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
+    const std::string fits(ControlFlowManager::kMaxStepTextBytes, 'y');
+    UseFile(
+        R"({"languageList": [{"languageId": 0, "sequenceList": [{"sequneceName": "Battery", "sequenceId": 27,
+        "removeStepList": [{"stepTxt": "Lift", "stepInforTxt": ")" +
+        huge + R"(", "caustionTxt": ")" + huge + R"(", "flagTxt": ")" + fits + R"("}]}]}]})");
+    LogCapture log;
+    ASSERT_TRUE(player->SetDataSource()) << player->lastMergeError;
+    const Content& step = Record(SequenceNames::RemoveBattery).contentList.at(0);
+    struct Case {
+        const char* what;
+        const std::string& text;
+        std::size_t size;
+    } cases[] = {{"instruction", step.stepInfoVal, ControlFlowManager::kMaxStepTextBytes - 1},
+                 {"caution", step.caustionTxt, ControlFlowManager::kMaxStepTextBytes - 1},
+                 {"flag", step.flagTxt, ControlFlowManager::kMaxStepTextBytes},
+                 {"title", step.stepTxt, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.text.size(), c.size);
+        EXPECT_NE((static_cast<unsigned char>(c.text.back()) & 0xC0), 0xC0u) << "no character is split";
+    }
+    EXPECT_TRUE(step.isCaustionAvailable);
+    EXPECT_TRUE(log.Contains("the instruction of step \"Lift\" holds " + std::to_string(huge.size()) +
+                             " bytes; it is cut to 16383"))
+        << "the log names the step and the sizes";
+    EXPECT_FALSE(log.Contains("the flag of step")) << "a text within the bound is not reported";
+}
+
 TEST_F(Merge, AnEmptyProcedureListKeepsTheSceneProcedures) {
     LoadModule(ModuleScene(
         {},

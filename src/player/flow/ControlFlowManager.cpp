@@ -146,16 +146,33 @@ std::string ControlFlowManager::ClipUrl(const std::string& clipName) const {
     return videoDirpath + ClipNameOr(clipName) + ".mp4";
 }
 
+namespace {
+
+// `text`, cut to kMaxStepTextBytes at a UTF-8 character boundary when longer, with a log line.
+std::string Bounded(const std::string& text, const char* what, const std::string& step) {
+    const std::size_t max = ControlFlowManager::kMaxStepTextBytes;
+    if (text.size() <= max) return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    Debug::LogError("Module data: the " + std::string(what) + " of step \"" + step.substr(0, 80) +
+                    "\" holds " + std::to_string(text.size()) + " bytes; it is cut to " +
+                    std::to_string(end));
+    return text.substr(0, end);
+}
+
+}  // namespace
+
 void ControlFlowManager::MergeSteps(Content& c, const SequenceStepsData& t,
                                     const SequenceStepsData* english) {
-    c.stepInfoVal = t.stepInforTxt;
-    c.stepTxt = t.stepTxt;
-    c.isCaustionAvailable = !t.caustionTxt.empty();
-    c.caustionTxt = t.caustionTxt;
-    c.flagTxt = t.flagTxt;
+    const std::string& name = t.stepTxt.size() <= kMaxStepTextBytes ? t.stepTxt : t.stepTxt.substr(0, 80);
+    c.stepInfoVal = Bounded(t.stepInforTxt, "instruction", name);
+    c.stepTxt = Bounded(t.stepTxt, "title", name);
+    c.caustionTxt = Bounded(t.caustionTxt, "caution", name);
+    c.isCaustionAvailable = !c.caustionTxt.empty();
+    c.flagTxt = Bounded(t.flagTxt, "flag", name);
     c.contentClipURL = ClipUrl(english ? english->stepURl : t.stepURl);
-    if (GameObject* o = c.contentObj.get(); o && !t.flagTxt.empty())
-        if (auto* flag = o->GetComponentInChildren<ContentFlag>(true)) flag->GenerateTag(t.flagTxt);
+    if (GameObject* o = c.contentObj.get(); o && !c.flagTxt.empty())
+        if (auto* flag = o->GetComponentInChildren<ContentFlag>(true)) flag->GenerateTag(c.flagTxt);
     if (!c.isNestedStepsAvailable || !t.isNestedStep) return;
     for (std::size_t j = 0; j < t.nestedStepList.size() && j < c.nestedContentList.size(); ++j) {
         const SequenceStepsData* nestedEnglish =

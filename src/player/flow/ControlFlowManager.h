@@ -176,6 +176,15 @@ protected:
 
 private:
     void MergeSteps(Content& c, const SequenceStepsData& t, const SequenceStepsData* english);
+
+public:
+    // The most one text of a step (title, instruction, caution, flag) holds once merged: a step's
+    // words fit on its card many times over, while a module data file with megabytes in one step
+    // would otherwise be laid out and drawn whole. Longer texts are cut (at a character boundary)
+    // with a log line naming the step.
+    static constexpr std::size_t kMaxStepTextBytes = 16 * 1024;
+
+private:
     void SetClipUrls(std::vector<Content>& steps, const std::vector<SequenceStepsData>& english);
     std::string ClipUrl(const std::string& clipName) const;
     void HideStep(const Content& c);
