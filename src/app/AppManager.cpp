@@ -49,15 +49,14 @@ Task AppManager::LoadYourAsyncScene(std::shared_ptr<AsyncOperation> operation) {
     while (!operation->isDone()) co_await NextFrame{};
 }
 
-bool AppManager::LoadModuleUIScene(const std::string& sceneName,
-                                   std::function<void(const std::string&)> onOpenFailed) {
+bool AppManager::LoadModuleUIScene(const std::string& sceneName, OpenFailed onOpenFailed) {
     onOpenFailed_ = std::move(onOpenFailed);
     return StartSceneLoad(sceneName, &AppManager::ModuleUISceneLoadedCallback);
 }
 
 void AppManager::ModuleUISceneLoadedCallback(AsyncOperation& operation) {
     if (operation.failed())
-        return OpeningFailed("the procedure scene did not load: " + operation.errorMessage());
+        return OpeningFailed("the procedure scene did not load: " + operation.errorMessage(), false);
     LoadSceneFromContentBundle(moduleBundle);
 }
 
@@ -101,7 +100,7 @@ void AppManager::BundleLoadedCallback(AsyncOperation& operation) {
     onOpenFailed_ = nullptr;
 }
 
-void AppManager::OpeningFailed(const std::string& reason) {
+void AppManager::OpeningFailed(const std::string& reason, bool contentDamaged) {
     Debug::LogError("AppManager: the model cannot be opened: " + reason);
     SceneManager::UnloadSceneAsync(ConstantVariable::bundleSceneName);
     if (!previousMoudleSceneName.empty() && SceneManager::GetSceneByName(previousMoudleSceneName) != nullptr)
@@ -114,7 +113,7 @@ void AppManager::OpeningFailed(const std::string& reason) {
     auto report = std::move(onOpenFailed_);
     onOpenFailed_ = nullptr;
     if (report)
-        report(reason);
+        report(reason, contentDamaged);
     else
         NotificationUIManager::RaiseInternetIssue("AppManager", [] {});
 }

@@ -49,8 +49,7 @@ public:
     // Starts loading the procedure scene `sceneName` additively, the load's task kept in
     // moduleSceneLoadedCoroutine. False, with an error line, when no scene of that name can be
     // loaded: the caller reports it.
-    bool LoadModuleUIScene(const std::string& sceneName,
-                           std::function<void(const std::string&)> onOpenFailed = nullptr) override;
+    bool LoadModuleUIScene(const std::string& sceneName, OpenFailed onOpenFailed = nullptr) override;
     // Remembers the scene in previousMoudleSceneName and loads it additively.
     void LoadModuleScene(const std::string& sceneName);
     void LoadMainScene(const std::string& sceneName) override;
@@ -70,9 +69,10 @@ public:
 
 private:
     bool StartSceneLoad(const std::string& sceneName, void (AppManager::*callback)(AsyncOperation&));
-    void OpeningFailed(const std::string& reason);
+    // `contentDamaged`: the bundle, its module scene or the module data is at fault, not the app.
+    void OpeningFailed(const std::string& reason, bool contentDamaged = true);
 
-    std::function<void(const std::string&)> onOpenFailed_;
+    OpenFailed onOpenFailed_;
 
 protected:
     // First frame: the language fetch and the catalogue fetch start side by side, as tasks of this

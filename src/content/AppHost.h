@@ -54,9 +54,11 @@ public:
     // bytes are not a PNG or JPEG picture.
     std::shared_ptr<Sprite> LoadImage_FromLocal(const std::string& path);
 
+    // Why opening a model failed, and whether the fault lies in the model's content (its bundle,
+    // module scene or module data) rather than in the app.
+    using OpenFailed = std::function<void(const std::string& reason, bool contentDamaged)>;
     // Starts opening the model whose bundle is in moduleBundle (see AppManager).
-    virtual bool LoadModuleUIScene(const std::string& sceneName,
-                                   std::function<void(const std::string&)> onOpenFailed = nullptr) = 0;
+    virtual bool LoadModuleUIScene(const std::string& sceneName, OpenFailed onOpenFailed = nullptr) = 0;
     // Leaves the player for the main scene.
     virtual void LoadMainScene(const std::string& sceneName) = 0;
 

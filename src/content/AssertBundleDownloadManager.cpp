@@ -12,7 +12,6 @@
 #include "content/OfflineManager.h"
 #include "content/PackageDigests.h"
 #include "content/PackageSpace.h"
-#include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "core/Result.h"
 #include "engine/ImageConversion.h"
@@ -22,6 +21,7 @@
 #include "kit/Extensions.h"
 #include "kit/MainPanelEnum.h"
 #include "kit/MainPanelSwitcher.h"
+#include "kit/TransferTimeouts.h"
 #include "localisation/NotificationUIManager.h"
 #include "net/WebRequest.h"
 #include "storage/FileSystem.h"
@@ -63,6 +63,7 @@ void AssertBundleDownloadManager::DownloadProductModel(const ModelType& entry,
     installed_.reset();
     download_Ref = downloadRef;
     StopDownload();
+    complete_ = false;
     // Extraction and bundle loading act on the store's current reference: make sure it is this one.
     if (AssertBundleManager* store = AssertBundleManager::Instance()) store->download_Ref = downloadRef;
     downloadProuctCoroutine = StartCoroutine(DownloadProduct(entry));
@@ -298,7 +299,10 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
         DownloadDamaged(checked.ErrorText());
         co_return;
     }
-    AssertBundleManager::ReadModuleData(download_Ref);
+    if (auto read = AssertBundleManager::ReadModuleData(download_Ref); !read) {
+        DownloadDamaged(read.ErrorText());
+        co_return;
+    }
 
     received.reset();
     wholeBytes_ = PackageBytes(*version) ? static_cast<std::int64_t>(*PackageBytes(*version)) : -1;
@@ -373,6 +377,7 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
     } else {
         RecordSavedProduct();
     }
+    complete_ = true;
     if (DownloadProgressBarPanelUI* panel = Progress()) panel->LoadingScreen();
     if (onProductDownloaded) onProductDownloaded();
     Debug::Log("Download: " + download_Ref.productModelName + " is complete; opening it");
@@ -482,10 +487,7 @@ void AssertBundleDownloadManager::BundleDidNotOpen() {
     // next proceed downloads it afresh instead of opening the same broken bundle.
     if (OfflineManager* saved = OfflineManager::Instance())
         saved->RemoveProduct(download_Ref.productModelName);
-    if (DownloadProgressBarPanelUI* panel = Progress())
-        panel->DownloadCancel_NotificationOkBut();
-    else {
-        StopDownload();
-        RetryBut();
-    }
+    StopDownload();
+    RetryBut();
+    if (DownloadProgressBarPanelUI* panel = Progress()) panel->Hide();
 }

@@ -75,6 +75,10 @@ public:
     void StopDownload();
     // Removes the model directory of download_Ref, then shows the model selection panel.
     void RetryBut();
+    // Every file of the current download is in and stored, its saved product recorded and the model
+    // opening: from then on a cancel cannot take the download back (it is refused), so the package
+    // and its saved product stay together. Cleared when the next download starts.
+    bool IsComplete() const { return complete_; }
 
     // The version file of `key`; none on a network or HTTP error, or a body that is not a JSON
     // object of integers.
@@ -125,6 +129,7 @@ private:
     TimeLeft timeLeft_;
     bool timing_ = false;
     std::int64_t bytesBefore_ = -1, fileBytes_ = -1, wholeBytes_ = -1;
+    bool complete_ = false;
 
 protected:
     // A copy that arrives with a later main scene goes, but hands that scene's wiring to the copy

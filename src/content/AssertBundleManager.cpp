@@ -190,20 +190,24 @@ bool AssertBundleManager::ExtractDataBase(std::string* error) {
     return true;
 }
 
-bool AssertBundleManager::ReadModuleData(const Download_Ref& ref) {
+Result<void> AssertBundleManager::ReadModuleData(const Download_Ref& ref) {
+    auto fail = [](std::string reason) -> Result<void> {
+        Debug::LogError("Package store: " + reason);
+        return Fail(std::move(reason));
+    };
     auto dir = ModelDirectory(ref);
     const std::string& name = ref.File(Download_Ref::kModuleData);
-    if (!dir || !FileSystem::IsPlainName(name) || !FileSystem::FileExists(*dir / name)) return false;
+    if (!dir || !FileSystem::IsPlainName(name)) return fail("the package has no module data file");
+    if (!FileSystem::FileExists(*dir / name)) return fail("the module data file " + name + " is missing");
     AppHost* app = AppHost::Current();
     auto data = ModelSourceData::ReadFile((*dir / name).string());
     if (!data) {
-        Debug::LogError("Package store: the module data file " + name +
-                        " cannot be read: " + data.ErrorText());
         if (app) app->modelSourceData = ModelSourceData{};
-        return false;
+        return fail("the module data file " + name + " cannot be read: " + data.ErrorText());
     }
-    if (app) app->modelSourceData = std::move(*data);
-    return app != nullptr;
+    if (!app) return fail("no application manager is running");
+    app->modelSourceData = std::move(*data);
+    return Result<void>::Ok();
 }
 
 void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
@@ -220,7 +224,7 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
         AssertBundleManager* manager = self.get();
         if (!manager) return;
         if (!bundle) {
-            manager->BundleFailed("the content bundle does not load", onFailure);
+            manager->ContentDamaged("the content bundle does not load", onFailure);
             return;
         }
         AppHost* app = AppHost::Current();
@@ -231,8 +235,13 @@ void AssertBundleManager::LoadBundle(std::function<void()> onFailure) {
         }
         app->moduleBundle = bundle;
         // Failures once the procedure scene is on its way come back here too.
-        auto openFailed = [self, onFailure](const std::string& reason) {
-            if (AssertBundleManager* m = self.get()) m->BundleFailed(reason, onFailure);
+        auto openFailed = [self, onFailure](const std::string& reason, bool contentDamaged) {
+            AssertBundleManager* m = self.get();
+            if (!m) return;
+            if (contentDamaged)
+                m->ContentDamaged(reason, onFailure);
+            else
+                m->BundleFailed(reason, onFailure);
         };
         if (!app->LoadModuleUIScene(ConstantVariable::bundleSceneName, openFailed)) {
             app->moduleBundle.reset();
@@ -253,8 +262,11 @@ bool AssertBundleManager::OpenPackage(const Download_Ref& ref) {
             return false;
         }
     }
+    if (auto read = ReadModuleData(ref); !read) {
+        PackageDamaged(ref, "stored", read.ErrorText());
+        return false;
+    }
     if (DownloadProgressBarPanelUI* panel = ProgressPanel()) panel->LoadingScreen();
-    ReadModuleData(ref);
     LoadBundle();
     return true;
 }
@@ -277,6 +289,17 @@ void AssertBundleManager::PackageDamaged(const Download_Ref& ref, const std::str
                                                " are damaged and have been removed. Please download the "
                                                "model again.",
                                            "Ok", [] {});
+}
+
+void AssertBundleManager::ContentDamaged(const std::string& reason, const std::function<void()>& onFailure) {
+    Debug::LogError("Package store: cannot open " + download_Ref.productModelName + ": " + reason);
+    if (DownloadProgressBarPanelUI* panel = ProgressPanel()) panel->Hide();
+    // A fresh download passes onFailure; a package opened from disk was stored earlier. The
+    // reference is taken first: the panel onFailure returns to makes its own references current.
+    const Download_Ref ref = download_Ref;
+    const bool fresh = static_cast<bool>(onFailure);
+    if (onFailure) onFailure();
+    PackageDamaged(ref, fresh ? "downloaded" : "stored", reason);
 }
 
 void AssertBundleManager::BundleFailed(const std::string& reason, const std::function<void()>& onFailure) {

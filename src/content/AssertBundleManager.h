@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/DownloadProgressBarPanelUI.h"
+#include "core/Result.h"
 #include "formats/Download_Ref.h"
 #include "formats/ModelType.h"
 #include "kit/Singleton.h"
@@ -86,22 +87,25 @@ public:
     bool ExtractDataBase(std::string* error = nullptr);
 
     // Reads the module data file of `ref` into the application manager's modelSourceData. A missing
-    // file leaves the previous data in place (false); a file that is not module data clears it, so
-    // no other model's texts are shown (false, with an error line).
-    static bool ReadModuleData(const Download_Ref& ref);
+    // file leaves the previous data in place; a file that is not module data clears it, so no other
+    // model's texts are shown. Either gives the reason, with an error line.
+    static Result<void> ReadModuleData(const Download_Ref& ref);
 
     // Loads the current package's content bundle from disk and hands it to the application
-    // manager (moduleBundle, then the procedure scene). When no bundle results or the procedure
-    // scene cannot be loaded, the loading screen is hidden, `onFailure` runs when given (a fresh
-    // download removes its package there) and the retry notification is raised; its button closes
-    // it over the panel underneath, where the user can try again or delete the package.
+    // manager (moduleBundle, then the procedure scene). When opening fails, the loading screen is
+    // hidden and `onFailure` runs when given (a fresh download removes its saved product there).
+    // A fault of the content (no bundle results, it holds no module scene, the scene does not build
+    // or the module data does not fit it) removes the package as damaged (PackageDamaged: the
+    // real cause in the log, the user asked to download the model again, online or not); a fault
+    // of the app itself (no loader, the procedure scene does not load) raises the retry
+    // notification over the panel underneath instead.
     void LoadBundle(std::function<void()> onFailure = nullptr);
 
     // Opens a package found on disk: makes `ref` current, checks its files against the digests the
-    // download recorded (PackageDigests), shows the loading screen, reads its module data file when
-    // there is one, and loads its bundle. A package whose files changed on disk is not opened: it
-    // is removed with its saved product and the damaged-package pop-up asks for a new download
-    // (false then).
+    // download recorded (PackageDigests), shows the loading screen, reads its module data file and
+    // loads its bundle. A package whose files changed on disk, or whose module data file is missing
+    // or not module data, is not opened: it is removed with its saved product and the
+    // damaged-package pop-up asks for a new download (false then).
     bool OpenPackage(const Download_Ref& ref);
 
     // Removes the damaged package of `ref` with its saved product and tells the user, in the words
@@ -115,6 +119,7 @@ public:
 
 private:
     void BundleFailed(const std::string& reason, const std::function<void()>& onFailure);
+    void ContentDamaged(const std::string& reason, const std::function<void()>& onFailure);
 
 protected:
     // A copy that arrives with a later main scene goes, but hands that scene's wiring to the copy

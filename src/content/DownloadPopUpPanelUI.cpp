@@ -7,9 +7,9 @@
 #include "content/AssertBundleDownloadManager.h"
 #include "content/CatalogueSelection.h"
 #include "content/PackageSpace.h"
-#include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "engine/ImageConversion.h"
+#include "kit/TransferTimeouts.h"
 #include "net/WebRequest.h"
 #include "storage/FileSystem.h"
 

@@ -58,11 +58,24 @@ void DownloadProgressBarPanelUI::CancelBut() {
 }
 
 void DownloadProgressBarPanelUI::NotificationCancelBut() {
+    AssertBundleDownloadManager* manager = AssertBundleDownloadManager::Instance();
+    if (manager && manager->IsComplete()) return;
     if (auto* b = cancelBut.get()) b->SetActive(true);
 }
 
 void DownloadProgressBarPanelUI::DownloadCancel_NotificationOkBut() {
-    if (AssertBundleDownloadManager* manager = AssertBundleDownloadManager::Instance()) {
+    AssertBundleDownloadManager* manager = AssertBundleDownloadManager::Instance();
+    if (manager && manager->IsComplete()) {
+        // Deleting now would leave a model opening from a removed package and a saved entry
+        // pointing at nothing.
+        if (NotificationUIManager* notifications = NotificationUIManager::Instance.get())
+            notifications->SetNotificationText("Download Complete",
+                                               "The download has already finished and the model is opening. "
+                                               "You can delete it from Saved Procedures.",
+                                               "Ok", [] {});
+        return;
+    }
+    if (manager) {
         manager->StopDownload();
         manager->RetryBut();
     }

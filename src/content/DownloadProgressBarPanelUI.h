@@ -33,10 +33,12 @@ public:
     void LoadingScreen();
     // Hides the cancel button and asks for confirmation; the download goes on meanwhile.
     void CancelBut();
-    // "No": the cancel button comes back; nothing was paused.
+    // "No": the cancel button comes back (unless the download has completed meanwhile); nothing was
+    // paused.
     void NotificationCancelBut();
     // "Yes" (and every failed step): stops the download, removes its model directory, shows the
-    // model selection panel and hides this panel.
+    // model selection panel and hides this panel. A download that completed while the question was
+    // up is not taken back: the answer is refused with a pop-up saying so, and the model opens.
     void DownloadCancel_NotificationOkBut();
     // Hides the panel.
     void Hide();

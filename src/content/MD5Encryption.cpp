@@ -4,10 +4,10 @@
 
 #include "codec/Crypto.h"
 #include "content/DataStat.h"
-#include "content/TransferTimeouts.h"
 #include "core/Debug.h"
 #include "device/Device.h"
 #include "kit/AppSettings.h"
+#include "kit/TransferTimeouts.h"
 #include "net/WebRequest.h"
 
 void MD5Encryption::Awake() {

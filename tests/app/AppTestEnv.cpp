@@ -75,6 +75,7 @@ std::string LateService::BaseUrl() const {
 FlakyServer::FlakyServer(fs::path root)
     : root_(std::move(root)), server_(std::make_unique<httplib::Server>()) {
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        while (hang_ && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (int status = failStatus_.load()) {
             res.status = status;
             res.set_content("failing on purpose", "text/plain");
@@ -99,6 +100,7 @@ FlakyServer::FlakyServer(fs::path root)
 }
 
 FlakyServer::~FlakyServer() {
+    stopping_ = true;
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }

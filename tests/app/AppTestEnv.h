@@ -56,11 +56,14 @@ public:
     FlakyServer& operator=(const FlakyServer&) = delete;
     // 0 serves files again.
     void FailWith(int status) { failStatus_ = status; }
+    // While set, a request is taken and never answered (a hung host); cleared, held requests go on.
+    void Hang(bool hang) { hang_ = hang; }
     std::string BaseUrl() const;
 
 private:
     std::filesystem::path root_;
     std::atomic<int> failStatus_{0};
+    std::atomic<bool> hang_{false}, stopping_{false};
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

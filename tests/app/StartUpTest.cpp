@@ -14,6 +14,7 @@
 #include "device/Device.h"
 #include "engine/Engine.h"
 #include "kit/ConstantVariable.h"
+#include "kit/TransferTimeouts.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/NotificationUIManager.h"
 #include "storage/PlayerPrefs.h"
@@ -121,7 +122,7 @@ TEST_F(StartUpTest, ALaterMainSceneKeepsTheFirstManagersAndShowsNoLogo) {
 // --- failures and retry ---------------------------------------------------------------------
 
 enum class Request { Language, Catalogue };
-enum class Fault { NoNetwork, NotFound, ServerError, Truncated, WrongShape };
+enum class Fault { NoNetwork, NotFound, ServerError, Truncated, WrongShape, Hung };
 
 struct FailureCase {
     Request request;
@@ -153,6 +154,13 @@ TEST_P(StartUpFailureTest, LogoStaysUnderTheRetryPopUpAndRetryProceedsOnceFixed)
             flaky = std::make_unique<FlakyServer>(service->root());
             flaky->FailWith(500);
             Settings::Set(hostKey, flaky->BaseUrl() + hostDir);
+            break;
+        case Fault::Hung:
+            // The host takes the request and never answers: the content downloads' limit applies.
+            flaky = std::make_unique<FlakyServer>(service->root());
+            flaky->Hang(true);
+            Settings::Set(hostKey, flaky->BaseUrl() + hostDir);
+            Settings::Set(TransferTimeouts::kConnectTimeoutSeconds, "1");
             break;
         case Fault::Truncated:
             testsupport::WriteFile(service->root() / file, good.substr(0, good.size() / 2));
@@ -188,6 +196,9 @@ TEST_P(StartUpFailureTest, LogoStaysUnderTheRetryPopUpAndRetryProceedsOnceFixed)
         case Fault::ServerError:
             flaky->FailWith(0);
             break;
+        case Fault::Hung:
+            flaky->Hang(false);
+            break;
         default:
             testsupport::WriteFile(service->root() / file, good);
             break;
@@ -207,6 +218,7 @@ const FailureCase kFailureCases[] = {
     {Request::Catalogue, Fault::ServerError, "CatalogueServerError"},
     {Request::Catalogue, Fault::Truncated, "CatalogueTruncated"},
     {Request::Catalogue, Fault::WrongShape, "CatalogueWrongShape"},
+    {Request::Catalogue, Fault::Hung, "CatalogueHostNeverAnswers"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachRequestAndFault, StartUpFailureTest, ::testing::ValuesIn(kFailureCases),

@@ -30,7 +30,6 @@
 #include "content/PackageDigests.h"
 #include "content/PackageSpace.h"
 #include "content/TimeLeft.h"
-#include "content/TransferTimeouts.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
 #include "engine/Mesh.h"
@@ -40,6 +39,7 @@
 #include "kit/ConstantVariable.h"
 #include "kit/MainPanelEnum.h"
 #include "kit/MainPanelSwitcher.h"
+#include "kit/TransferTimeouts.h"
 #include "net/WebRequest.h"
 #include "player/marks/TagTemplates.h"
 #include "player/scene/BundleUISceneBuilder.h"
@@ -420,6 +420,8 @@ struct FailureCase {
 // problems, which these runs have read; the button then reads "Retry" too.
 const PopupTexts kVersionError = kConnectionError;
 
+PopupTexts DamagedPopup(const std::string& stage);
+
 TEST_F(Download, EveryFailedStepEndsOnTheModelPanelWithNothingOnDisk) {
     const std::vector<FailureCase> cases = {
         {"version file missing",
@@ -462,7 +464,7 @@ TEST_F(Download, EveryFailedStepEndsOnTheModelPanelWithNothingOnDisk) {
          kConnectionError},
         {"bundle that is not a bundle",
          [](Download& d) { d.service->AddContentFile("A-CS220_1.corvex", "definitely not a bundle"); },
-         kConnectionError},
+         DamagedPopup("downloaded")},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -520,6 +522,40 @@ TEST_F(SlowDownload, CancelThenNoGoesOnUnpausedAndCancelThenYesRemovesEverything
     run->Frames(30);
     EXPECT_FALSE(Opened());
     EXPECT_FALSE(fs::exists(ref.directory)) << "nothing arrives after the cancel";
+}
+
+// The question was asked while the last file came in: once the download is complete, "Yes" is
+// refused with a word and the model opens from the package it keeps, with its saved entry; "No"
+// brings no cancel button back onto the loading screen.
+TEST_F(SlowDownload, CancelAnsweredAfterTheDownloadCompletedIsRefusedAndTheModelOpens) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        procedureScenes = 0;
+        const Download_Ref ref = ChooseCS220();
+        Publish("CS220", MakePackage("CS220", 1u << 20));
+        Start(ref);
+        ASSERT_TRUE(run->RunUntil([&] { return State().counter == "2 of 2"; })) << service->Log();
+        ASSERT_TRUE(run->driver().Click(panel().cancelBut->Path()).ok);
+        ASSERT_TRUE(run->RunUntil([&] { return State().progress == "Loading"; })) << service->Log();
+        NotificationUIManager* n = NotificationUIManager::Instance.get();
+        ASSERT_TRUE(run->driver().Click(yes ? FirstButtonPath() : n->secondButton->Path()).ok);
+        if (yes) {
+            EXPECT_EQ(Popup(), (PopupTexts{"Download Complete",
+                                           "The download has already finished and the model is opening. You "
+                                           "can delete it from Saved Procedures.",
+                                           "Ok"}));
+        } else {
+            EXPECT_FALSE(panel().cancelBut->activeSelf()) << "no cancel on the loading screen";
+        }
+        EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref)) << "nothing was deleted";
+        ASSERT_TRUE(run->RunUntil([&] { return Opened(); })) << service->Log();
+        EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+        EXPECT_EQ(SavedCount(" CS220"), 1u) << "the saved entry points at the package it opened";
+        ReturnFromPlayer();
+        AppManager::Instance()->moduleBundle.reset();
+        ASSERT_TRUE(AssertBundleManager::DeletePackage(ref));
+        OfflineManager::Instance()->RemoveProduct(" CS220");
+    }
 }
 
 TEST_F(SlowDownload, KillingTheServiceMidDownloadFailsItAndLeavesNoPackage) {
@@ -584,15 +620,67 @@ TEST_F(Download, PresentPackageOpensWithTheServiceStopped) {
     for (const PanelState& s : states) EXPECT_NE(s.progress, "Started");
 }
 
-TEST_F(Download, APresentPackageThatDoesNotOpenStaysForTheUserToDelete) {
+// Content that arrives whole (its digests match) but cannot be opened is the model's fault, not the
+// network's: it is reported as damaged, removed with its saved product, and the log gives the real
+// cause. A package stored before digests were kept is caught the same way when opened offline.
+TEST_F(Download, ContentThatCannotBeOpenedIsReportedDamagedWithItsCauseNotAsAConnectionError) {
+    const PackageFiles good = MakePackage("CS220");
+    std::string noEnglish = good.moduleData;
+    noEnglish.replace(noEnglish.find("\"languageId\":0"), 14, "\"languageId\":1");
+    ZipWriter sceneless;
+    sceneless.Add("manifest.json", R"({"name":"CS220","scenes":[],"assets":[]})");
+    const std::string noScene = sceneless.Finish().value();
+    const struct {
+        const char* what;
+        PackageFiles sent;
+        const char* cause;
+    } cases[] = {
+        {"a truncated bundle",
+         {good.moduleData, good.archive, good.bundle.substr(0, good.bundle.size() / 2)},
+         "the content bundle does not load"},
+        {"module data that is not module data", {"{garbage", good.archive, good.bundle}, "cannot be read"},
+        {"module data without an English block",
+         {noEnglish, good.archive, good.bundle},
+         "the module data file has no English block"},
+        {"a bundle without a scene",
+         {good.moduleData, good.archive, noScene},
+         "the content bundle holds no scene"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        procedureScenes = 0;
+        Publish("CS220", c.sent);
+        const Download_Ref ref = ChooseCS220();
+        Start(ref);
+        ASSERT_TRUE(run->RunUntil([] { return PopupShown(); })) << service->Log();
+        run->Frames(3);
+        EXPECT_EQ(Popup(), DamagedPopup("downloaded"));
+        EXPECT_TRUE(log.Contains(c.cause)) << "the real cause is logged";
+        EXPECT_FALSE(fs::exists(ref.directory)) << "the damaged package is removed";
+        EXPECT_EQ(SavedCount(" CS220"), 0u);
+        EXPECT_FALSE(panel().gameObject()->activeInHierarchy()) << "the loading screen is not left up";
+        EXPECT_TRUE(SceneManager::GetSceneByName(ConstantVariable::mainSceneName));
+        ASSERT_TRUE(run->driver().Click(FirstButtonPath()).ok);
+    }
+
+    // A package kept from before digests were recorded, opened with the service gone.
+    Publish("CS220", good);
     const Download_Ref ref = ChooseCS220();
-    fs::create_directories(ref.directory);
-    testsupport::WriteFile(fs::path(ref.directory) / "CS220.corvex", "broken");
-    store().OpenPackage(ref);
+    Start(ref);
+    ASSERT_TRUE(RunRecording([&] { return Opened(); })) << service->Log();
+    ReturnFromPlayer();
+    EXPECT_EQ(service->Stop(), 0);
+    fs::remove(fs::path(ref.directory) / PackageDigests::kDigestsName);
+    testsupport::WriteFile(fs::path(ref.directory) / "CS220.corvex", noScene);
+    LogCapture log;
+    store().OpenPackage(ChooseCS220());
     ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
-    EXPECT_EQ(Popup(), kConnectionError);
-    EXPECT_FALSE(panel().gameObject()->activeInHierarchy()) << "the loading screen is not left up";
-    EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
+    EXPECT_EQ(Popup(), DamagedPopup("stored"));
+    EXPECT_TRUE(log.Contains("the content bundle holds no scene"));
+    EXPECT_FALSE(fs::exists(ref.directory));
+    EXPECT_EQ(SavedCount(" CS220"), 0u);
+    EXPECT_FALSE(panel().gameObject()->activeInHierarchy());
 }
 
 TEST_F(SlowDownload, ASecondDownloadStopsTheFirst) {

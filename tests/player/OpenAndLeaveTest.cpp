@@ -120,7 +120,9 @@ TEST_F(OpenAndLeave, OpensIntoTheProcedureAndModuleScenesAndLeavesToThePanelTheU
     }
 }
 
-TEST_F(OpenAndLeave, AModelThatCannotBeOpenedReturnsToTheMainSceneWithTheRetryPopUp) {
+// Content that cannot be opened is the model's fault: the damaged-package pop-up, never the
+// connection error, and the package goes so the next proceed downloads it again.
+TEST_F(OpenAndLeave, AModelThatCannotBeOpenedReturnsToTheMainSceneAsDamagedContent) {
     struct Case {
         const char* what;
         std::string bundle;
@@ -140,7 +142,12 @@ TEST_F(OpenAndLeave, AModelThatCannotBeOpenedReturnsToTheMainSceneWithTheRetryPo
         OpenPackage(c.bundle, c.moduleData);
         ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }, 120));
         run->Frames(3);
-        EXPECT_EQ(Popup(), kConnectionError);
+        EXPECT_EQ(Popup(), (PopupTexts{"Damaged Download",
+                                       "The stored files of AB12 are damaged and have been removed. "
+                                       "Please download the model again.",
+                                       "Ok"}));
+        EXPECT_FALSE(AssertBundleManager::IsPackagePresent(AssertBundleManager::Instance()->download_Ref))
+            << "the damaged package is removed";
         EXPECT_TRUE(Loaded("MainScene"));
         EXPECT_FALSE(Loaded("BundleUIScene"));
         EXPECT_FALSE(Loaded("ModelA"));

@@ -7,8 +7,9 @@
 
 class WebRequest;
 
-// How long the content requests (version files, token exchanges, package files, position
-// pictures) wait before they count as failed. Two limits, both settings:
+// How long the app's requests of its content hosts (the catalogue and language file at start-up,
+// version files, token exchanges, package files, position pictures) wait before they count as
+// failed. Two limits, both settings:
 //
 //  - connectTimeoutSeconds (default 30): from sending until the first byte of an answer.
 //  - stallTimeoutSeconds (default 60): after that, the longest gap without a new byte.
@@ -16,6 +17,11 @@ class WebRequest;
 // There is deliberately no limit on a transfer's total length: a large package over a slow but
 // steady line takes as long as it takes. 0 turns a limit off. A request that runs out of time is
 // aborted and ends as a connection error, like any other network failure.
+//
+// The limits are kept in real time, not in the engine's time: under a manual clock (headless
+// scripts, tests) the engine's time can run far ahead of the wire, and a transfer whose bytes are
+// still arriving must not be given up for it; a host that never answers is given up after the
+// same real seconds either way.
 class TransferTimeouts {
 public:
     static constexpr const char* kConnectTimeoutSeconds = "connectTimeoutSeconds";

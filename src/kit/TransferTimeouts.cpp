@@ -1,11 +1,11 @@
-#include "content/TransferTimeouts.h"
+#include "kit/TransferTimeouts.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "core/Debug.h"
-#include "engine/Time.h"
 #include "net/WebRequest.h"
 #include "storage/Settings.h"
 
@@ -30,22 +30,25 @@ Task TransferTimeouts::Send(std::shared_ptr<WebRequest> request, std::function<v
     const double connect = ConnectTimeoutSeconds();
     const double stall = StallTimeoutSeconds();
     request->SendWebRequest();
-    double lastChange = Time::time();
+    auto now = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    double lastChange = now();
     std::uint64_t lastBytes = 0;
     bool answered = false;
     while (!request->isDone()) {
         co_await NextFrame{};
         if (request->isDone()) break;
         if (onProgress) onProgress(request->downloadProgress());
-        const double now = Time::time();
+        const double at = now();
         if (request->downloadedBytes() != lastBytes) {
             lastBytes = request->downloadedBytes();
             answered = true;
-            lastChange = now;
+            lastChange = at;
             continue;
         }
         const double limit = answered ? stall : connect;
-        if (limit > 0 && now - lastChange >= limit) {
+        if (limit > 0 && at - lastChange >= limit) {
             Debug::LogError(std::string(answered ? "No new bytes" : "No answer") + " for " +
                             std::to_string(static_cast<long long>(limit)) + " s from " +
                             WebRequest::LoggableUrl(request->url()) + "; the request is given up.");
