@@ -9,6 +9,7 @@
 #include "desktop/ScriptVerb.h"
 #include "engine/Engine.h"
 #include "net/WebClient.h"
+#include "video/VideoPlayback.h"
 
 namespace {
 
@@ -57,6 +58,17 @@ ScriptRunner::Outcome ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
     return out;
 }
 
+bool ScriptRunner::RealWorkPending() {
+    return WebBusy() || VideoPlayback::AnyWaitingForDecoder();
+}
+
+void ScriptRunner::PacedFrameInRealTime(double dt) {
+    auto start = std::chrono::steady_clock::now();
+    frontEnd_.Frame(dt);
+    frontEnd_.WaitUntil(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(dt)));
+}
+
 void ScriptRunner::PacedFrame(double dt) {
     auto start = std::chrono::steady_clock::now();
     frontEnd_.Frame(dt);
@@ -79,12 +91,15 @@ DriverResult ScriptRunner::WaitFor(const std::function<bool()>& condition, doubl
     for (;;) {
         if (condition()) return DriverResult::Ok();
         if (frontEnd_.quitRequested()) return DriverResult::Fail("the window was closed");
-        double realElapsed = std::chrono::duration<double>(Clock::now() - realStart).count();
-        double elapsed = manual ? engine.time() - engineStart : realElapsed;
-        if (elapsed >= timeout || (manual && realElapsed >= timeout))
+        // Under a manual clock the time-out is the app's time, which stands still while real work
+        // is pending, and real time bounds it too, so a wait never outlasts its time-out.
+        const double realElapsed = std::chrono::duration<double>(Clock::now() - realStart).count();
+        const double elapsed = manual ? engine.time() - engineStart : realElapsed;
+        if (elapsed >= timeout || realElapsed >= timeout)
             return DriverResult::Fail(what + " after " + SecondsText(timeout) + ": " + describe());
-        if (manual && WebBusy()) {
-            // Let the transfer move on in real time without the app's clock running ahead.
+        if (manual && RealWorkPending()) {
+            // Let the transfer or the decoding move on in real time without the app's clock
+            // running ahead.
             frontEnd_.Frame(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } else {

@@ -54,6 +54,11 @@ public:
                          const std::function<std::string()>& describe);
     // One frame, paced to the frame time on the system clock.
     void PacedFrame(double dt = -1);
+    // Real work the app waits on is under way: web transfers, or a clip's decoding behind its
+    // clock. A manual clock must not run ahead of it.
+    static bool RealWorkPending();
+    // One frame of `dt` that also takes `dt` of real time, whichever clock the app runs on.
+    void PacedFrameInRealTime(double dt);
     // The frame that follows a step that acts.
     void ActionFrame();
 

@@ -333,11 +333,17 @@ DriverResult DoSeconds(ScriptRunner& r, const std::vector<std::string>& a, bool&
     const double s = Number(a[0]);
     FrontEnd& fe = r.frontEnd();
     if (fe.engine().manualClock()) {
-        // Whole frames, the last one shortened to land on the time asked for.
+        // Whole frames, the last one shortened to land on the time asked for. While real work the
+        // app waits on is under way (a download, a clip decoding) they take real time too, so
+        // the app's clock never runs ahead of it: its stall limits and its waits see the bytes
+        // and frames that real seconds bring.
         double remaining = s;
         while (remaining > 1e-9 && !fe.quitRequested()) {
             double dt = std::min(r.driver().frameTime, remaining);
-            fe.Frame(dt);
+            if (ScriptRunner::RealWorkPending())
+                r.PacedFrameInRealTime(dt);
+            else
+                fe.Frame(dt);
             remaining -= dt;
         }
     } else {

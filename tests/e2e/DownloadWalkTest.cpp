@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/HeadlessRun.h"
 #include "support/ServiceFixture.h"
@@ -106,6 +107,26 @@ seconds 2
     EXPECT_TRUE(fs::exists(work / "data/SupportFiles/1.5.1/ProductDownloadData.gd"));
     EXPECT_NE(out.find("is complete; opening it"), std::string::npos) << out;
     EXPECT_NE(service.Log().find("GET /content/A-CS220_1.corvex 200"), std::string::npos);
+}
+
+// With a manual clock the app's time does not run ahead of the bytes on the wire: a `seconds` step
+// while the package trickles in keeps pace with it, so the 2-second stall limit never trips while
+// bytes still arrive, and the model opens.
+TEST_F(DownloadWalk, UnderAManualClockASecondsStepDuringTheDownloadDoesNotTripTheStallLimit) {
+    std::string settings = e2e::SettingsFor(service);
+    settings.insert(settings.size() - 1, R"(, "stallTimeoutSeconds": 2, "connectTimeoutSeconds": 3)");
+    WriteFile(work / "settings.json", settings);
+    const std::string script =
+        std::string(e2e::kDownloadCs220) + R"(wait shown MainScene/Canvas/DownloadProgressBarPanel 5
+seconds 20
+wait shown BundleUIScene/Canvas/ProcedurePanel 60
+)";
+    std::vector<std::string> argv = e2e::HeadlessArgv(work.path(), work / "walk.script");
+    argv.push_back("--manual-clock");
+    WriteFile(work / "walk.script", e2e::Expand(script, "C/", "MainScene/Canvas/"));
+    std::string out;
+    ASSERT_EQ(testsupport::Run(argv, &out), 0) << out;
+    EXPECT_EQ(out.find("the request is given up"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -9,6 +9,41 @@
 
 #include "core/Debug.h"
 
+namespace {
+
+// Every playback, for AnyWaitingForDecoder; touched on the main thread only.
+std::vector<const VideoPlayback*>& All() {
+    static std::vector<const VideoPlayback*> all;
+    return all;
+}
+
+}  // namespace
+
+VideoPlayback::VideoPlayback() {
+    All().push_back(this);
+}
+
+VideoPlayback::~VideoPlayback() {
+    auto& all = All();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+bool VideoPlayback::WaitingForDecoder() const {
+    if (!playing_ || !decoder_ || hasError()) return false;
+    if (decoder_->state() == VideoDecoder::State::Opening) return true;
+    if (decoder_->state() != VideoDecoder::State::Ready || !info_ || decoder_->ended()) return false;
+    // With frames queued the decoder is ahead; a later frame is a gap in the stream, not a delay.
+    if (decoder_->queuedFrames() > 0) return false;
+    if (shownTime_ < 0) return true;
+    return info_->frameRate > 0 && time_ - shownTime_ > 2.0 / info_->frameRate;
+}
+
+bool VideoPlayback::AnyWaitingForDecoder() {
+    for (const VideoPlayback* p : All())
+        if (p->WaitingForDecoder()) return true;
+    return false;
+}
+
 bool VideoPlayback::Open(const std::string& source) {
     Close();
     source_ = source;

@@ -15,8 +15,8 @@ public:
     // Frames asked for beyond this are taken as this (a frame every millisecond for 31 years).
     static constexpr long kMaxFrame = 1L << 40;
 
-    VideoPlayback() = default;
-    ~VideoPlayback() = default;
+    VideoPlayback();
+    ~VideoPlayback();
     VideoPlayback(const VideoPlayback&) = delete;
     VideoPlayback& operator=(const VideoPlayback&) = delete;
 
@@ -65,6 +65,14 @@ public:
     // surface shows black, never its own colour, while a clip opens or after it failed.
     void Blank();
     const VideoDecoder* decoder() const { return decoder_.get(); }
+
+    // A clip asked to play whose decoder has not caught up with its clock: still opening, or no
+    // frame yet, or the frame on show more than two frames behind. A manual clock (headless
+    // scripts) holds still while this is so, so that its time never runs ahead of the decoding the
+    // picture waits on.
+    bool WaitingForDecoder() const;
+    // Whether any playback of the process is (main thread only).
+    static bool AnyWaitingForDecoder();
 
 private:
     void ReportError(const std::string& text);
