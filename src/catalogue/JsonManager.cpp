@@ -390,7 +390,18 @@ bool JsonManager::ReadProduct_Details() {
         Debug::LogError("Catalogue: cannot read " + jsonLocalPath + ": " + error);
         return false;
     }
-    auto parsed = ParseCatalogue(*bytes, &error);
+    return ReadProduct_Details(*bytes);
+}
+
+bool JsonManager::ReadProduct_Details(const std::string& bytes) {
+    if (bytes.size() > kMaxCatalogueBytes) {
+        Debug::LogError("Catalogue: the file is not a catalogue: the catalogue is " +
+                        std::to_string(bytes.size()) + " bytes, more than the " +
+                        std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have");
+        return false;
+    }
+    std::string error;
+    auto parsed = ParseCatalogue(bytes, &error);
     if (!parsed) {
         Debug::LogError("Catalogue: the file is not a catalogue: " + error);
         return false;
@@ -417,9 +428,12 @@ Task JsonManager::FetchJSON() {
     } fetching{self};
 
     bool stored = false;
-    co_await FetchToFile(catalogueUrl, jsonLocalPath, "Catalogue", stored);
+    std::string body;
+    co_await FetchToFile(catalogueUrl, jsonLocalPath, "Catalogue", stored, &body);
     if (!self) co_return;
-    if (!stored || !ReadProduct_Details()) {
+    // A catalogue that arrived but cannot be kept (a full disk) still serves this run.
+    const bool read = stored ? ReadProduct_Details() : !body.empty() && ReadProduct_Details(body);
+    if (!read) {
         ShowConnectionError();
         co_return;
     }

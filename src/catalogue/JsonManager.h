@@ -59,6 +59,9 @@ public:
     // Parses the stored file into productModule when it exists; true when it held a catalogue.
     // On failure productModule is left as it was.
     bool ReadProduct_Details();
+    // The catalogue from `bytes` as fetched, when it could not be stored: refused past the size
+    // limit or when it is not a catalogue, like the stored file.
+    bool ReadProduct_Details(const std::string& bytes);
     // Takes the catalogue and picture URLs from the app settings and the local path from the
     // persistent data directory. Runs on the first frame, and before a fetch when it has not yet.
     void ApplySettings();

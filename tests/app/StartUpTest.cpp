@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,12 +12,14 @@
 #include "app/AppManager.h"
 #include "app/PanelManager_Main.h"
 #include "catalogue/JsonManager.h"
+#include "core/Debug.h"
 #include "device/Device.h"
 #include "engine/Engine.h"
 #include "kit/ConstantVariable.h"
 #include "kit/TransferTimeouts.h"
 #include "localisation/LanguageManager.h"
 #include "localisation/NotificationUIManager.h"
+#include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "storage/Settings.h"
 
@@ -58,6 +61,21 @@ TEST_F(StartUpTest, LogoAloneUntilTheCatalogueArrivesThenWelcomeOnFirstStart) {
     // One request of each kind per start.
     EXPECT_EQ(CountOccurrences(service->Log(), "VornFixlane_3.json"), 1) << service->Log();
     EXPECT_EQ(CountOccurrences(service->Log(), "ProductsData_v1.5.4.json"), 1) << service->Log();
+}
+
+// A catalogue that arrives but cannot be kept (a full disk; here its place in the data directory
+// is taken) still opens the first panel for this run, with the reason in the log.
+TEST_F(StartUpTest, ACatalogueThatCannotBeStoredStillLeadsToTheFirstPanel) {
+    const std::filesystem::path place = FileSystem::DataFile("/ProductsData.json");
+    std::filesystem::create_directories(place / "taken");
+    LogCapture log;
+    ASSERT_NE(env->StartApp(), nullptr);
+    ASSERT_TRUE(env->RunUntil([&] { return driver->IsShown(PanelPath(MainPanelEnum::WelcomePanel)); }))
+        << service->Log();
+    EXPECT_FALSE(driver->IsShown(kLogo));
+    EXPECT_FALSE(driver->IsShown(kPopup));
+    EXPECT_TRUE(log.Contains("Catalogue: cannot store")) << "why it was not kept";
+    EXPECT_FALSE(JsonManager::Instance()->productModule.ProductList.empty());
 }
 
 class TermsViewedTest : public AppTest, public ::testing::WithParamInterface<const char*> {};

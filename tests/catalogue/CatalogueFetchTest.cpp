@@ -244,6 +244,8 @@ TEST_F(CatalogueFetch, WrongTypedValuesKeepTheirDefaultsAndTheCatalogueIsUsed) {
 
 // A data folder the app cannot write to is no connection problem, whatever the pop-up says: the log
 // names the file that could not be stored and why, and nothing retries by itself.
+// The catalogue that arrived still serves this run: the first panel opens, the cause is logged,
+// and nothing is fetched again.
 TEST_F(CatalogueFetch, AnUnwritableDataFolderIsLoggedWithItsRealCause) {
     // sysfs: the folder exists and not even root may create a file in it.
     const fs::path readOnly = "/sys/fs";
@@ -252,7 +254,7 @@ TEST_F(CatalogueFetch, AnUnwritableDataFolderIsLoggedWithItsRealCause) {
     FileSystem::SetPersistentDataPath(readOnly);
     LogCapture log;
     ASSERT_NE(run->Start(), nullptr);
-    ASSERT_TRUE(run->RunUntil([] { return PopupShown(); }));
+    ASSERT_TRUE(run->RunUntil([] { return PanelShown(MainPanelEnum::WelcomePanel); }));
     const std::string stored = (readOnly / "ProductsData.json").string();
     bool named = false;
     for (const std::string& e : log.Errors())
@@ -273,7 +275,8 @@ TEST_F(CatalogueFetch, AnUnwritableDataFolderIsLoggedWithItsRealCause) {
     const std::size_t before = fetches();
     run->Frames(120);
     EXPECT_EQ(fetches(), before);
-    EXPECT_TRUE(PopupShown());
+    EXPECT_FALSE(PopupShown());
+    EXPECT_TRUE(PanelShown(MainPanelEnum::WelcomePanel));
 }
 
 TEST_F(CatalogueFetch, RetryWhileAFetchIsUnderWayStartsNoSecond) {
