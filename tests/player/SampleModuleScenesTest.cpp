@@ -17,6 +17,7 @@
 #include "codec/Json.h"
 #include "codec/Zip.h"
 #include "engine/AssetBundle.h"
+#include "engine/Camera.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -29,18 +30,18 @@
 #include "localisation/LanguageManager.h"
 #include "platform/device/Device.h"
 #include "player/flow/ControlFlowManager.h"
-#include "player/steps/ControlFlowUI.h"
 #include "player/flow/StepViewCamera.h"
 #include "player/panels/PanelManager.h"
 #include "player/scene/BundleUISceneBuilder.h"
-#include "engine/Camera.h"
-#include "ui/UILayout.h"
 #include "player/scene/PlayerComponents.h"
+#include "player/steps/ControlFlowUI.h"
 #include "storage/FileSystem.h"
 #include "storage/PlayerPrefs.h"
 #include "support/AnalyticsEvents.h"
 #include "support/AppClassState.h"
+#include "support/SamplePackages.h"
 #include "support/TestSupport.h"
+#include "ui/UILayout.h"
 #include "video/MediaPlayer.h"
 
 namespace {
@@ -49,93 +50,8 @@ namespace fs = std::filesystem;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-// One downloadable model of the packed catalogue and where its package and clips are.
-struct SampleModel {
-    std::string key;     // remote base name
-    std::string base;    // model (or type) name without white space: the module scene's name
-    std::string folder;  // its folder on the clip host
-    std::set<int> languages;
-    fs::path bundle, data, archive;
-};
-
-// The packed service root, made once for the program.
-struct Packed {
-    TempDir dir;
-    fs::path root;
-    std::string error;
-    std::vector<SampleModel> models;
-};
-
-// The packed root, made on first use and removed when the program ends.
-Packed& Samples() {
-    static Packed packed;
-    static const bool made = [](Packed* p) {
-        p->root = p->dir / "root";
-        std::string output;
-        int rc = testsupport::Run({(testsupport::BinaryDir() / "tools" / "fixlane-pack").string(),
-                                   (testsupport::SourceDir() / "samples").string(), p->root.string()},
-                                  &output);
-        if (rc != 0) {
-            p->error = "fixlane-pack failed: " + output;
-            return true;
-        }
-        auto catalogue = JsonUtility::FromJson<ProductModule>(
-            ReadFile(p->root / "bucket" / "ProductsData_v1.5.4.json"), &p->error);
-        if (!catalogue) return true;
-        // The app's names: the model key prefixes the product name for form factors and
-        // factor-dependent categories; the clip folder appends the form factor's name.
-        auto add = [&](const Product& product, const Factor* factor, bool prefixed, const ModelType& model,
-                       const ModelType* type) {
-            SampleModel m;
-            m.key = Extensions::RemoveWhitespace(model.ModelName);
-            if (prefixed) m.key = product.ProductName + "_" + m.key;
-            if (type) m.key += "_" + Extensions::RemoveWhitespace(type->ModelName);
-            m.base = Extensions::RemoveWhitespace(type ? type->ModelName : model.ModelName);
-            m.folder = Extensions::RemoveWhitespace(product.ProductName);
-            if (factor) m.folder += "_" + Extensions::RemoveWhitespace(factor->FactorName);
-            m.languages = {0};
-            for (int id : model.languageAvailableIDList)
-                if (id == 1 || id == 2) m.languages.insert(id);
-            auto version =
-                nlohmann::json::parse(ReadFile(p->root / "bucket" / "BundleVersion" / (m.key + ".json")));
-            const fs::path content = p->root / "content";
-            m.data = content / (m.key + "_" + std::to_string(version["jsonVersion"].get<int>()) + ".json");
-            m.archive =
-                content / (m.key + "_" + std::to_string(version["databaseVersion"].get<int>()) + ".zip");
-            m.bundle = content / ("A-" + m.key + "_" +
-                                  std::to_string(version["androidBundleVersion"].get<int>()) + ".corvex");
-            p->models.push_back(std::move(m));
-        };
-        auto models = [&](const Product& product, const Factor* factor, bool prefixed,
-                          const std::vector<ModelType>& list) {
-            for (const ModelType& model : list) {
-                if (!model.IsActive) continue;
-                if (!model.IsTypeAvaiable) add(product, factor, prefixed, model, nullptr);
-                for (const ModelType& type :
-                     model.IsTypeAvaiable ? model.ModelTypeList : std::vector<ModelType>{})
-                    add(product, factor, prefixed, model, &type);
-            }
-        };
-        for (const Product& product : catalogue->ProductList) {
-            if (!product.IsActive) continue;
-            if (product.isFactorAvaiable) {
-                for (const Factor& f : product.FactorList) models(product, &f, true, f.ModelList);
-            } else if (product.isCategoryAvailable) {
-                for (const CategoryVariant& c : product.CategoryList) {
-                    if (c.isFactorDependent)
-                        for (const Factor& f : c.FactorList) models(product, &f, true, f.ModelList);
-                    else
-                        models(product, nullptr, false, c.ModelList);
-                }
-            } else {
-                models(product, nullptr, false, product.ModelList);
-            }
-        }
-        return true;
-    }(&packed);
-    (void)made;
-    return packed;
-}
+using samplepackages::SampleModel;
+using samplepackages::Samples;
 
 // Every step of a list with its nested steps, in order.
 void EachStep(std::vector<Content>& list, const std::function<void(Content&)>& visit) {
@@ -559,7 +475,8 @@ TEST_F(SampleModuleScenes, EveryStepsPartsAreFramedInTheFreeAreaInBothOrientatio
                     const std::vector<Rect> areas = view->FreeAreas();
                     ASSERT_NE(std::find(areas.begin(), areas.end(), free), areas.end());
                     ASSERT_GT(free.width * free.height, 0.1f) << "a free area of some size";
-                    const Rect seen = ProjectedRect(*camera, *parts, portrait ? 1080.0f / 1920 : 1920.0f / 1080);
+                    const Rect seen =
+                        ProjectedRect(*camera, *parts, portrait ? 1080.0f / 1920 : 1920.0f / 1080);
                     constexpr float e = 1e-3f;
                     EXPECT_GE(seen.xMin(), free.xMin() - e);
                     EXPECT_LE(seen.xMax(), free.xMax() + e);
@@ -574,7 +491,8 @@ TEST_F(SampleModuleScenes, EveryStepsPartsAreFramedInTheFreeAreaInBothOrientatio
                 std::vector<ProcedureData>& procedures = player.procedureSource->procedureList;
                 for (std::size_t p = 0; p < procedures.size(); ++p) {
                     for (bool removal : {true, false}) {
-                        SCOPED_TRACE(procedures[p].procedureNameVal + (removal ? " removal" : " installation"));
+                        SCOPED_TRACE(procedures[p].procedureNameVal +
+                                     (removal ? " removal" : " installation"));
                         player.SetCurrentProcedureData(static_cast<int>(p));
                         player.Update_currentProcedureData_For_OptionalSelection();
                         player.isRemovalEnabled = removal;
