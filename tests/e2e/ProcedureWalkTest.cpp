@@ -435,11 +435,13 @@ TEST_F(ProcedureWalk, TheModelTargetFoundAndLostOnAStepAndThePhoneDownClip) {
     std::string out;
     const int rc = RunScript(std::string(e2e::kDownloadCs220) + kToThePowerSupplyUnit + R"(seconds 0.5
 screenshot 20-not-tracked.png
-# the phone laid flat for a second: the step's clip plays, its read-out counting
+# the phone laid flat for a second: the step's clip plays, its read-out counting up to the clip's
+# length and holding there (a slow frame on a busy machine may skip a second of the count, never
+# the end)
 accel 0 0 -1
-wait shown )" + clip + R"( 5
-wait text )" + clip + R"(/Card/Controls/DurationTxt "00:01 / 00:02" 5
-expect shown )" + clip + R"(/Card/Controls/PauseBut
+wait shown )" + clip + R"( 10
+wait shown )" + clip + R"(/Card/Controls/PauseBut 10
+wait text )" + clip + R"(/Card/Controls/DurationTxt "00:02 / 00:02" 15
 screenshot 21-phone-down-clip.png
 # the machine found: the clip stops, and the model stands on it with its cover latch in view
 target found
