@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();
-    std::string error;
-    auto version = AssertBundleDownloadManager::ParseProductVersion(fuzzing::AsText(data, size), &error);
-    if (!version && error.empty()) fuzzing::Violated("refused without a reason");
+    auto version = AssertBundleDownloadManager::ParseProductVersion(fuzzing::AsText(data, size));
+    if (!version && version.ErrorText().empty()) fuzzing::Violated("refused without a reason");
     return 0;
 }

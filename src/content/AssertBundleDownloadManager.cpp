@@ -130,13 +130,15 @@ void AssertBundleDownloadManager::RetryBut() {
     if (MainPanelSwitcher* panels = MainPanelSwitcher::Current()) panels->SwitchPanels(back);
 }
 
-std::optional<ProductVersion> AssertBundleDownloadManager::ParseProductVersion(std::string_view text,
-                                                                               std::string* error) {
+Result<ProductVersion> AssertBundleDownloadManager::ParseProductVersion(std::string_view text) {
     const auto isObject = [](const JsonTopLevel& top) -> Result<void> {
         if (top.document != JsonKind::Object) return Fail("not a JSON object");
         return Result<void>::Ok();
     };
-    return JsonUtility::FromJson<ProductVersion>(text, error, isObject);
+    std::string error;
+    auto version = JsonUtility::FromJson<ProductVersion>(text, &error, isObject);
+    if (!version) return Fail(error);
+    return std::move(*version);
 }
 
 Task AssertBundleDownloadManager::GetProductversion(
@@ -147,11 +149,12 @@ Task AssertBundleDownloadManager::GetProductversion(
     if (request->result() != WebRequest::Result::Success) {
         Debug::LogError("Download: no version file for " + key + ": " + request->error());
     } else {
-        std::string error;
-        version = ParseProductVersion(request->text(), &error);
-        if (!version)
+        auto parsed = ParseProductVersion(request->text());
+        if (parsed)
+            version = std::move(parsed).Value();
+        else
             Debug::LogError("Download: the version file of " + key +
-                            " is not a version file: " + JsonUtility::WithoutInputText(error));
+                            " is not a version file: " + JsonUtility::WithoutInputText(parsed.ErrorText()));
     }
     if (callback) callback(version);
 }

@@ -83,9 +83,9 @@ public:
     // The version file of `key`; none on a network or HTTP error, or a body that is not a JSON
     // object of integers.
     Task GetProductversion(std::string key, std::function<void(std::optional<ProductVersion>)> callback);
-    // A version file's numbers; none, with the reason, for text that is not a JSON object or holds a
-    // member of the wrong type.
-    static std::optional<ProductVersion> ParseProductVersion(std::string_view text, std::string* error);
+    // A version file's numbers, or why the text is not one: not a JSON object, or a member of the
+    // wrong type.
+    static Result<ProductVersion> ParseProductVersion(std::string_view text);
     // Streams `url` into `savePath` (atomically replacing it), passing the progress to the
     // progress panel when asked; the callback gets the byte count, or none on failure, when
     // nothing was written.

@@ -391,6 +391,32 @@ TEST_F(Download, RemoteNamesCarryTheVersionNumbersAndAMissingMemberAsZero) {
     EXPECT_EQ(names.bundle, "A-BelkomLaptop_BR13_2.corvex");
 }
 
+TEST(VersionFile, ReadsItsNumbersOrSaysWhyTheTextIsNotOne) {
+    struct Case {
+        const char* text;
+        int androidBundleVersion;  // when read
+        const char* reason;        // a part of the reason, when refused
+    };
+    const Case cases[] = {
+        {R"({"androidBundleVersion": 7, "jsonVersion": 1})", 7, nullptr},
+        {"{}", 0, nullptr},
+        {"[1, 2]", 0, "not a JSON object"},
+        {R"({"jsonVersion": "one"})", 0, "jsonVersion"},
+        {"{ not json", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Result<ProductVersion> read = AssertBundleDownloadManager::ParseProductVersion(c.text);
+        if (!c.reason) {
+            ASSERT_TRUE(read) << read.ErrorText();
+            EXPECT_EQ(read->androidBundleVersion, c.androidBundleVersion);
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.ErrorText().find(c.reason), std::string::npos) << read.ErrorText();
+    }
+}
+
 TEST_F(Download, ModelKeysFollowTheSelection) {
     json().GetCurrentProductData(0);
     json().UpdateFactorIndex(0);
