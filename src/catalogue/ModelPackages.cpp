@@ -60,9 +60,8 @@ void ConfirmDelete(std::function<void()> onYes) {
 bool DeletePackage(const Download_Ref& ref) {
     auto directory = AssertBundleManager::ModelDirectory(ref);
     if (!directory || !FileSystem::DirectoryExists(*directory)) return false;
-    std::string error;
-    if (!AssertBundleManager::DeletePackage(ref, &error)) {
-        Debug::LogError("Model panels: cannot delete " + ref.productModelName + ": " + error);
+    if (auto removed = AssertBundleManager::DeletePackage(ref); !removed) {
+        Debug::LogError("Model panels: cannot delete " + ref.productModelName + ": " + removed.ErrorText());
         return false;
     }
     if (OfflineManager* saved = OfflineManager::Instance()) saved->RemoveProduct(ref.productModelName);

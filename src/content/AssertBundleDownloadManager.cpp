@@ -119,10 +119,9 @@ void AssertBundleDownloadManager::StopDownload() {
 }
 
 void AssertBundleDownloadManager::RetryBut() {
-    std::string error;
     if (auto dir = AssertBundleManager::ModelDirectory(download_Ref); dir && FileSystem::Exists(*dir))
-        if (!AssertBundleManager::DeletePackage(download_Ref, &error))
-            Debug::LogError("Download: cannot remove " + dir->string() + ": " + error);
+        if (auto removed = AssertBundleManager::DeletePackage(download_Ref); !removed)
+            Debug::LogError("Download: cannot remove " + dir->string() + ": " + removed.ErrorText());
     // An update came from the saved procedures, where the installed package still is.
     const MainPanelEnum back =
         installed_ ? MainPanelEnum::OfflineModelPanel : MainPanelEnum::ModelSelectionPanel;
@@ -324,7 +323,7 @@ Task AssertBundleDownloadManager::DownloadProduct(ModelType entry) {
         co_return;
     }
     AssertBundleManager* store = AssertBundleManager::Instance();
-    if (!store || !store->ExtractDataBase(&error)) {
+    if (!store || !store->ExtractDataBase()) {
         DownloadFailed("the archive " + names.archive + " cannot be unpacked");
         co_return;
     }
@@ -433,9 +432,8 @@ void AssertBundleDownloadManager::DownloadDamaged(const std::string& reason) {
         // Only the update goes; the installed package and its saved product stay.
         Debug::LogError("Download: the update of " + download_Ref.productModelName + " is damaged (" +
                         reason + "); the installed package stays");
-        std::string error;
-        if (!AssertBundleManager::DeletePackage(download_Ref, &error))
-            Debug::LogError("Download: cannot remove the damaged update: " + error);
+        if (auto removed = AssertBundleManager::DeletePackage(download_Ref); !removed)
+            Debug::LogError("Download: cannot remove the damaged update: " + removed.ErrorText());
         NotificationUIManager::RaiseProblem("AssertBundleDownloadManager", "Damaged Download",
                                             "The update arrived damaged and was not installed; the version "
                                             "you have stays. Please try the update again.",

@@ -165,20 +165,18 @@ bool AssertBundleManager::IsPackagePresent(const Download_Ref& ref) {
     return FileSystem::IsPlainName(bundle) && FileSystem::FileExists(*dir / bundle);
 }
 
-bool AssertBundleManager::DeletePackage(const Download_Ref& ref, std::string* error) {
+Result<void> AssertBundleManager::DeletePackage(const Download_Ref& ref) {
     auto dir = ModelDirectory(ref);
-    if (!dir) {
-        if (error) *error = "the reference names no model directory";
-        return false;
-    }
-    return FileSystem::DeleteDirectoryRecursive(*dir, error);
+    if (!dir) return Fail("the reference names no model directory");
+    std::string error;
+    if (!FileSystem::DeleteDirectoryRecursive(*dir, &error)) return Fail(error);
+    return Result<void>::Ok();
 }
 
-bool AssertBundleManager::ExtractDataBase(std::string* error) {
-    auto fail = [error](std::string reason) {
+Result<void> AssertBundleManager::ExtractDataBase() {
+    auto fail = [](std::string reason) -> Result<void> {
         Debug::LogError("Package store: cannot unpack the archive: " + reason);
-        if (error) *error = std::move(reason);
-        return false;
+        return Fail(std::move(reason));
     };
     auto dir = ModelDirectory(download_Ref);
     const std::string& archiveName = download_Ref.File(Download_Ref::kArchive);
@@ -187,7 +185,7 @@ bool AssertBundleManager::ExtractDataBase(std::string* error) {
     ZipExtractResult result = ZipExtract::ExtractFileTo(archive, *dir);
     FileSystem::Delete(archive);
     if (!result.ok) return fail(result.error);
-    return true;
+    return Result<void>::Ok();
 }
 
 Result<void> AssertBundleManager::ReadModuleData(const Download_Ref& ref) {
@@ -275,9 +273,9 @@ void AssertBundleManager::PackageDamaged(const Download_Ref& ref, const std::str
                                          const std::string& reason) {
     Debug::LogError("Package store: the " + stage + " files of " + ref.productModelName + " are damaged (" +
                     reason + "); the package is removed");
-    std::string error;
-    if (auto dir = ModelDirectory(ref); dir && FileSystem::Exists(*dir) && !DeletePackage(ref, &error))
-        Debug::LogError("Package store: cannot remove " + dir->string() + ": " + error);
+    if (auto dir = ModelDirectory(ref); dir && FileSystem::Exists(*dir))
+        if (auto removed = DeletePackage(ref); !removed)
+            Debug::LogError("Package store: cannot remove " + dir->string() + ": " + removed.ErrorText());
     if (OfflineManager* saved = OfflineManager::Instance(); saved && saved->Find(ref.productModelName))
         saved->RemoveProduct(ref.productModelName);
     // Product-model names of models without a product prefix begin with a blank.

@@ -76,15 +76,15 @@ public:
     // plain folder names below it; none otherwise (a refused name, a forged reference).
     static std::optional<std::filesystem::path> ModelDirectory(const Download_Ref& ref);
 
-    // Removes the model directory of `ref` with everything in it. False when the reference names
-    // no model directory or the removal failed; true when nothing is left.
-    static bool DeletePackage(const Download_Ref& ref, std::string* error = nullptr);
+    // Removes the model directory of `ref` with everything in it. Ok when nothing is left; the
+    // reason when the reference names no model directory or the removal failed.
+    static Result<void> DeletePackage(const Download_Ref& ref);
 
     // Unpacks the current package's archive into its model directory, then deletes the archive.
     // Entries that would land outside the directory (absolute, "..", links), a damaged archive or
-    // a write that fails (a full disk) refuse the extraction and remove what it wrote; false then,
-    // with the reason in `error`. The archive file is deleted either way.
-    bool ExtractDataBase(std::string* error = nullptr);
+    // a write that fails (a full disk) refuse the extraction and remove what it wrote, with the
+    // reason. The archive file is deleted either way.
+    Result<void> ExtractDataBase();
 
     // Reads the module data file of `ref` into the application manager's modelSourceData. A missing
     // file leaves the previous data in place; a file that is not module data clears it, so no other

@@ -96,12 +96,12 @@ void OfflineModelSelectionCallback::DeleteOkBut() {
     // The saved product goes only together with a package directory that was really there, so an
     // entry whose package has gone stays listed.
     if (FileSystem::DirectoryExists(download_Ref.directory)) {
-        std::string error;
-        if (AssertBundleManager::DeletePackage(download_Ref, &error)) {
+        if (auto removed = AssertBundleManager::DeletePackage(download_Ref)) {
             if (OfflineManager* saved = OfflineManager::Instance())
                 saved->RemoveProduct(download_Ref.productModelName);
         } else {
-            Debug::LogError("Saved procedure " + download_Ref.productModelName + " not deleted: " + error);
+            Debug::LogError("Saved procedure " + download_Ref.productModelName +
+                            " not deleted: " + removed.ErrorText());
         }
     }
     if (OfflineModelPanelUI* panel = panelRef.get()) panel->Load_ModelSelectionPanel();

@@ -182,7 +182,9 @@ TEST_F(PackageStore, ForgedDirectoriesAreNotModelDirectories) {
         Download_Ref ref;
         ref.directory = directory;
         EXPECT_FALSE(AssertBundleManager::ModelDirectory(ref).has_value());
-        EXPECT_FALSE(AssertBundleManager::DeletePackage(ref));
+        Result<void> removed = AssertBundleManager::DeletePackage(ref);
+        ASSERT_FALSE(removed);
+        EXPECT_EQ(removed.ErrorText(), "the reference names no model directory");
     }
     EXPECT_TRUE(fs::exists(FileSystem::persistentDataPath()));
 }
@@ -256,7 +258,8 @@ TEST_F(PackageStore, APackageIsPresentOnlyWithItsBundleFile) {
     EXPECT_FALSE(AssertBundleManager::IsPackagePresent(ref)) << "a download that stopped part way";
     testsupport::WriteFile(fs::path(ref.directory) / "AB12.corvex", "bundle");
     EXPECT_TRUE(AssertBundleManager::IsPackagePresent(ref));
-    EXPECT_TRUE(AssertBundleManager::DeletePackage(ref));
+    Result<void> removed = AssertBundleManager::DeletePackage(ref);
+    EXPECT_TRUE(removed) << removed.ErrorText();
     EXPECT_FALSE(fs::exists(ref.directory));
     EXPECT_TRUE(fs::is_directory(Main())) << "the version folder stays";
 }
@@ -278,8 +281,8 @@ TEST_F(Extraction, UnpacksTheDataSetsIntoTheModelDirectoryAndDeletesTheArchive) 
     zip.Add("TypeA/Target.xml", "<QCARConfig/>");
     zip.Add("TypeA/Target.dat", std::string(50000, 'd'));
     Download_Ref ref = Prepare(zip.Finish().value());
-    std::string error;
-    EXPECT_TRUE(env.store->ExtractDataBase(&error)) << error;
+    Result<void> extracted = env.store->ExtractDataBase();
+    EXPECT_TRUE(extracted) << extracted.ErrorText();
     EXPECT_EQ(testsupport::ReadFile(fs::path(ref.directory) / "TypeA/Target.xml"), "<QCARConfig/>");
     EXPECT_EQ(fs::file_size(fs::path(ref.directory) / "TypeA/Target.dat"), 50000u);
     EXPECT_FALSE(fs::exists(fs::path(ref.directory) / "TypeA.zip"));
@@ -331,9 +334,9 @@ TEST_F(Extraction, BadArchivesFailAndWriteNothingOutsideTheModelDirectory) {
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
         Download_Ref ref = Prepare(c.bytes());
-        std::string error;
-        EXPECT_FALSE(env.store->ExtractDataBase(&error));
-        EXPECT_FALSE(error.empty());
+        Result<void> extracted = env.store->ExtractDataBase();
+        ASSERT_FALSE(extracted);
+        EXPECT_FALSE(extracted.ErrorText().empty());
         EXPECT_FALSE(fs::exists(fs::path(ref.directory) / "TypeA.zip"))
             << "the archive is deleted either way";
         EXPECT_FALSE(fs::exists(fs::path(Main()) / "Escaped.txt"));

@@ -63,8 +63,8 @@ protected:
                       fs::path(ref.directory) / ref.File(Download_Ref::kBundle));
         fs::copy_file(content / (key + "_" + number("jsonVersion") + ".json"),
                       fs::path(ref.directory) / ref.File(Download_Ref::kModuleData));
-        std::string error;
-        ASSERT_TRUE(store->ExtractDataBase(&error)) << error;
+        Result<void> extracted = store->ExtractDataBase();
+        ASSERT_TRUE(extracted) << extracted.ErrorText();
         store->OpenPackage(ref);
         ASSERT_TRUE(run->RunUntil([&] { return Loaded(scene) && !Loaded("MainScene"); }, 300));
         player = ControlFlowManager::Instance.get();
