@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();
-    std::string error;
-    auto catalogue = JsonManager::ParseCatalogue(fuzzing::AsText(data, size), &error);
-    if (!catalogue && error.empty()) fuzzing::Violated("refused without a reason");
+    auto catalogue = JsonManager::ParseCatalogue(fuzzing::AsText(data, size));
+    if (!catalogue && catalogue.ErrorText().empty()) fuzzing::Violated("refused without a reason");
     return 0;
 }

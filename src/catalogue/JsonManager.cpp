@@ -327,31 +327,26 @@ std::size_t CountModels(const Product& product) {
 }
 }  // namespace
 
-std::optional<ProductModule> JsonManager::ParseCatalogue(std::string_view text, std::string* error) {
-    if (text.size() > kMaxCatalogueBytes) {
-        if (error)
-            *error = "the catalogue is " + std::to_string(text.size()) + " bytes, more than the " +
-                     std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have";
-        return std::nullopt;
-    }
+Result<ProductModule> JsonManager::ParseCatalogue(std::string_view text) {
+    if (text.size() > kMaxCatalogueBytes)
+        return Fail("the catalogue is " + std::to_string(text.size()) + " bytes, more than the " +
+                    std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have");
     const auto hasProductList = [](const JsonTopLevel& top) -> Result<void> {
         if (top.document != JsonKind::Object || top.Member("ProductList") != JsonKind::Array)
             return Fail("no ProductList at the top level");
         return Result<void>::Ok();
     };
     std::vector<std::string> warnings;
-    auto catalogue = JsonUtility::FromJsonTolerant<ProductModule>(text, warnings, error, hasProductList);
+    std::string error;
+    auto catalogue = JsonUtility::FromJsonTolerant<ProductModule>(text, warnings, &error, hasProductList);
     for (const std::string& warning : warnings) Debug::Log("Catalogue: " + warning);
-    if (!catalogue) return catalogue;
+    if (!catalogue) return Fail(error);
     std::size_t models = 0;
     for (const Product& product : catalogue->ProductList) models += CountModels(product);
-    if (models > kMaxCatalogueModels) {
-        if (error)
-            *error = "the catalogue lists " + std::to_string(models) + " models and types, more than the " +
-                     std::to_string(kMaxCatalogueModels) + " a catalogue may have";
-        return std::nullopt;
-    }
-    return catalogue;
+    if (models > kMaxCatalogueModels)
+        return Fail("the catalogue lists " + std::to_string(models) + " models and types, more than the " +
+                    std::to_string(kMaxCatalogueModels) + " a catalogue may have");
+    return std::move(*catalogue);
 }
 
 std::string JsonManager::ApplicationVersion() {
@@ -400,13 +395,12 @@ bool JsonManager::ReadProduct_Details(const std::string& bytes) {
                         std::to_string(kMaxCatalogueBytes >> 20) + " MiB a catalogue may have");
         return false;
     }
-    std::string error;
-    auto parsed = ParseCatalogue(bytes, &error);
+    auto parsed = ParseCatalogue(bytes);
     if (!parsed) {
-        Debug::LogError("Catalogue: the file is not a catalogue: " + error);
+        Debug::LogError("Catalogue: the file is not a catalogue: " + parsed.ErrorText());
         return false;
     }
-    productModule = std::move(*parsed);
+    productModule = std::move(parsed).Value();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "catalogue/ProductRefData.h"
 #include "content/CatalogueSelection.h"
+#include "core/Result.h"
 #include "engine/Task.h"
 #include "engine/Texture.h"
 #include "formats/CategoryVariant.h"
@@ -82,7 +83,7 @@ public:
     // The catalogue in `text`: an object with a product list within the limits above; anything else
     // is refused whole with the reason. Inside it a value of the wrong type reads as absent, with one
     // line saying where.
-    static std::optional<ProductModule> ParseCatalogue(std::string_view text, std::string* error);
+    static Result<ProductModule> ParseCatalogue(std::string_view text);
 
     // --- selection ---
     // Chooses product `index`: clears the chosen model, resolves currentProduct and

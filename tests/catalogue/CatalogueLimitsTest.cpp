@@ -48,15 +48,14 @@ TEST(CatalogueLimits, ACatalogueOverTheDocumentedSizeIsRefusedWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        auto catalogue = JsonManager::ParseCatalogue(c.text, &error);
-        EXPECT_EQ(catalogue.has_value(), c.accepted) << error;
+        Result<ProductModule> catalogue = JsonManager::ParseCatalogue(c.text);
         if (c.accepted) {
-            ASSERT_TRUE(catalogue);
+            ASSERT_TRUE(catalogue) << catalogue.ErrorText();
             ASSERT_EQ(catalogue->ProductList.size(), 3u);
             EXPECT_EQ(catalogue->ProductList[0].ModelList.size(), max - 300);
         } else {
-            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            ASSERT_FALSE(catalogue);
+            EXPECT_NE(catalogue.ErrorText().find(c.reason), std::string::npos) << catalogue.ErrorText();
         }
     }
 }
