@@ -4,12 +4,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();
-    std::string error;
-    auto file = LanguageManager::ParseLanguageFile(fuzzing::AsText(data, size), &error);
+    auto file = LanguageManager::ParseLanguageFile(fuzzing::AsText(data, size));
     if (!file) {
-        if (error.empty()) fuzzing::Violated("refused without a reason");
+        if (file.ErrorText().empty()) fuzzing::Violated("refused without a reason");
         return 0;
     }
-    LanguageManager::IndexingProblem(*file);
+    auto indexed = LanguageManager::CheckIndexing(*file);
+    if (!indexed && indexed.ErrorText().empty()) fuzzing::Violated("not indexable without a reason");
     return 0;
 }

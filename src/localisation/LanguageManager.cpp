@@ -21,17 +21,18 @@
 
 // A language file is an object with a language list; anything else is refused whole. Inside it, a
 // value of the wrong type only costs that value: it reads as absent, with one line saying where.
-std::optional<LanguageSourceData> LanguageManager::ParseLanguageFile(std::string_view text,
-                                                                     std::string* error) {
+Result<LanguageSourceData> LanguageManager::ParseLanguageFile(std::string_view text) {
     const auto hasLanguageList = [](const JsonTopLevel& top) -> Result<void> {
         if (top.document != JsonKind::Object || top.Member("languageList") != JsonKind::Array)
             return Fail("no languageList at the top level");
         return Result<void>::Ok();
     };
     std::vector<std::string> warnings;
-    auto data = JsonUtility::FromJsonTolerant<LanguageSourceData>(text, warnings, error, hasLanguageList);
+    std::string error;
+    auto data = JsonUtility::FromJsonTolerant<LanguageSourceData>(text, warnings, &error, hasLanguageList);
     for (const std::string& warning : warnings) Debug::Log("Language file: " + warning);
-    return data;
+    if (!data) return Fail(error);
+    return std::move(*data);
 }
 
 void LanguageManager::Awake() {
@@ -50,19 +51,19 @@ void LanguageManager::ApplySettings() {
     settingsApplied = true;
 }
 
-std::optional<std::string> LanguageManager::IndexingProblem(const LanguageSourceData& data) {
+Result<void> LanguageManager::CheckIndexing(const LanguageSourceData& data) {
     std::set<int> languageIds;
     for (const LanguageData& language : data.languageList) {
         if (!languageIds.insert(language.languageId).second)
-            return "language id " + std::to_string(language.languageId) + " is given twice";
+            return Fail("language id " + std::to_string(language.languageId) + " is given twice");
         std::set<int> panelIds;
         for (const PanelData& panel : language.panelList)
             if (!panelIds.insert(panel.panelID).second)
-                return "block " + std::to_string(panel.panelID) + " is given twice in language " +
-                       std::to_string(language.languageId);
+                return Fail("block " + std::to_string(panel.panelID) + " is given twice in language " +
+                            std::to_string(language.languageId));
     }
-    if (!languageIds.count(0)) return "there is no language 0";
-    return std::nullopt;
+    if (!languageIds.count(0)) return Fail("there is no language 0");
+    return Result<void>::Ok();
 }
 
 Task LanguageManager::FetchLanguageData() {
@@ -111,16 +112,16 @@ std::optional<LanguageSourceData> LanguageManager::LoadFile(const std::string& p
         Debug::LogError("Language file: cannot read " + path + ": " + error);
         return std::nullopt;
     }
-    auto parsed = ParseLanguageFile(*bytes, &error);
+    auto parsed = ParseLanguageFile(*bytes);
     if (!parsed) {
-        Debug::LogError("Language file: not a language file: " + error);
+        Debug::LogError("Language file: not a language file: " + parsed.ErrorText());
         return std::nullopt;
     }
-    if (auto problem = IndexingProblem(*parsed)) {
-        Debug::LogError("Language file: cannot be indexed: " + *problem);
+    if (auto indexed = CheckIndexing(*parsed); !indexed) {
+        Debug::LogError("Language file: cannot be indexed: " + indexed.ErrorText());
         return std::nullopt;
     }
-    return parsed;
+    return std::move(parsed).Value();
 }
 
 bool LanguageManager::TakeDownloadedFile(const std::string& download) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Result.h"
 #include "engine/Task.h"
 #include "formats/LanguageData.h"
 #include "formats/LanguageEnum.h"
@@ -78,12 +79,12 @@ public:
     // The id of the language in use (0 until a file is read).
     int CurrentLanguageId() const { return IsLanguageFileRead() ? currentLanguageData.languageId : 0; }
 
-    // Why `data` cannot be indexed (no language 0, a repeated languageId, a repeated panelID within
-    // a language); none when it can.
-    static std::optional<std::string> IndexingProblem(const LanguageSourceData& data);
+    // Ok when `data` can be indexed; otherwise why not (no language 0, a repeated languageId, a
+    // repeated panelID within a language).
+    static Result<void> CheckIndexing(const LanguageSourceData& data);
     // The language file in `text`: an object with a language list; anything else is refused whole
     // with the reason. Inside it a value of the wrong type reads as absent, with one line saying where.
-    static std::optional<LanguageSourceData> ParseLanguageFile(std::string_view text, std::string* error);
+    static Result<LanguageSourceData> ParseLanguageFile(std::string_view text);
 
 protected:
     void Awake() override;

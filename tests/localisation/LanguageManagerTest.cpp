@@ -262,7 +262,9 @@ TEST_F(LanguageFile, FilesThatCannotBeIndexedAreRefusedWhole) {
         EXPECT_EQ(manager->Get_PanelData(LanguageEnum::WelcomePanel),
                   (std::vector<std::string>{"Willkommen", "Hier beginnen"}));
     }
-    EXPECT_EQ(LanguageManager::IndexingProblem(LanguageSourceData{}), "there is no language 0");
+    Result<void> indexed = LanguageManager::CheckIndexing(LanguageSourceData{});
+    ASSERT_FALSE(indexed);
+    EXPECT_EQ(indexed.ErrorText(), "there is no language 0");
 }
 
 }  // namespace
