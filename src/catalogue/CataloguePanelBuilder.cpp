@@ -528,10 +528,10 @@ ModelTypeVaraintPanelUI* BuildModelVariantPanel(GameObject* panel) {
 }
 
 void AssignCatalogueSceneData(JsonManager* catalogue, ProductPanelUI* productPanel) {
-    std::string error;
-    auto data = CatalogueSceneData::Load(CatalogueSceneData::AssetDirectory(), &error);
+    auto data = CatalogueSceneData::Load(CatalogueSceneData::AssetDirectory());
     if (!data) {
-        Debug::LogError("Catalogue: no scene pictures (" + error + "); the panels show placeholders");
+        Debug::LogError("Catalogue: no scene pictures (" + data.ErrorText() +
+                        "); the panels show placeholders");
         return;
     }
     if (catalogue) catalogue->productRefList = data->productRefList;

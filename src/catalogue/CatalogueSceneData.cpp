@@ -87,13 +87,13 @@ std::filesystem::path CatalogueSceneData::AssetDirectory() {
     return ::AssetDirectory(FIXLANE_ASSET_DIR);
 }
 
-std::optional<CatalogueSceneData> CatalogueSceneData::Load(const std::filesystem::path& assetDir,
-                                                           std::string* error) {
+Result<CatalogueSceneData> CatalogueSceneData::Load(const std::filesystem::path& assetDir) {
     const std::filesystem::path folder = assetDir / "catalogue";
-    auto text = FileSystem::ReadAllBytes(folder / "ProductRefData.json", error);
-    if (!text) return std::nullopt;
-    auto file = JsonUtility::FromJson<SceneFile>(*text, error);
-    if (!file) return std::nullopt;
+    std::string error;
+    auto text = FileSystem::ReadAllBytes(folder / "ProductRefData.json", &error);
+    if (!text) return Fail(error);
+    auto file = JsonUtility::FromJson<SceneFile>(*text, &error);
+    if (!file) return Fail(error);
 
     CatalogueSceneData data;
     data.productActiveSpr = Picture(folder, file->productActiveSpr);

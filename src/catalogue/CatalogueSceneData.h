@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/ProductRefData.h"
+#include "core/Result.h"
 #include "engine/Texture.h"
 
 // The main scene's pictures for the catalogue panels, kept with the app's assets in
@@ -31,7 +31,7 @@ struct CatalogueSceneData {
     // program, else the one built in (storage/AssetDirectory.h).
     static std::filesystem::path AssetDirectory();
     // Reads the file and its pictures from `assetDir`/catalogue. A picture that is missing or
-    // does not decode is left none (with an error line); a file that cannot be read gives none.
-    // Decoded pictures are shared between loads.
-    static std::optional<CatalogueSceneData> Load(const std::filesystem::path& assetDir, std::string* error);
+    // does not decode is left none (with an error line); a file that cannot be read or is not that
+    // file gives the reason. Decoded pictures are shared between loads.
+    static Result<CatalogueSceneData> Load(const std::filesystem::path& assetDir);
 };

@@ -166,6 +166,31 @@ TEST_F(SelectionPanels, AFactorChoiceShowsItsHeaderAndEnablesProceedUntilTheNext
     EXPECT_EQ(header.sprite, ref.factorHeaderDefaultSpr);
 }
 
+// The scene file: the shipped one reads with its pictures; a missing or broken one says why.
+TEST(CatalogueSceneFile, ReadsTheShippedFileOrSaysWhyNot) {
+    auto shipped = CatalogueSceneData::Load(CatalogueSceneData::AssetDirectory());
+    ASSERT_TRUE(shipped) << shipped.ErrorText();
+    EXPECT_FALSE(shipped->productRefList.empty());
+    EXPECT_NE(shipped->productActiveSpr, nullptr);
+
+    struct Case {
+        const char* what;
+        const char* text;  // the file's text, or none for no file
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"no file", nullptr, "ProductRefData.json"}, Case{"not JSON", "{ productRefList", ""},
+          Case{"a list where an object is", "[]", ""}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir assets;
+        std::filesystem::create_directories(assets / "catalogue");
+        if (c.text) testsupport::WriteFile(assets / "catalogue" / "ProductRefData.json", c.text);
+        auto data = CatalogueSceneData::Load(assets.path());
+        ASSERT_FALSE(data);
+        EXPECT_NE(data.ErrorText().find(c.reason), std::string::npos) << data.ErrorText();
+    }
+}
+
 // Scene data whose header pictures are gone: each header shows the placeholder, before a choice
 // and after one.
 TEST_F(SelectionPanels, AMissingHeaderPictureShowsThePlaceholder) {
