@@ -5,15 +5,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::QuietLogs();
-    std::string error;
-    std::optional<SavedProduct> read = BinaryFormatterUtlitity::Decode(fuzzing::AsText(data, size), &error);
+    Result<SavedProduct> read = BinaryFormatterUtlitity::Decode(fuzzing::AsText(data, size));
     if (!read) {
-        if (error.empty()) fuzzing::Violated("refused without a reason");
+        if (read.ErrorText().empty()) fuzzing::Violated("refused without a reason");
         return 0;
     }
     std::string written = BinaryFormatterUtlitity::Encode(*read);
-    std::optional<SavedProduct> again = BinaryFormatterUtlitity::Decode(written, &error);
-    if (!again) fuzzing::Violated("our own file was refused: " + error);
+    Result<SavedProduct> again = BinaryFormatterUtlitity::Decode(written);
+    if (!again) fuzzing::Violated("our own file was refused: " + again.ErrorText());
     if (!(*again == *read)) fuzzing::Violated("the list changed on a write and read back");
     return 0;
 }

@@ -25,10 +25,13 @@ std::string BinaryFormatterUtlitity::Encode(const SavedProduct& record) {
     return bytes.value_or(std::string());
 }
 
-std::optional<SavedProduct> BinaryFormatterUtlitity::Decode(std::string_view bytes, std::string* error) {
+Result<SavedProduct> BinaryFormatterUtlitity::Decode(std::string_view bytes) {
     nrbf::Limits limits;
     limits.maxFileBytes = kMaxFileBytes;
-    return nrbf::ReadRecord<SavedProduct>(bytes, error, limits);
+    std::string error;
+    std::optional<SavedProduct> record = nrbf::ReadRecord<SavedProduct>(bytes, &error, limits);
+    if (!record) return Fail(error);
+    return std::move(*record);
 }
 
 bool BinaryFormatterUtlitity::ConfigSave(const SavedProduct& record, const std::filesystem::path& path) {
@@ -41,17 +44,12 @@ bool BinaryFormatterUtlitity::ConfigSave(const SavedProduct& record, const std::
     return true;
 }
 
-std::optional<SavedProduct> BinaryFormatterUtlitity::ConfigLoad(const std::filesystem::path& path,
-                                                                std::string* error) {
-    if (error) error->clear();
-    if (!FileSystem::Exists(path)) return std::nullopt;
+Result<std::optional<SavedProduct>> BinaryFormatterUtlitity::ConfigLoad(const std::filesystem::path& path) {
+    if (!FileSystem::Exists(path)) return std::optional<SavedProduct>();
     std::string why;
     std::optional<std::string> bytes = FileSystem::ReadAllBytes(path, &why, kMaxFileBytes);
-    if (!bytes) {
-        if (error) *error = why.empty() ? "the file cannot be read" : why;
-        return std::nullopt;
-    }
-    std::optional<SavedProduct> record = Decode(*bytes, &why);
-    if (!record && error) *error = why;
-    return record;
+    if (!bytes) return Fail(why.empty() ? "the file cannot be read" : why);
+    Result<SavedProduct> record = Decode(*bytes);
+    if (!record) return std::move(record).TakeFailure();
+    return std::optional<SavedProduct>(std::move(record).Value());
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Result.h"
 #include "formats/SavedProduct.h"
 #include "kit/Singleton.h"
 
@@ -27,12 +28,11 @@ public:
 
     // Writes `record` to `path`. False, with the reason logged, when the file could not be written.
     static bool ConfigSave(const SavedProduct& record, const std::filesystem::path& path);
-    // The record in `path`; none when there is no file, or when it cannot be read or is refused
-    // (then `error`, when given, says why; it stays empty for a missing file).
-    static std::optional<SavedProduct> ConfigLoad(const std::filesystem::path& path,
-                                                  std::string* error = nullptr);
+    // The record in `path`, none when there is no file, or why the file cannot be read or is
+    // refused.
+    static Result<std::optional<SavedProduct>> ConfigLoad(const std::filesystem::path& path);
 
-    // The file's bytes for `record`, and the record in `bytes` (none with `error` when refused).
+    // The file's bytes for `record`, and the record in `bytes` or why they are refused.
     static std::string Encode(const SavedProduct& record);
-    static std::optional<SavedProduct> Decode(std::string_view bytes, std::string* error);
+    static Result<SavedProduct> Decode(std::string_view bytes);
 };

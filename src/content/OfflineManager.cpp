@@ -83,10 +83,10 @@ void OfflineManager::RecoverUnlisted() {
 
 void OfflineManager::Get_Products_Data() {
     path = AssertBundleManager::GetMainDirectory() + "/" + SavedProductFileName;
-    std::string error;
-    std::optional<SavedProduct> saved = BinaryFormatterUtlitity::ConfigLoad(path, &error);
+    Result<std::optional<SavedProduct>> saved = BinaryFormatterUtlitity::ConfigLoad(path);
+    if (saved && !*saved) return;  // no file yet: the list in memory stays
     if (!saved) {
-        if (error.empty()) return;  // no file yet: the list in memory stays
+        const std::string& error = saved.ErrorText();
         std::string aside = path + ".unreadable-" + std::to_string(TimeUtils::CurrentTimeMillis());
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
@@ -95,7 +95,7 @@ void OfflineManager::Get_Products_Data() {
                         ", starting a new list");
         return;
     }
-    savedProductRef = std::move(*saved);
+    savedProductRef = std::move(*saved).value();
     productList.clear();
     for (const OfflineProductData& record : savedProductRef.productList) {
         if (Find(record.ProductModelName)) {

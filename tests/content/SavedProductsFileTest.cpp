@@ -71,10 +71,8 @@ TEST(SavedProductsFile, WritesTheBytesADotNetWriterWritesForTheSameList) {
 }
 
 TEST(SavedProductsFile, ReadsTheFileADotNetWriterWrote) {
-    std::string error;
-    std::optional<SavedProduct> read =
-        BinaryFormatterUtlitity::Decode(ReadFile(FixtureDir() / "fixed-list.gd"), &error);
-    ASSERT_TRUE(read) << error;
+    Result<SavedProduct> read = BinaryFormatterUtlitity::Decode(ReadFile(FixtureDir() / "fixed-list.gd"));
+    ASSERT_TRUE(read) << read.ErrorText();
     EXPECT_EQ(*read, FixedList());
     EXPECT_FALSE(read->productList[0].factorName.has_value()) << "a null member reads as none";
 }
@@ -101,9 +99,8 @@ TEST(SavedProductsFile, RoundTripsListsOfEveryShape) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = BinaryFormatterUtlitity::Encode(c.list);
-        std::string error;
-        std::optional<SavedProduct> back = BinaryFormatterUtlitity::Decode(bytes, &error);
-        ASSERT_TRUE(back) << error;
+        Result<SavedProduct> back = BinaryFormatterUtlitity::Decode(bytes);
+        ASSERT_TRUE(back) << back.ErrorText();
         EXPECT_EQ(*back, c.list);
     }
 }
@@ -164,9 +161,8 @@ std::string Patched(std::string bytes, std::string_view from, std::string_view t
 }
 
 TEST(SavedProductsFile, AcceptsAnEmptyListFromAnyLibrary) {
-    std::string error;
-    auto read = BinaryFormatterUtlitity::Decode(Bytes().Header().Library().Root().List(3, 0).End().b, &error);
-    ASSERT_TRUE(read) << error;
+    auto read = BinaryFormatterUtlitity::Decode(Bytes().Header().Library().Root().List(3, 0).End().b);
+    ASSERT_TRUE(read) << read.ErrorText();
     EXPECT_TRUE(read->productList.empty());
 }
 
@@ -229,19 +225,18 @@ TEST(SavedProductsFile, RefusesEveryHostileOrMalformedFileWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_FALSE(BinaryFormatterUtlitity::Decode(c.bytes, &error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << "error was: " << error;
+        Result<SavedProduct> read = BinaryFormatterUtlitity::Decode(c.bytes);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.ErrorText().find(c.reason), std::string::npos) << "error was: " << read.ErrorText();
     }
 }
 
 TEST(SavedProductsFile, RefusesTheFileCutShortAtEveryByte) {
     const std::string valid = ReadFile(FixtureDir() / "fixed-list.gd");
     for (std::size_t n = 0; n < valid.size(); ++n) {
-        std::string error;
-        ASSERT_FALSE(BinaryFormatterUtlitity::Decode(std::string_view(valid).substr(0, n), &error))
-            << "cut at " << n;
-        ASSERT_FALSE(error.empty());
+        Result<SavedProduct> read = BinaryFormatterUtlitity::Decode(std::string_view(valid).substr(0, n));
+        ASSERT_FALSE(read) << "cut at " << n;
+        ASSERT_FALSE(read.ErrorText().empty());
     }
 }
 
@@ -249,13 +244,18 @@ TEST(SavedProductsFile, RefusesTheFileCutShortAtEveryByte) {
 
 TEST(SavedProductsFile, SaveAndLoadThroughTheFileAndAMissingFileGivesNone) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(BinaryFormatterUtlitity::ConfigLoad(dir / "none.gd", &error));
-    EXPECT_TRUE(error.empty()) << "a missing file is not an error: " << error;
+    auto none = BinaryFormatterUtlitity::ConfigLoad(dir / "none.gd");
+    ASSERT_TRUE(none) << "a missing file is not an error: " << none.ErrorText();
+    EXPECT_FALSE(none->has_value());
     ASSERT_TRUE(BinaryFormatterUtlitity::ConfigSave(FixedList(), dir / "list.gd"));
-    auto back = BinaryFormatterUtlitity::ConfigLoad(dir / "list.gd", &error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_EQ(*back, FixedList());
+    auto back = BinaryFormatterUtlitity::ConfigLoad(dir / "list.gd");
+    ASSERT_TRUE(back) << back.ErrorText();
+    ASSERT_TRUE(back->has_value());
+    EXPECT_EQ(back->value(), FixedList());
+    testsupport::WriteFile(dir / "list.gd", "not a saved-products file");
+    auto refused = BinaryFormatterUtlitity::ConfigLoad(dir / "list.gd");
+    ASSERT_FALSE(refused) << "a file that is there but refused is an error, not none";
+    EXPECT_FALSE(refused.ErrorText().empty());
 }
 
 // A writer killed at random moments leaves the old list or the new one, never a damaged file.
@@ -281,10 +281,10 @@ TEST(SavedProductsFile, AKillDuringAWriteLeavesTheOldOrTheNewList) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        std::string error;
-        auto read = BinaryFormatterUtlitity::ConfigLoad(file, &error);
-        ASSERT_TRUE(read) << "round " << round << ": " << error;
-        ASSERT_TRUE(*read == older || *read == newer) << "round " << round;
+        auto read = BinaryFormatterUtlitity::ConfigLoad(file);
+        ASSERT_TRUE(read) << "round " << round << ": " << read.ErrorText();
+        ASSERT_TRUE(read->has_value()) << "round " << round;
+        ASSERT_TRUE(read->value() == older || read->value() == newer) << "round " << round;
     }
 }
 
@@ -331,10 +331,10 @@ TEST_F(MonoPeer, WeReadTheFileDotNetWrites) {
         testsupport::Run({"/usr/bin/mono", exe_.string(), "write", (dir_ / "theirs.gd").string()}, &output),
         0)
         << output;
-    std::string error;
-    auto read = BinaryFormatterUtlitity::ConfigLoad(dir_ / "theirs.gd", &error);
-    ASSERT_TRUE(read) << error;
-    EXPECT_EQ(*read, FixedList());
+    auto read = BinaryFormatterUtlitity::ConfigLoad(dir_ / "theirs.gd");
+    ASSERT_TRUE(read) << read.ErrorText();
+    ASSERT_TRUE(read->has_value());
+    EXPECT_EQ(read->value(), FixedList());
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ screenshot 1-opened-after-download.png
     std::string out;
     ASSERT_EQ(testsupport::Run(Argv("download.script"), &out), 0) << out;
     ASSERT_TRUE(fs::exists(PackageDir() / "CS220.corvex"));
-    std::string error;
-    auto saved = BinaryFormatterUtlitity::ConfigLoad(SavedFile(), &error);
-    ASSERT_TRUE(saved) << error;
-    ASSERT_EQ(saved->productList.size(), 1u);
-    EXPECT_EQ(saved->productList[0].ProductModelName, " CS220");
+    auto saved = BinaryFormatterUtlitity::ConfigLoad(SavedFile());
+    ASSERT_TRUE(saved) << saved.ErrorText();
+    ASSERT_TRUE(saved->has_value());
+    ASSERT_EQ(saved->value().productList.size(), 1u);
+    EXPECT_EQ(saved->value().productList[0].ProductModelName, " CS220");
 
     // Second run: home as usual; then the service goes away, and the saved model opens all the same.
     WriteFile(work / "offline.script", Expand(R"(wait shown C/HomeScreenPanel 30
@@ -120,9 +120,10 @@ screenshot 6-nothing-saved.png
     out.clear();
     ASSERT_EQ(testsupport::Run(Argv("delete.script"), &out), 0) << out;
     EXPECT_FALSE(fs::exists(PackageDir()));
-    saved = BinaryFormatterUtlitity::ConfigLoad(SavedFile(), &error);
-    ASSERT_TRUE(saved) << error;
-    EXPECT_TRUE(saved->productList.empty());
+    saved = BinaryFormatterUtlitity::ConfigLoad(SavedFile());
+    ASSERT_TRUE(saved) << saved.ErrorText();
+    ASSERT_TRUE(saved->has_value());
+    EXPECT_TRUE(saved->value().productList.empty());
 }
 
 }  // namespace
