@@ -87,11 +87,13 @@ std::vector<std::string> SplitUtf8(const std::string& text, std::size_t max) {
 }
 
 const DotNetRegex* AddressPattern() {
-    static const std::optional<DotNetRegex> pattern = [] {
-        std::string error;
-        auto compiled = DotNetRegex::Compile(CloudEmailConfig::EmailAddressValidator, true, &error);
-        if (!compiled) Debug::LogError("The e-mail address pattern does not compile: " + error);
-        return compiled;
+    static const std::optional<DotNetRegex> pattern = []() -> std::optional<DotNetRegex> {
+        auto compiled = DotNetRegex::Compile(CloudEmailConfig::EmailAddressValidator, true);
+        if (!compiled) {
+            Debug::LogError("The e-mail address pattern does not compile: " + compiled.ErrorText());
+            return std::nullopt;
+        }
+        return std::move(compiled).Value();
     }();
     return pattern ? &*pattern : nullptr;
 }

@@ -14,7 +14,7 @@ struct DotNetRegex::Code {
     ~Code() { pcre2_code_free(code); }
 };
 
-std::optional<std::string> DotNetRegex::Translate(std::string_view p, std::string* error) {
+Result<std::string> DotNetRegex::Translate(std::string_view p) {
     std::string out;
     bool inClass = false;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -26,10 +26,7 @@ std::optional<std::string> DotNetRegex::Translate(std::string_view p, std::strin
                     out += inClass ? std::string(kWordClass) : "[" + std::string(kWordClass) + "]";
                     break;
                 case 'W':
-                    if (inClass) {
-                        if (error) *error = "\\W inside a character class has no translation";
-                        return std::nullopt;
-                    }
+                    if (inClass) return Fail("\\W inside a character class has no translation");
                     out += "[^" + std::string(kWordClass) + "]";
                     break;
                 case 'd':
@@ -69,10 +66,9 @@ std::optional<std::string> DotNetRegex::Translate(std::string_view p, std::strin
     return out;
 }
 
-std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, bool ignoreCase,
-                                                std::string* error) {
-    auto translated = Translate(dotNetPattern, error);
-    if (!translated) return std::nullopt;
+Result<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, bool ignoreCase) {
+    Result<std::string> translated = Translate(dotNetPattern);
+    if (!translated) return std::move(translated).TakeFailure();
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
     uint32_t options = PCRE2_UTF | PCRE2_UCP | (ignoreCase ? PCRE2_CASELESS : 0u);
@@ -82,13 +78,10 @@ std::optional<DotNetRegex> DotNetRegex::Compile(std::string_view dotNetPattern, 
                                          options, &code, &offset, context);
     pcre2_compile_context_free(context);
     if (!compiled) {
-        if (error) {
-            PCRE2_UCHAR buffer[256];
-            pcre2_get_error_message(code, buffer, sizeof buffer);
-            *error =
-                reinterpret_cast<const char*>(buffer) + std::string(" at offset ") + std::to_string(offset);
-        }
-        return std::nullopt;
+        PCRE2_UCHAR buffer[256];
+        pcre2_get_error_message(code, buffer, sizeof buffer);
+        return Fail(reinterpret_cast<const char*>(buffer) + std::string(" at offset ") +
+                    std::to_string(offset));
     }
     pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     auto holder = std::make_shared<Code>();

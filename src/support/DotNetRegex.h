@@ -1,9 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/Result.h"
 
 // A regular expression written for .NET's engine, matched by PCRE2 with .NET's meaning.
 //
@@ -28,10 +29,11 @@
 // "\n", as in .NET. A subject that is not valid UTF-8 never matches.
 class DotNetRegex {
 public:
-    // None (with PCRE2's message and offset) when the translated pattern does not compile.
-    static std::optional<DotNetRegex> Compile(std::string_view dotNetPattern, bool ignoreCase,
-                                              std::string* error = nullptr);
-    static std::optional<std::string> Translate(std::string_view dotNetPattern, std::string* error = nullptr);
+    // The compiled pattern, or why not: PCRE2's message and offset when the translated pattern
+    // does not compile.
+    static Result<DotNetRegex> Compile(std::string_view dotNetPattern, bool ignoreCase);
+    // The pattern in PCRE2's spelling, or the construct that has none.
+    static Result<std::string> Translate(std::string_view dotNetPattern);
 
     // Whether the pattern matches somewhere in `subject` (as Regex.IsMatch).
     bool IsMatch(std::string_view subject) const;

@@ -99,14 +99,15 @@ TEST(DotNetRegexTest, TheTranslationRewritesOnlyWhatDiffers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dotNet);
         auto translated = DotNetRegex::Translate(c.dotNet);
-        ASSERT_TRUE(translated);
+        ASSERT_TRUE(translated) << translated.ErrorText();
         EXPECT_EQ(*translated, c.pcre);
     }
-    std::string error;
-    EXPECT_FALSE(DotNetRegex::Translate(R"([\W])", &error));
-    EXPECT_NE(error.find("\\W"), std::string::npos);
-    EXPECT_FALSE(DotNetRegex::Compile("(unclosed", false, &error));
-    EXPECT_NE(error.find("offset"), std::string::npos);
+    auto untranslatable = DotNetRegex::Translate(R"([\W])");
+    ASSERT_FALSE(untranslatable);
+    EXPECT_NE(untranslatable.ErrorText().find("\\W"), std::string::npos);
+    auto unclosed = DotNetRegex::Compile("(unclosed", false);
+    ASSERT_FALSE(unclosed);
+    EXPECT_NE(unclosed.ErrorText().find("offset"), std::string::npos);
 }
 
 }  // namespace
