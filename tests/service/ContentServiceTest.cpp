@@ -276,7 +276,7 @@ TEST_F(ContentServiceTest, RefusesExchangesThatDoNotHoldUp) {
     const std::string hashB = DeviceKey(deviceB) + service->salt();
     ASSERT_EQ(AskForUrl(Encrypt(hashA, deviceA), Encrypt(hashA, TokenJson(name, NowMs())))->status, 200);
 
-    std::string tampered = Crypto::Base64Decode(Encrypt(hashA, TokenJson(name, NowMs()))).value();
+    std::string tampered = Crypto::Base64Decode(Encrypt(hashA, TokenJson(name, NowMs()))).Value();
     tampered[3] = static_cast<char>(tampered[3] ^ 0x40);
     std::string wrongSalt = service->salt();
     wrongSalt[0] = wrongSalt[0] == 'x' ? 'y' : 'x';

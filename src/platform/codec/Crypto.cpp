@@ -58,6 +58,9 @@ std::optional<std::string> AesEcb(bool encrypt, std::string_view key16, std::str
 
 constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Non-canonical text: the last symbol before the padding carries bits past the end.
+constexpr const char* kLeftoverBits = "the last symbol has bits set past the end";
+
 int B64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -143,8 +146,8 @@ std::string Crypto::Base64Encode(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> Crypto::Base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
+Result<std::string> Crypto::Base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return Fail("the length is not a multiple of 4");
     std::string out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -158,18 +161,19 @@ std::optional<std::string> Crypto::Base64Decode(std::string_view text) {
             int d = 0;
             if (k < 4 - pad) {
                 d = B64Value(text[i + k]);
-                if (d < 0) return std::nullopt;  // bad symbol, or '=' where data belongs
+                // A bad symbol, or '=' where data belongs.
+                if (d < 0) return Fail("no Base64 symbol at offset " + std::to_string(i + k));
             }
             v = (v << 6) | std::uint32_t(d);
         }
         out.push_back(char((v >> 16) & 0xFF));
         if (pad == 2) {
-            if (v & 0xFFFF) return std::nullopt;  // non-canonical: leftover bits set
+            if (v & 0xFFFF) return Fail(kLeftoverBits);
             break;
         }
         out.push_back(char((v >> 8) & 0xFF));
         if (pad == 1) {
-            if (v & 0xFF) return std::nullopt;
+            if (v & 0xFF) return Fail(kLeftoverBits);
             break;
         }
         out.push_back(char(v & 0xFF));

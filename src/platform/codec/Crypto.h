@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/Result.h"
+
 // Digests, ciphers and encodings over OpenSSL 3 (EVP). Bytes travel as std::string (raw, any value);
-// nothing here throws, failures come back as none or an empty string as stated per function.
+// nothing here throws, failures come back as none, an empty string or a refusal with its reason, as
+// stated per function.
 class Crypto {
 public:
     // 16 raw bytes.
@@ -25,8 +28,9 @@ public:
     // Standard alphabet with '=' padding, no line breaks.
     static std::string Base64Encode(std::string_view bytes);
     // Strict: standard alphabet only, length a multiple of 4, padding only at the very end (at most
-    // two '='), unused bits of the last symbol zero, no whitespace. Anything else gives none.
-    static std::optional<std::string> Base64Decode(std::string_view text);
+    // two '='), unused bits of the last symbol zero, no whitespace. Anything else is refused with
+    // the reason.
+    static Result<std::string> Base64Decode(std::string_view text);
 
     // HMAC-SHA-256, 32 raw bytes.
     static std::string HmacSha256(std::string_view key, std::string_view data);

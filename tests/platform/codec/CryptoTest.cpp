@@ -133,37 +133,46 @@ TEST(CryptoTest, Base64MatchesRfc4648) {
     };
     for (const auto& [plain, enc] : cases) {
         EXPECT_EQ(Crypto::Base64Encode(plain), enc);
-        EXPECT_EQ(Crypto::Base64Decode(enc), plain) << enc;
+        auto decoded = Crypto::Base64Decode(enc);
+        ASSERT_TRUE(decoded) << enc << ": " << decoded.ErrorText();
+        EXPECT_EQ(*decoded, plain) << enc;
     }
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(char(i));
     std::string enc = Crypto::Base64Encode(all);
     EXPECT_EQ(enc.find('\n'), std::string::npos);
-    EXPECT_EQ(Crypto::Base64Decode(enc), all);
+    EXPECT_EQ(Crypto::Base64Decode(enc).ValueOr("refused"), all);
     EXPECT_EQ(Crypto::Base64Encode("\xfb\xff"), "+/8=");
 }
 
 TEST(CryptoTest, Base64DecodeIsStrict) {
-    const std::vector<std::string> bad = {
-        "Zg",                     // no padding
-        "Zg=",                    // short padding
-        "Zm9vY",                  // length not a multiple of 4
-        "Z===",                   // too much padding
-        "====",                   // nothing but padding
-        "Zg==Zg==",               // padding in the middle
-        "Zm=v",                   // '=' inside a group
-        "Zh==",                   // leftover bits set (non-canonical)
-        "Zm9=",                   // leftover bits set with one '='
-        "Zm9v\n",                 // trailing newline
-        " Zm9v",                  // leading space
-        "Zm 9",                   // inner space
-        "Zm9-",                   // URL-safe alphabet
-        "Zm9_",                   // URL-safe alphabet
-        "Zm9*",                   // not in any alphabet
-        std::string("Zm9\0", 4),  // NUL
-        "Zm9\xc3",                // high byte
+    const std::string length = "the length is not a multiple of 4";
+    const std::string leftover = "the last symbol has bits set past the end";
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"Zg", length},                                             // no padding
+        {"Zg=", length},                                            // short padding
+        {"Zm9vY", length},                                          // length not a multiple of 4
+        {"Z===", "no Base64 symbol at offset 1"},                   // too much padding
+        {"====", "no Base64 symbol at offset 0"},                   // nothing but padding
+        {"Zg==Zg==", "no Base64 symbol at offset 2"},               // padding in the middle
+        {"Zm=v", "no Base64 symbol at offset 2"},                   // '=' inside a group
+        {"Zh==", leftover},                                         // leftover bits set (non-canonical)
+        {"Zm9=", leftover},                                         // leftover bits set with one '='
+        {"Zm9v\n", length},                                         // trailing newline
+        {" Zm9v", length},                                          // leading space
+        {"Zm 9", "no Base64 symbol at offset 2"},                   // inner space
+        {"Zm9-", "no Base64 symbol at offset 3"},                   // URL-safe alphabet
+        {"Zm9_", "no Base64 symbol at offset 3"},                   // URL-safe alphabet
+        {"Zm9*", "no Base64 symbol at offset 3"},                   // not in any alphabet
+        {std::string("Zm9\0", 4), "no Base64 symbol at offset 3"},  // NUL
+        {"Zm9\xc3", "no Base64 symbol at offset 3"},                // high byte
     };
-    for (const auto& s : bad) EXPECT_FALSE(Crypto::Base64Decode(s)) << '"' << s << '"';
+    for (const auto& [text, reason] : bad) {
+        SCOPED_TRACE('"' + text + '"');
+        auto decoded = Crypto::Base64Decode(text);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.ErrorText(), reason);
+    }
 }
 
 TEST(CryptoTest, RandomEqualityAndHex) {
