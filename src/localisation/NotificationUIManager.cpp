@@ -3,6 +3,9 @@
 #include "core/Debug.h"
 #include "localisation/LanguageTextHolder.h"
 #include "localisation/NotificationCommon.h"
+#include "ui/Text.h"
+
+FX_COMPONENT_DEFINE(NotificationUIManager)
 
 void NotificationUIManager::SetNotification(LanguageEnum languageEnum, std::string headerMessage,
                                             std::string message, std::string button1Name,

@@ -8,14 +8,14 @@
 #include "engine/GameObject.h"
 #include "formats/LanguageEnum.h"
 
-#include "localisation/LanguageTextHolder.h"
-#include "ui/Text.h"
+class LanguageTextHolder;
+class Text;
 
 // The pop-up notification service: the one way the app asks the user to confirm, retry or
 // acknowledge something. One pop-up at a time; a new one replaces the one shown, and the replaced
 // one's callbacks never run.
 class NotificationUIManager : public Behaviour {
-    FX_COMPONENT(NotificationUIManager)
+    FX_COMPONENT_DECLARE(NotificationUIManager)
 public:
     static inline Ref<NotificationUIManager> Instance;
 
