@@ -32,7 +32,7 @@ using rendertest::PixelAt;
 using rendertest::Rgba;
 using rendertest::ToRgba;
 
-class FrontEndTest : public ::testing::Test {
+class FrontEndTest : public rendertest::CanvasSceneTest {
 protected:
     void SetUp() override {
         FrontEnd::Options o;
@@ -40,47 +40,18 @@ protected:
         frontEnd = std::make_unique<FrontEnd>(engine, o);
         auto opened = frontEnd->Open();
         ASSERT_TRUE(opened) << opened.ErrorText();
-        scene = &engine.CreateScene("Test");
-        canvasObject = GameObject::Create("Canvas", *scene);
-        canvas = canvasObject->AddComponent<Canvas>();
-        canvas->referenceResolution = {1080, 1920};
+        MakeCanvas();
     }
     void TearDown() override {
-        for (Scene* s : engine.LoadedScenes())
-            if (s != &engine.persistentScene()) engine.UnloadSceneImmediate(s);
+        UnloadScenes();
         frontEnd.reset();
         // The simulated device is process-wide; the next test starts with it held upright.
         Input::SetAcceleration({0, -1, 0});
         Screen::SetOrientation(ScreenOrientation::Portrait);
     }
+    void Capture(Texture2D& pixels) override { frontEnd->Capture(pixels); }
 
-    // A UI object placed at canvas units from the canvas's top-left corner.
-    GameObject* Box(const std::string& name, GameObject* parent, float x, float y, float w, float h) {
-        GameObject* go = GameObject::Create(name, parent ? parent : canvasObject);
-        auto* rt = go->AddComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = {0, 1};
-        rt->pivot = {0, 1};
-        rt->anchoredPosition = {x, -y};
-        rt->sizeDelta = {w, h};
-        return go;
-    }
-    Image* ColourBox(const std::string& name, GameObject* parent, float x, float y, float w, float h,
-                     Color c) {
-        auto* img = Box(name, parent, x, y, w, h)->AddComponent<Image>();
-        img->color = c;
-        return img;
-    }
-    Texture2D Shot() {
-        Texture2D t;
-        frontEnd->Capture(t);
-        return t;
-    }
-
-    Engine engine{std::make_unique<ManualClock>()};
     std::unique_ptr<FrontEnd> frontEnd;
-    Scene* scene = nullptr;
-    GameObject* canvasObject = nullptr;
-    Canvas* canvas = nullptr;
 };
 
 }  // namespace desktoptest

@@ -113,22 +113,23 @@ private:
     bool open_ = false;
 };
 
-class RenderTest : public ::testing::Test {
+// What the renderer's and the front end's tests share: an engine on a manual clock, a scene with one
+// portrait canvas (1080 x 1920 units) and boxes placed on it, and a picture of what is shown, taken
+// by whatever draws it (Capture).
+class CanvasSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        display = std::make_unique<HeadlessView>();
-        auto opened = display->Open(540, 960);
-        ASSERT_TRUE(opened) << opened.ErrorText();
+    void MakeCanvas() {
         scene = &engine.CreateScene("Test");
         canvasObject = GameObject::Create("Canvas", *scene);
         canvas = canvasObject->AddComponent<Canvas>();
         canvas->referenceResolution = {1080, 1920};
     }
-    void TearDown() override {
+    void UnloadScenes() {
         for (Scene* s : engine.LoadedScenes())
             if (s != &engine.persistentScene()) engine.UnloadSceneImmediate(s);
-        display.reset();
     }
+    // Draws what is shown now into `pixels`.
+    virtual void Capture(Texture2D& pixels) = 0;
 
     // A UI object placed at canvas units from the canvas's top-left corner.
     GameObject* Box(const std::string& name, GameObject* parent, float x, float y, float w, float h) {
@@ -148,15 +149,31 @@ protected:
     }
     Texture2D Shot() {
         Texture2D t;
-        display->Capture(t);
+        Capture(t);
         return t;
     }
 
     Engine engine{std::make_unique<ManualClock>()};
-    std::unique_ptr<HeadlessView> display;
     Scene* scene = nullptr;
     GameObject* canvasObject = nullptr;
     Canvas* canvas = nullptr;
+};
+
+class RenderTest : public CanvasSceneTest {
+protected:
+    void SetUp() override {
+        display = std::make_unique<HeadlessView>();
+        auto opened = display->Open(540, 960);
+        ASSERT_TRUE(opened) << opened.ErrorText();
+        MakeCanvas();
+    }
+    void TearDown() override {
+        UnloadScenes();
+        display.reset();
+    }
+    void Capture(Texture2D& pixels) override { display->Capture(pixels); }
+
+    std::unique_ptr<HeadlessView> display;
 };
 
 }  // namespace rendertest
